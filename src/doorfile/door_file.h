@@ -1,0 +1,37 @@
+// Reading and writing the DOOR.SYS layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "doorfile/door_info.h"
+
+namespace kerblo {
+
+// What a read or write of a door file came to. On failure, message is the line
+// to show on the local screen (CP437, without its line end), exit_code the
+// program's exit code, and message_color the colour to show it in (-1: the
+// colour currently set).
+struct DoorFileResult {
+  bool ok = false;
+  int exit_code = 0;
+  std::string message;
+  int message_color = -1;
+};
+
+// Parses the bytes of a door file whose last-write time is file_time (seconds
+// since midnight). path is only used in messages.
+DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
+                             std::string_view path, DoorInfo& info);
+
+// Reads the door file at path into info.
+DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info);
+
+// The 26 lines of info in the DOOR.SYS layout, each ending with CR LF.
+std::string FormatDoorFile(const DoorInfo& info);
+
+// Writes info to path, replacing any file of that name.
+DoorFileResult WriteDoorFile(const std::string& path, const DoorInfo& info);
+
+}  // namespace kerblo

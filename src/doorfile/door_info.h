@@ -1,0 +1,35 @@
+// The values of a DOOR.SYS door information file, one record per program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kerblo {
+
+struct DoorInfo {
+  std::uint16_t PortNumber = 0;  // from the fourth character of line 1; 0 = no port
+  std::string PortText;          // line 1, such as "COM1:"
+  std::int32_t ConnectBps = 0;   // line 2; 0 selects local mode
+  std::uint16_t DataBits = 0;
+  std::uint16_t NodeNumber = 0;
+  std::int32_t PortBps = 0;  // line 5: the speed the port is opened at
+  std::string ScreenDisplay, PrinterToggle, PageBell, CallerAlarm;   // lines 6-9
+  std::string CallerName, CallingFrom, HomePhone, WorkPhone, Password;  // lines 10-14
+  std::uint16_t SecurityLevel = 0;
+  std::uint16_t TimesOn = 0;
+  std::string LastCallDate;
+  std::int32_t SecondsLeft = 0;  // line 18
+  std::uint16_t MinutesLeft = 0;  // line 19
+  std::string GraphicsMode;       // line 20: "GR" asks for ANSI
+  std::uint16_t PageLength = 0;   // line 21
+  std::string ExpertMode, Conferences;
+  std::uint16_t LastConference = 0;
+  std::string ExpirationDate;
+  std::uint16_t UserRecordNumber = 0;
+  std::int32_t DoorFileTime = 0;  // the file's last-write time, seconds since midnight
+};
+
+// The defaults the launcher uses when it has no door file of its own yet.
+DoorInfo LauncherDefaults(const std::string& caller_name);
+
+}  // namespace kerblo

@@ -1,0 +1,67 @@
+// DOS-style shared file access: access-and-sharing codes chosen by DOS version,
+// handle-level file operations, and ShareError, the last failure's DOS error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kerblo {
+
+// Mode kinds for SelectShareMode.
+inline constexpr std::uint8_t ShareReadDenyWrite = 0;
+inline constexpr std::uint8_t ShareWriteDenyAll = 1;
+inline constexpr std::uint8_t ShareNormal = 2;
+inline constexpr std::uint8_t ShareRead = 3;
+inline constexpr std::uint8_t ShareWrite = 4;
+
+// DOS error numbers the program reports.
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosBadHandle = 6;
+inline constexpr int kDosNoMemory = 8;
+inline constexpr int kDosLockViolation = 33;
+inline constexpr int kDosReadFault = 100;
+inline constexpr int kDosWriteFault = 101;
+
+// The process-wide sharing state. Tests make their own; the program has one.
+struct ShareState {
+  std::uint8_t OpenMode = 2;     // access-and-sharing code for the next open
+  std::uint16_t ShareError = 0;  // DOS error of the last failed open, create or lock
+  int DosMajorVersion = 7;       // Linux counts as DOS 3 or later
+};
+
+ShareState& ProcessShareState();
+
+// Sets OpenMode from the kind and the DOS version; a kind above 4 changes nothing.
+void SelectShareMode(std::uint8_t kind, ShareState& state = ProcessShareState());
+
+using DosHandle = int;
+inline constexpr DosHandle kNoHandle = -1;
+
+// Opens an existing file; the access part of mode (0 read, 1 write, 2 both) picks
+// the flags. Returns kNoHandle with ShareError set on failure.
+DosHandle DosOpen(const std::string& path, std::uint8_t mode,
+                  ShareState& state = ProcessShareState());
+// Creates the file, or empties it if it exists.
+DosHandle DosCreate(const std::string& path, ShareState& state = ProcessShareState());
+// Creates the file only if it does not exist yet; opens it read/write either way
+// and never empties it.
+DosHandle DosCreateNew(const std::string& path, ShareState& state = ProcessShareState());
+
+// The handle operations report failure as a DOS error number in error (0 = ok).
+std::int64_t DosSeek(DosHandle handle, std::int64_t offset, int method, int& error);
+std::int64_t DosRead(DosHandle handle, void* buffer, std::size_t count, int& error);
+// Writes all count bytes, or reports the failure (a short write is kDosWriteFault).
+void DosWrite(DosHandle handle, const void* buffer, std::size_t count, int& error);
+void DosClose(DosHandle handle, int& error);
+// action 0 locks (exclusive, waiting for other holders), 1 unlocks the byte range.
+bool DosLock(DosHandle handle, std::uint8_t action, std::int64_t offset, std::int64_t length,
+             ShareState& state = ProcessShareState());
+// Truncates the file to size bytes.
+void DosTruncate(DosHandle handle, std::int64_t size, int& error);
+// Local time of day of the file's last write, seconds since midnight.
+bool DosFileTime(DosHandle handle, std::int32_t& seconds_of_day);
+
+}  // namespace kerblo

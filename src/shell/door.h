@@ -1,0 +1,45 @@
+// The state of one caller's visit and the context every dialogue of the door uses.
+#pragma once
+
+#include <cstdint>
+
+#include "doorfile/door_info.h"
+#include "terminal/clock.h"
+#include "terminal/door_console.h"
+
+namespace kerblo {
+
+inline constexpr std::int32_t NoLimit = 90000;
+
+// Exit reasons of the watchdog.
+enum ExitReasonCode : std::uint8_t {
+  kReasonNone = 0,
+  kReasonCarrier = 1,
+  kReasonTwoMinutes = 2,
+  kReasonInactivity = 3,
+  kReasonTimeLimit = 4,
+  kReasonSysop = 5,
+};
+
+struct DoorState {
+  bool LauncherMode = false;  // started by the local launcher
+  std::int32_t MinutesLimit = NoLimit;
+  bool LeaveNow = false;
+  std::uint8_t ExitReason = kReasonNone;
+  bool SysopAbort = false;
+  bool MenuShown = false;
+  // The program-wide time pair for the status line, refreshed by the main menu.
+  std::int32_t TimeOn = 0;
+  std::int32_t TimeLeft = 0;
+};
+
+// Everything the door's dialogues reach: passed by reference, owned by main.
+struct Door {
+  DoorConsole& console;
+  Clock& clock;
+  Waiter& waiter;
+  DoorInfo& info;
+  DoorState& state;
+};
+
+}  // namespace kerblo

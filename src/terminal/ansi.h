@@ -1,0 +1,29 @@
+// Every escape sequence the program sends is built here, by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kerblo::ansi {
+
+inline constexpr char kEsc = '\x1b';
+
+// The caller's sixteen PC colours ("\e[0;34m" for blue ...); empty outside 0-15.
+std::string Color(int pc_color);
+// Background colour 0-7 ("\e[41m" for red).
+std::string Background(int pc_color);
+// Cursor to column, row (1-based): "\e[row;colH".
+std::string CursorTo(int column, int row);
+std::string CursorDown(int lines);  // "\e[nB", "\e[B" for one
+inline std::string ClearScreen() { return "\x1b[2J"; }
+inline std::string EraseToEndOfLine() { return "\x1b[K"; }
+inline std::string SaveCursor() { return "\x1b[s"; }
+inline std::string RestoreCursor() { return "\x1b[u"; }
+inline std::string Reset() { return "\x1b[0m"; }
+
+// The full SGR for a PC text attribute, as the local terminal draws the model.
+std::string Attribute(std::uint8_t attr);
+// Scroll region rows top to bottom (the launcher's text window).
+std::string ScrollRegion(int top, int bottom);
+
+}  // namespace kerblo::ansi

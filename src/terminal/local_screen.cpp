@@ -1,0 +1,87 @@
+// Drawing the local screen model on a terminal.
+#include "terminal/local_screen.h"
+
+#include "terminal/ansi.h"
+#include "terminal/cp437.h"
+
+namespace kerblo {
+
+LocalScreen::LocalScreen(TerminalSink* sink, bool utf8) : sink_(sink), utf8_(utf8) {
+  model_.ClearDamage();
+}
+
+std::string LocalScreen::Glyphs(std::string_view cp437) const {
+  return utf8_ ? Cp437ToUtf8(cp437) : std::string(cp437);
+}
+
+bool LocalScreen::DeviceWrite(std::string_view cp437) {
+  model_.DeviceWrite(cp437);
+  model_.ClearDamage();
+  if (sink_ == nullptr) return true;
+  return sink_->Emit(Glyphs(cp437));
+}
+
+bool LocalScreen::Write(std::string_view cp437) {
+  model_.Write(cp437);
+  return Flush();
+}
+
+void LocalScreen::SetWindow(int left, int top, int right, int bottom) {
+  model_.SetWindow(left, top, right, bottom);
+  Flush();
+}
+
+void LocalScreen::GotoXY(int x, int y) {
+  model_.GotoXY(x, y);
+  Flush();
+}
+
+void LocalScreen::ClrScr() {
+  model_.ClrScr();
+  Flush();
+}
+
+void LocalScreen::ClrEol() {
+  model_.ClrEol();
+  Flush();
+}
+
+void LocalScreen::Repaint() {
+  model_.DamageAll();
+  Flush();
+}
+
+// Redraws every damaged row from the model, then puts the terminal's cursor and
+// colour back where the console device expects them.
+bool LocalScreen::Flush() {
+  if (sink_ == nullptr) {
+    model_.ClearDamage();
+    return true;
+  }
+  std::string out;
+  bool any = false;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    if (!model_.RowDamaged(row)) continue;
+    any = true;
+    out += ansi::CursorTo(1, row);
+    int attr = -1;
+    std::string run;
+    for (int col = 1; col <= TextScreen::kColumns; ++col) {
+      const Cell& cell = model_.At(col, row);
+      if (cell.attr != attr) {
+        out += Glyphs(run);
+        run.clear();
+        attr = cell.attr;
+        out += ansi::Attribute(cell.attr);
+      }
+      run += static_cast<char>(cell.ch < 32 ? ' ' : cell.ch);
+    }
+    out += Glyphs(run);
+  }
+  model_.ClearDamage();
+  out += ansi::CursorTo(model_.CursorColumn(), model_.CursorRow());
+  if (any) out += ansi::Attribute(model_.DeviceAttr());
+  return sink_->Emit(out);
+}
+
+}  // namespace kerblo

@@ -1,0 +1,58 @@
+// The sysop's local screen: the 80x25 model, kept on a real terminal.
+// Console-device output passes through to the terminal, which interprets the ANSI
+// sequences itself; direct-console output is drawn from the model with
+// positioning sequences of its own. Both keep the model, so its cursor is always
+// where the terminal's is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "terminal/text_screen.h"
+
+namespace kerblo {
+
+// Where the local screen's bytes go: the terminal, or nowhere.
+class TerminalSink {
+ public:
+  virtual ~TerminalSink() = default;
+  // Returns false when the terminal could not take the bytes.
+  virtual bool Emit(std::string_view bytes) = 0;
+};
+
+class LocalScreen {
+ public:
+  // sink may be null: the local screen is then silent (the caller is on stdio).
+  // utf8: translate CP437 to UTF-8 glyphs for the terminal.
+  LocalScreen(TerminalSink* sink, bool utf8);
+
+  // The console device ("CON").
+  bool DeviceWrite(std::string_view cp437);
+
+  // The direct text console (window-relative positions, as the PC's CRT).
+  bool Write(std::string_view cp437);
+  void SetWindow(int left, int top, int right, int bottom);
+  void GotoXY(int x, int y);
+  int WhereX() const { return model_.WhereX(); }
+  int WhereY() const { return model_.WhereY(); }
+  void SetTextColor(int color) { model_.SetTextColor(color); }
+  void SetTextBackground(int color) { model_.SetTextBackground(color); }
+  void ClrScr();
+  void ClrEol();
+
+  // Draws the whole model again (after the terminal was handed to someone else).
+  void Repaint();
+
+  const TextScreen& Model() const { return model_; }
+  bool Silent() const { return sink_ == nullptr; }
+
+ private:
+  bool Flush();
+  std::string Glyphs(std::string_view cp437) const;
+
+  TerminalSink* sink_;
+  bool utf8_;
+  TextScreen model_;
+};
+
+}  // namespace kerblo
