@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cards/card.h"
+#include "cards/hand.h"
+#include "cards/rules.h"
 #include "shell/status_line.h"
 #include "shell/watchdog.h"
 #include "terminal/ansi.h"
@@ -88,14 +90,6 @@ void DrawLevelBanner(Game& game) {
     con.DoorWrite(kBanners[level].title);
   }
   con.DoorWrite(ansi::Reset());
-}
-
-// The seat one step from the current one in the direction of play.
-int NextSeat(const Table& table) {
-  int seat = table.CurrentSeat + table.Direction;
-  if (seat > 4) seat = 1;
-  if (seat < 1) seat = 4;
-  return seat;
 }
 
 void ShowCount(DoorConsole& con, const Seat& seat) {
