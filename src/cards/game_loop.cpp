@@ -276,7 +276,10 @@ CommandResult TableCommand(Game& game, std::uint8_t key) {
 }
 
 void PlayGame(Game& game) {
-  if (!OpenGame(game)) return;
+  if (OpenGame(game)) PlayTable(game);
+}
+
+void PlayTable(Game& game) {
   DoorState& state = game.door.state;
   Table& table = game.table;
   bool redraw = true;

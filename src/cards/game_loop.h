@@ -13,6 +13,11 @@ namespace kerblo {
 // the caller must leave.
 void PlayGame(Game& game);
 
+// The table of a game already dealt (Level, hands, top card and CurrentSeat set):
+// the loop of drawings, waits and commands until a seat has won, the caller quit
+// or must leave, then the score.
+void PlayTable(Game& game);
+
 // Carries out the caller's command key at the table. Returns what the table
 // needs before the next wait.
 struct CommandResult {
