@@ -51,13 +51,15 @@ struct GameRig {
     return out;
   }
 
-  // The lines sent since the last call, each without its "\n\r"; a pause's
-  // "[Pause]" and the backspaces that take it back show as "[Pause]" alone.
+  // The lines sent since the last call, each without its "\n\r". A pause (its
+  // "[Pause]" and the backspaces that take it back) shows as a line "[Pause]".
   std::vector<std::string> TakeLines() {
     std::string text = TakeSent();
-    const std::string erase = "\b \b";
-    for (std::size_t at = text.find(erase); at != std::string::npos; at = text.find(erase, at)) {
-      text.erase(at, erase.size());
+    std::string erase_pause;
+    for (int i = 0; i < 7; ++i) erase_pause += "\b \b";
+    const std::string pause = "[Pause]" + erase_pause;
+    for (std::size_t at = text.find(pause); at != std::string::npos; at = text.find(pause, at)) {
+      text.replace(at, pause.size(), "[Pause]\n\r");
     }
     std::vector<std::string> lines;
     std::size_t start = 0;
