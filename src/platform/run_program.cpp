@@ -8,18 +8,17 @@
 
 #include <cerrno>
 
+#include "platform/dos_error.h"
+
 extern char** environ;
 
 namespace kerblo {
 namespace {
 
 constexpr std::uint16_t kDosFileNotFound = 2;
-constexpr std::uint16_t kDosPathNotFound = 3;
-constexpr std::uint16_t kDosTooManyFiles = 4;
 constexpr std::uint16_t kDosAccessDenied = 5;
 constexpr std::uint16_t kDosNoMemory = 8;
 constexpr std::uint16_t kDosBadFormat = 11;
-constexpr std::uint16_t kDosReadFault = 100;
 
 constexpr std::uint16_t kEndedBySignal = 0x100;
 
@@ -53,15 +52,7 @@ std::uint16_t SpawnDosError(int error_number) {
       return 0;
     case ENOENT:
       return kDosFileNotFound;
-    case ENOTDIR:
-      return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kDosTooManyFiles;
     case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
       return kDosAccessDenied;
     case ENOMEM:
     case E2BIG:
@@ -69,7 +60,8 @@ std::uint16_t SpawnDosError(int error_number) {
     case ENOEXEC:
       return kDosBadFormat;
     default:
-      return kDosReadFault;
+      // Starting a program opens its file: the rest maps as a failed open does.
+      return static_cast<std::uint16_t>(DosErrorFromErrno(error_number, FileCall::kOpen));
   }
 }
 
