@@ -20,8 +20,9 @@
 namespace kerblo {
 namespace {
 
-// The launcher's screen as an 80x25 PC text screen; standard output goes to the
-// model's console device, which obeys the ANSI sequences in it.
+// The launcher's screen as an 80x25 PC text screen. Standard output goes to the
+// model's console device, which obeys the ANSI sequences in it, while its line
+// ends scroll inside the window, as the terminal's scroll region makes them.
 class FakeScreen : public LauncherScreen {
  public:
   bool Write(std::string_view cp437) override {
@@ -49,7 +50,13 @@ class FakeScreen : public LauncherScreen {
   }
   bool WriteStandardOutput(std::string_view bytes) override {
     if (Broken(bytes)) return false;
-    model.DeviceWrite(bytes);
+    for (char c : bytes) {
+      if (c == '\r' || c == '\n') {
+        model.Write(std::string_view(&c, 1));
+      } else {
+        model.DeviceWrite(std::string_view(&c, 1));
+      }
+    }
     standard_output += bytes;
     transcript += bytes;
     attrs += std::string(bytes.size(), '\0');
@@ -214,7 +221,7 @@ TEST(CapitalizeName, TidiesWordsAndCutsAtThirty) {
       {"\x82LAN z\x9A", "\x82lan Z\x9A"},  // PC letters are left as they are
       // The first 30 characters only, so the last word is cut short.
       {"abcdefghijklmnopqrstuvwxyzABCDEFG hij", "Abcdefghijklmnopqrstuvwxyzabcd"},
-      {"abcdefghij abcdefghij abcdefghiJKLM", "Abcdefghij Abcdefghij Abcdefghi"},
+      {"abcdefghij abcdefghij abcdefghiJKLM", "Abcdefghij Abcdefghij Abcdefgh"},
       // Blanks count toward the 30: a word starting at the 31st is dropped.
       {std::string(29, ' ') + "x  yes", "X"},
       {std::string(30, ' ') + "late", ""},
@@ -433,8 +440,8 @@ TEST(Launcher, FailedStartsOfTheGameAreReported) {
     Harness h;
     h.runner.outcomes = {{c.dos_error, 0}};
     EXPECT_EQ(h.Run("Al\ryy"), 0);
-    std::vector<std::string> tail(h.screen.Lines().end() - 2 - c.lines.size(),
-                                  h.screen.Lines().end() - 2);
+    const std::vector<std::string> lines = h.screen.Lines();
+    const std::vector<std::string> tail(lines.end() - 2 - c.lines.size(), lines.end() - 2);
     EXPECT_EQ(tail, c.lines) << c.dos_error;
     EXPECT_EQ(h.screen.AttrOf(c.lines[0]), 0x8C) << "blinking light red";
     if (c.lines.size() > 1) {
@@ -494,9 +501,9 @@ TEST(Launcher, BrokenScreenStopsWithAWriteFault) {
   }
 }
 
-TEST(Launcher, KeyboardGoneEndsQuietlyWithoutSaving) {
-  for (const std::string& typed : std::vector<std::string>{"", "Al", "Al\r", "Al\ry",
-                                                           std::string("Al\ry\0", 5)}) {
+TEST(Launcher, KeyboardGoneOrControlCEndsQuietlyWithoutSaving) {
+  for (const std::string& typed : std::vector<std::string>{
+           "", "Al", "Al\r", "Al\ry", std::string("Al\ry\0", 5), "Al\x03", "Al\ry\x03"}) {
     Harness h;
     EXPECT_EQ(h.Run(typed), 0);
     EXPECT_TRUE(h.runner.calls.empty());

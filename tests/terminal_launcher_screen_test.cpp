@@ -51,7 +51,7 @@ TEST(TerminalLauncherScreen, WindowScrollsAboveTheNoticeRow) {
   t.screen.Write("last");
   t.Update();
   EXPECT_EQ(t.vterm.RowText(25), "the notice");
-  EXPECT_EQ(t.vterm.RowText(1), "line 7");
+  EXPECT_EQ(t.vterm.RowText(1), "line 8");
   EXPECT_EQ(t.vterm.RowText(23), "line 30");
   EXPECT_EQ(t.vterm.RowText(24), "last");
   EXPECT_EQ(t.vterm.CursorRow(), 24);

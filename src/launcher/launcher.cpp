@@ -19,6 +19,7 @@ constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kDelete = 127;  // what most terminals send for backspace
+constexpr std::uint8_t kControlC = 3;   // the keyboard's way to stop the launcher
 
 constexpr int kDosFileMissing = 2;
 constexpr int kDosOutOfMemory = 8;
@@ -79,11 +80,12 @@ class Fireside {
   bool OutputOk() { return output_failed_ ? Stop(kLauncherOutputFailed) : true; }
 
   // --- Input. Extended keys (0 and a scan code) are whole keys that no question
-  // of the launcher takes, so they are passed over together.
+  // of the launcher takes, so they are passed over together. Ctrl-C leaves as
+  // the keyboard going away does.
   bool ReadKey(std::uint8_t& key) {
     for (;;) {
       if (!OutputOk()) return false;
-      if (!parts_.keys.NextKey(key)) return Stop(0);
+      if (!parts_.keys.NextKey(key) || key == kControlC) return Stop(0);
       if (key != 0) return true;
       std::uint8_t scan_code = 0;
       if (!parts_.keys.NextKey(scan_code)) return Stop(0);

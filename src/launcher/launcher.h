@@ -31,7 +31,8 @@ struct LauncherParts {
 
 // Runs the launcher from its first screen to its closing line and returns the
 // exit code: 0, a door file's failure code, or kLauncherOutputFailed. When the
-// keyboard goes away the launcher ends at once with 0, as for an empty name.
+// keyboard goes away, or Ctrl-C is pressed, the launcher ends at once with 0, as
+// for an empty name.
 int RunLauncher(LauncherParts parts);
 
 }  // namespace kerblo
