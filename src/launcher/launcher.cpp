@@ -233,6 +233,8 @@ class Fireside {
         return true;
       }
       if (upper >= '1' && upper <= '4') {
+        // The port reaches the game on its command line only; the door file's
+        // other fields, TimesOn among them, keep what they hold.
         port_char_ = upper;
         info_.PortNumber = static_cast<std::uint16_t>(upper - '0');
         WriteLn(std::string(1, upper));
