@@ -253,10 +253,10 @@ TEST(ParseDoorFile, PortComesFromTheFourthCharacter) {
 
 TEST(ParseDoorFile, EveryBadFileGetsItsMessageAndCode) {
   // The start of a program file: with a CR in it, its second line reads as junk.
-  const std::string program_file(
+  constexpr char kProgramStart[] =
       "\x7f"
-      "ELF\x02\x01\x01\0\0\0\r\x03\0\x3e\0\x01\0\0\0\x40\x10\0",
-      24);
+      "ELF\x02\x01\x01\0\0\0\r\x03\0\x3e\0\x01\0\0\0\x40\x10\0";
+  const std::string program_file(kProgramStart, sizeof kProgramStart - 1);
   // Bytes with no CR are all line 1; its fourth character is no digit.
   std::string no_line_end;
   for (int i = 128; i < 256; ++i) no_line_end += static_cast<char>(i);
