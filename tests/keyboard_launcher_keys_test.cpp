@@ -28,19 +28,22 @@ TEST(KeyboardLauncherKeys, TranslatesUtf8ToCp437AndKeepsExtendedKeys) {
     bool utf8;
     std::string keys;
   } cases[] = {
-      {"Jos\xC3\xA9", true, "Jos\x82"},          // é
-      {"\xE2\x96\xA0!", true, "\xFE!"},          // ■ (three bytes)
-      {"\xF0\x9F\x98\x80x", true, "?x"},         // no such character in CP437
-      {"\xC3" "A", true, "?A"},                  // broken: the next key is kept
-      {"\xA9z", true, "?z"},                     // a stray continuation byte
+      {"Jos\xC3\xA9", true, "Jos\x82"},   // é
+      {"\xE2\x96\xA0!", true, "\xFE!"},   // ■ (three bytes)
+      {"\xF0\x9F\x98\x80x", true, "?x"},  // no such character in CP437
+      {"\xC3"
+       "A",
+       true, "?A"},                                                // broken: the next key is kept
+      {"\xA9z", true, "?z"},                                       // a stray continuation byte
       {std::string("\0\xC3", 2), true, std::string("\0\xC3", 2)},  // a scan code stays
-      {"Jos\xC3\xA9", false, "Jos\xC3\xA9"},     // not UTF-8: bytes as they come
+      {"Jos\xC3\xA9", false, "Jos\xC3\xA9"},                       // not UTF-8: bytes as they come
   };
   for (const auto& c : cases) {
     FakeKeyboard keyboard;
     FakeClock clock;
     keyboard.Press(c.typed);
-    KeyboardLauncherKeys keys(keyboard, clock, [] { return true; }, c.utf8);
+    KeyboardLauncherKeys keys(
+        keyboard, clock, [] { return true; }, c.utf8);
     EXPECT_EQ(Drain(keys), c.keys) << c.typed;
   }
 }

@@ -173,13 +173,10 @@ class FakeRunner : public GameRunner {
 
 // The 26 lines of a fresh FIRESIDE.SYS for a player, written out by hand.
 std::string DefaultDoorFile(const std::string& name, const std::string& graphics) {
-  const std::vector<std::string> lines = {
-      "COM0:", "0",        "8",     "1",        "0",        "Y",        "N",  "N",  "N",
-      name,    "My House", "My Phone", "My Bus Phone", "",  "999",      "1",  "01/01/80",
-      "6000",  "100",      graphics, "24",     "Y",        "1,",       "1",  "01/01/99", "0"};
-  std::string file;
-  for (const std::string& line : lines) file += line + "\r\n";
-  return file;
+  // Lines 1-9, the name on 10, 11-19, the colour answer on 20, 21-26.
+  return "COM0:\r\n0\r\n8\r\n1\r\n0\r\nY\r\nN\r\nN\r\nN\r\n" + name +
+         "\r\nMy House\r\nMy Phone\r\nMy Bus Phone\r\n\r\n999\r\n1\r\n01/01/80\r\n6000\r\n100\r\n" +
+         graphics + "\r\n24\r\nY\r\n1,\r\n1\r\n01/01/99\r\n0\r\n";
 }
 
 std::vector<std::string> FileLines(const std::string& file) {
@@ -217,7 +214,7 @@ TEST(CapitalizeName, TidiesWordsAndCutsAtThirty) {
       {"     ", ""},
       {"mary-JANE o'NEIL", "Mary-jane O'neil"},
       {"3rd eYE", "3rd Eye"},
-      {"a\tb", "A\tb"},              // only the space separates words
+      {"a\tb", "A\tb"},                    // only the space separates words
       {"\x82LAN z\x9A", "\x82lan Z\x9A"},  // PC letters are left as they are
       // The first 30 characters only, so the last word is cut short.
       {"abcdefghijklmnopqrstuvwxyzABCDEFG hij", "Abcdefghijklmnopqrstuvwxyzabcd"},
@@ -324,7 +321,7 @@ TEST(Launcher, SecondStartOffersTheNameFound) {
 TEST(Launcher, AnsweringNoAsksForANewNameUntilYes) {
   Harness h;
   h.store.files["FIRESIDE.SYS"] = DefaultDoorFile("John Smith", "GR");
-  EXPECT_EQ(h.Run("n" "ann lee\r" "n" "ANN LEE-JONES\r" "y" "n"), 0);
+  EXPECT_EQ(h.Run("nann lee\rnANN LEE-JONES\ryn"), 0);
   EXPECT_TRUE(h.screen.HasLine("The name John Smith was found.  Use this? (Yes/No) No!"));
   EXPECT_TRUE(h.screen.HasLine("Ann Lee, is that correct? (Yes/No) No!"));
   EXPECT_TRUE(h.screen.HasLine("Ann Lee-jones, is that correct? (Yes/No) Yes!"));
@@ -355,7 +352,8 @@ TEST(Launcher, NameLineHasEchoBackspaceAndIgnoresOtherKeys) {
   Harness h;
   // DEL and BS both rub out; an arrow key (0, scan code) and controls do nothing;
   // rubbing out past the start does nothing.
-  EXPECT_EQ(h.Run("\x7f" "Jonn\x7f\x08hn" + std::string("\0\x48", 2) + "\x01\x1b\ryy"), 0);
+  const std::string typed = std::string("\x7fJonn\x7f\bhn") + '\0' + "\x48\x01\x1b\ryy";
+  EXPECT_EQ(h.Run(typed), 0);
   EXPECT_TRUE(h.screen.HasLine("Enter your name: Jonn\b \b\b \bhn"));
   EXPECT_EQ(FileLines(h.store.files.at("FIRESIDE.SYS"))[9], "John");
 }
@@ -383,12 +381,17 @@ TEST(Launcher, ExitCode255OffersAnotherPortUntilTheGameRuns) {
   Harness h;
   h.runner.outcomes = {{0, 255}, {0, 255}, {0, 0}};
   // Keys other than 1-4 and Q are ignored at the port question, extended ones too.
-  EXPECT_EQ(h.Run("Al\ryy" "x7\r2" + std::string("\0Q", 2) + "3"), 0);
+  EXPECT_EQ(h.Run("Al\ryy"
+                  "x7\r2" +
+                  std::string("\0Q", 2) + "3"),
+            0);
 
   ASSERT_EQ(h.runner.calls.size(), 3u);
   EXPECT_EQ(h.runner.calls[0].arguments, kFirstRun);
-  EXPECT_EQ(h.runner.calls[1].arguments, (std::vector<std::string>{"FIRESIDE.SYS", "2", "@Fireside"}));
-  EXPECT_EQ(h.runner.calls[2].arguments, (std::vector<std::string>{"FIRESIDE.SYS", "3", "@Fireside"}));
+  EXPECT_EQ(h.runner.calls[1].arguments,
+            (std::vector<std::string>{"FIRESIDE.SYS", "2", "@Fireside"}));
+  EXPECT_EQ(h.runner.calls[2].arguments,
+            (std::vector<std::string>{"FIRESIDE.SYS", "3", "@Fireside"}));
   EXPECT_EQ(h.store.writes, 3) << "the door file is written before every run";
   // The port reaches the game on its command line only; the file stays as it was.
   EXPECT_EQ(h.runner.calls[2].door_file, DefaultDoorFile("Al", "GR"));
@@ -485,11 +488,9 @@ TEST(Launcher, BrokenScreenStopsWithAWriteFault) {
     std::string breaks_at;
     bool asked, saved, ran;
   } cases[] = {
-      {"Welcome", false, false, false},
-      {"is that correct", true, false, false},
+      {"Welcome", false, false, false}, {"is that correct", true, false, false},
       {"TEST", true, false, false},  // the colour test on standard output
-      {"Loading", true, true, false},
-      {"Thank you", true, true, true},
+      {"Loading", true, true, false},   {"Thank you", true, true, true},
   };
   for (const auto& c : cases) {
     Harness h;

@@ -45,8 +45,8 @@ class RunProgramTest : public ::testing::Test {
 
 TEST_F(RunProgramTest, PassesTheArgumentsAndReturnsTheExitCode) {
   const std::string out = dir_ + "/args";
-  const std::string game = Script("game", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" +
-                                              out + "'\nexit 255\n");
+  const std::string game = Script(
+      "game", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + out + "'\nexit 255\n");
   const ProgramOutcome outcome = RunProgram(game, {"FIRESIDE.SYS", "4", "@Fireside", "a b;$x"});
   EXPECT_EQ(outcome.dos_error, 0);
   EXPECT_EQ(outcome.exit_code, 255);
@@ -54,9 +54,9 @@ TEST_F(RunProgramTest, PassesTheArgumentsAndReturnsTheExitCode) {
   EXPECT_EQ(Read("args"), "[FIRESIDE.SYS]\n[4]\n[@Fireside]\n[a b;$x]\n");
 
   for (int code : {0, 1, 5, 100}) {
-    EXPECT_EQ(RunProgram(Script("exit", "#!/bin/sh\nexit " + std::to_string(code) + "\n"), {})
-                  .exit_code,
-              code);
+    EXPECT_EQ(
+        RunProgram(Script("exit", "#!/bin/sh\nexit " + std::to_string(code) + "\n"), {}).exit_code,
+        code);
   }
 }
 
@@ -68,7 +68,8 @@ TEST_F(RunProgramTest, SignalSetsTheHighByte) {
 
 TEST_F(RunProgramTest, TheProgramGetsDefaultInterruptHandling) {
   // Even while this process ignores SIGINT, the program is interrupted by it.
-  struct sigaction ignore {}, saved {};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &saved);
   const ProgramOutcome outcome = RunProgram(Script("int", "#!/bin/sh\nkill -INT $$\nexit 3\n"), {});
@@ -78,17 +79,16 @@ TEST_F(RunProgramTest, TheProgramGetsDefaultInterruptHandling) {
 
 TEST_F(RunProgramTest, FailedStartsGiveTheirDosError) {
   Script("plain", "not a program\n", /*executable=*/false);
-  Script("garbage", std::string("\x7f" "ELF\x01\x02\x03 broken", 15));
+  Script("garbage", std::string("\x7f"
+                                "ELF\x01\x02\x03 broken",
+                                15));
   fs::create_directory(dir_ + "/folder");
   const struct {
     std::string path;
     std::uint16_t dos_error;
   } cases[] = {
-      {dir_ + "/missing", 2},
-      {dir_ + "/nodir/game", 2},
-      {dir_ + "/plain", 5},
-      {dir_ + "/folder", 5},
-      {dir_ + "/garbage", 11},
+      {dir_ + "/missing", 2}, {dir_ + "/nodir/game", 2}, {dir_ + "/plain", 5},
+      {dir_ + "/folder", 5},  {dir_ + "/garbage", 11},
   };
   for (const auto& c : cases) {
     const ProgramOutcome outcome = RunProgram(c.path, {"x"});
@@ -101,9 +101,10 @@ TEST(SpawnDosError, MapsTheErrnoValues) {
   const struct {
     int error_number;
     std::uint16_t dos_error;
-  } cases[] = {{0, 0},       {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5},
-               {ENOMEM, 8},  {E2BIG, 8},  {ENOEXEC, 11}, {EMFILE, 4}, {ENFILE, 4}};
-  for (const auto& c : cases) EXPECT_EQ(SpawnDosError(c.error_number), c.dos_error) << c.error_number;
+  } cases[] = {{0, 0},      {ENOENT, 2}, {ENOTDIR, 3},  {EACCES, 5}, {EPERM, 5},
+               {ENOMEM, 8}, {E2BIG, 8},  {ENOEXEC, 11}, {EMFILE, 4}, {ENFILE, 4}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SpawnDosError(c.error_number), c.dos_error) << c.error_number;
 }
 
 }  // namespace

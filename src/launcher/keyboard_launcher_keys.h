@@ -32,7 +32,7 @@ class KeyboardLauncherKeys : public LauncherKeys {
   Waiter& waiter_;
   std::function<bool()> ended_;
   bool utf8_;
-  bool scan_code_next_ = false;   // the byte after a 0 is a scan code, taken as it is
+  bool scan_code_next_ = false;    // the byte after a 0 is a scan code, taken as it is
   std::deque<std::uint8_t> held_;  // a byte read ahead that did not continue a character
 };
 

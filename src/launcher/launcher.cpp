@@ -19,7 +19,7 @@ constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kDelete = 127;  // what most terminals send for backspace
-constexpr std::uint8_t kControlC = 3;   // the keyboard's way to stop the launcher
+constexpr std::uint8_t kControlC = 3;  // the keyboard's way to stop the launcher
 
 constexpr int kDosFileMissing = 2;
 constexpr int kDosOutOfMemory = 8;
@@ -207,8 +207,8 @@ class Fireside {
     WriteLn("Loading Championship Kerblo!");
     if (!OutputOk()) return false;
     parts_.screen.ReleaseTerminal();
-    run_ = parts_.runner.Run(kGamePath,
-                             {kLauncherDoorFile, std::string(1, port_char_), kLauncherMarker});
+    run_ = parts_.runner.Run(
+        kGamePath, {kLauncherDoorFile, std::string(1, port_char_), kLauncherModeArgument});
     parts_.screen.TakeTerminal();
     return true;
   }

@@ -14,7 +14,7 @@ inline constexpr char kLauncherDoorFile[] = "FIRESIDE.SYS";
 // The game program, from the current directory only, and the name messages show.
 inline constexpr char kGamePath[] = "./kerblo";
 inline constexpr char kGameName[] = "kerblo";
-inline constexpr char kLauncherMarker[] = "@Fireside";
+inline constexpr char kLauncherModeArgument[] = "@Fireside";
 // The game's exit code for a port that would not open.
 inline constexpr std::uint16_t kGameBadPort = 255;
 // The launcher's exit code when its screen output fails (a write fault).

@@ -37,7 +37,8 @@ bool TerminalLauncherScreen::SetWindow(int top, int bottom) {
   if (top < 1 || bottom > kRows || top > bottom) return !failed_;
   top_ = top;
   bottom_ = bottom;
-  const std::string region = FullScreen() ? ansi::ResetScrollRegion() : ansi::ScrollRegion(top, bottom);
+  const std::string region =
+      FullScreen() ? ansi::ResetScrollRegion() : ansi::ScrollRegion(top, bottom);
   return Emit(region + ansi::CursorTo(1, top_));
 }
 
@@ -53,7 +54,8 @@ bool TerminalLauncherScreen::ClearWindow() {
   if (FullScreen()) {
     out += ansi::ClearScreen();
   } else {
-    for (int row = top_; row <= bottom_; ++row) out += ansi::CursorTo(1, row) + ansi::EraseToEndOfLine();
+    for (int row = top_; row <= bottom_; ++row)
+      out += ansi::CursorTo(1, row) + ansi::EraseToEndOfLine();
   }
   out += ansi::CursorTo(1, top_);
   return Emit(out);

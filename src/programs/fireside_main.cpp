@@ -43,8 +43,7 @@ int main() {
   RawModeHandover handover(raw);
   TerminalLauncherScreen screen(output, utf8, &handover);
   KeyboardLauncherKeys keys(
-      keyboard, waiter, [&keyboard] { return keyboard.PollFd() < 0 || VisitEndSignalled(); },
-      utf8);
+      keyboard, waiter, [&keyboard] { return keyboard.PollFd() < 0 || VisitEndSignalled(); }, utf8);
   FileDoorStore store;
   ProcessGameRunner runner;
 
