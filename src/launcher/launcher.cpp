@@ -45,7 +45,7 @@ class Fireside {
   int Run() {
     if (!Greet() || !LoadDoorFile() || !AskName() || !TestColours()) return stop_code_;
     port_char_ = '4';
-    Check(parts_.screen.SetWindow(1, kTextRows));
+    Check(parts_.screen.SetWindow(1, kScreenRows));
     Check(parts_.screen.ClearWindow());
     WriteLn();
     if (!RunGame()) return stop_code_;
@@ -60,7 +60,7 @@ class Fireside {
   }
 
  private:
-  static constexpr int kTextRows = 25;
+  static constexpr int kScreenRows = 25;
 
   // --- Output. A failed write is remembered; the launcher stops at its next
   // wait or before it touches the door file or the game.
@@ -138,9 +138,9 @@ class Fireside {
   bool Greet() {
     Color(kGrey);
     Check(parts_.screen.ClearWindow());
-    Check(parts_.screen.GotoXY(1, kTextRows));
+    Check(parts_.screen.GotoXY(1, kScreenRows));
     Write(kNotice);
-    Check(parts_.screen.SetWindow(1, kTextRows - 1));
+    Check(parts_.screen.SetWindow(1, kScreenRows - 1));
     Color(kWhite);
     WriteLn("Welcome to Fireside Kerblo!");
     WriteLn();
