@@ -7,6 +7,7 @@
 #include "cards/card.h"
 #include "cards/hand.h"
 #include "cards/shuffle.h"
+#include "shell/prompts.h"
 
 namespace kerblo {
 namespace {
@@ -70,7 +71,7 @@ bool DrawCard(Game& game, std::string& hand) {
   ReshuffleDiscards(game);
   AppendCard(hand, table.Deck[table.NextDraw].card);
   ++table.NextDraw;
-  PauseUnlessLeaving(game);
+  PauseForKey(game.door);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "cards/remarks.h"
 #include "cards/rules.h"
 #include "cards/shuffle.h"
+#include "shell/prompts.h"
 #include "support/fakes.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"
@@ -198,7 +199,7 @@ bool GameSimulation::PlayOneGame() {
         ++stats_.caller_draws;
         stats_.refused_draws += !DrawCard(game, table.Seats[1].Hand);
         SayDrawTaunt(game);
-        PauseUnlessLeaving(game);
+        PauseForKey(game.door);
         ok = Check("the caller's draw");
       } else {
         ComputerTurn(game, false);
