@@ -15,8 +15,8 @@ void BM_WholeGames(benchmark::State& state) {
     }
   }
   const auto& stats = simulation.stats();
-  state.counters["games/s"] = benchmark::Counter(static_cast<double>(stats.games),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["games/s"] =
+      benchmark::Counter(static_cast<double>(stats.games), benchmark::Counter::kIsRate);
   state.counters["moves/game"] =
       static_cast<double>(stats.moves) / static_cast<double>(stats.games ? stats.games : 1);
 }

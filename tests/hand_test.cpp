@@ -14,10 +14,8 @@ TEST(HandEntries, TheTextUpToEachComma) {
     const char* hand;
     std::vector<std::string_view> entries;
   } cases[] = {
-      {"", {}},
-      {"R5,GS,W,B0,W4,", {"R5", "GS", "W", "B0", "W4"}},
-      {"W,", {"W"}},
-      {"R5,,G1,", {"R5", "", "G1"}},
+      {"", {}},          {"R5,GS,W,B0,W4,", {"R5", "GS", "W", "B0", "W4"}},
+      {"W,", {"W"}},     {"R5,,G1,", {"R5", "", "G1"}},
       {"R5,G1", {"R5"}},  // text after the last comma is no entry
   };
   for (const auto& c : cases) {
@@ -47,10 +45,10 @@ TEST(IsWellFormedHand, EveryEntryACardsOwnName) {
     const char* hand;
     bool ok;
   } cases[] = {
-      {"", true},          {"R5,GS,W,B0,W4,", true}, {"YT,GB,", true},
-      {"R5", false},       {"R5,,", false},          {"W0,", false},
-      {"W5,", false},      {"R10,", false},          {"r5,", false},
-      {"X,", false},       {"R5,Q5,", false},        {"RS,GT,YB,BS,", true},
+      {"", true},     {"R5,GS,W,B0,W4,", true}, {"YT,GB,", true},
+      {"R5", false},  {"R5,,", false},          {"W0,", false},
+      {"W5,", false}, {"R10,", false},          {"r5,", false},
+      {"X,", false},  {"R5,Q5,", false},        {"RS,GT,YB,BS,", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsWellFormedHand(c.hand), c.ok) << c.hand;
 }

@@ -79,7 +79,9 @@ std::uint8_t StepFrom(int seat, int direction) {
 
 void AdvanceTurn(Table& table) { table.CurrentSeat = StepFrom(table.CurrentSeat, table.Direction); }
 
-void ReverseDirection(Table& table) { table.Direction = static_cast<std::int16_t>(-table.Direction); }
+void ReverseDirection(Table& table) {
+  table.Direction = static_cast<std::int16_t>(-table.Direction);
+}
 
 std::uint8_t NextSeat(const Table& table) { return StepFrom(table.CurrentSeat, table.Direction); }
 

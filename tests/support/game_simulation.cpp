@@ -70,7 +70,7 @@ struct GameSimulation::Rig {
     info.DoorFileTime = 0;
     info.SecondsLeft = 2000000000;  // the visit never runs out of time
     info.MinutesLeft = 60;
-    state.LauncherMode = true;      // and never out of patience
+    state.LauncherMode = true;  // and never out of patience
     console.AttachLine(&line);
     console.DoorToggleAnsi();  // plain text: the local screen model does least
   }
@@ -105,7 +105,8 @@ bool GameSimulation::Check(const char* after) {
   if (t.CurrentSeat < 1 || t.CurrentSeat > 4) return fault("CurrentSeat out of range");
   if (t.Direction != 1 && t.Direction != -1) return fault("Direction not +1 or -1");
   if (t.TopIndex < 1 || t.TopIndex >= t.NextDraw || t.NextDraw > kDeckSize + 1) {
-    return fault("TopIndex " + std::to_string(t.TopIndex) + " NextDraw " + std::to_string(t.NextDraw));
+    return fault("TopIndex " + std::to_string(t.TopIndex) + " NextDraw " +
+                 std::to_string(t.NextDraw));
   }
   std::array<int, 256> counts{};
   std::size_t in_hands = 0;
