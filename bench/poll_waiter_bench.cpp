@@ -1,7 +1,6 @@
 // The key wait must not burn a processor: one idle wait sleeps its 10 ms in
 // poll(). The CPU column against the wall-clock column shows what it costs.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include "platform/poll_waiter.h"
