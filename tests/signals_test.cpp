@@ -3,11 +3,10 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/poll_waiter.h"
 #include "platform/standard_fds.h"
