@@ -53,7 +53,8 @@ TEST(VtermScreen, ReadsTextColoursAndCursorBack) {
   EXPECT_EQ(n.PcForeground(), 7);
   EXPECT_EQ(n.PcBackground(), 0);
   EXPECT_EQ(screen.FindRow("next"), 2);
-  EXPECT_EQ(screen.FindRow("absent"), std::nullopt);
+  EXPECT_EQ(screen.FindRow("absent"), 0);
+  EXPECT_EQ(screen.FindSeenRow("absent"), std::nullopt);
 }
 
 TEST(VtermScreen, RowsThatScrollOffAreKeptAboveRowOne) {
@@ -67,7 +68,9 @@ TEST(VtermScreen, RowsThatScrollOffAreKeptAboveRowOne) {
   EXPECT_EQ(screen.RowText(24), "line 30");
   EXPECT_EQ(screen.RowText(-5), "line 1");
   EXPECT_EQ(screen.RowText(0), "line 6");
-  EXPECT_EQ(screen.FindRow("line 1"), -5);
+  EXPECT_EQ(screen.FindSeenRow("line 1"), -5);
+  EXPECT_EQ(screen.FindSeenRow("line 30"), 24);
+  EXPECT_EQ(screen.FindRow("line 5"), 0);  // not on the screen any more
   EXPECT_EQ(screen.CellAt(1, -5).PcForeground(), 12);
   EXPECT_EQ(screen.CellAt(1, -4).PcForeground(), 7);
   EXPECT_FALSE(screen.Contains("line 2\n"));

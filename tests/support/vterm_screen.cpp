@@ -171,7 +171,14 @@ bool VtermScreen::Seen(std::string_view text) const {
   return AllText().find(text) != std::string::npos;
 }
 
-std::optional<int> VtermScreen::FindRow(std::string_view text) const {
+int VtermScreen::FindRow(std::string_view text) const {
+  for (int row = 1; row <= rows_; ++row) {
+    if (RowText(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+std::optional<int> VtermScreen::FindSeenRow(std::string_view text) const {
   for (int row = FirstRow(); row <= rows_; ++row) {
     if (RowText(row).find(text) != std::string::npos) return row;
   }

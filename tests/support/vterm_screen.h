@@ -62,8 +62,10 @@ class VtermScreen {
   bool Contains(std::string_view text) const;
   // True when text is on the screen or scrolled off it.
   bool Seen(std::string_view text) const;
+  // The first visible row (1-25) that holds text; 0 when none does.
+  int FindRow(std::string_view text) const;
   // The first row, from FirstRow() on, that holds text.
-  std::optional<int> FindRow(std::string_view text) const;
+  std::optional<int> FindSeenRow(std::string_view text) const;
   int CursorColumn() const;
   int CursorRow() const;
   int Rows() const { return rows_; }
