@@ -34,7 +34,7 @@ inline ExitStatus ExitedWith(int code) { return ExitStatus{code, 0}; }
 
 // One end of a pty that the harness reads. Every live endpoint is drained while any
 // of them is waited on, so a program never blocks on a full pty that the test is
-// not looking at just then.
+// not looking at just then. Endpoints are driven from the test's one thread.
 class PtyEndpoint {
  public:
   PtyEndpoint();
