@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/scratch_dir.h"
+
 namespace kerblo {
 namespace {
 
@@ -20,12 +22,7 @@ namespace fs = std::filesystem;
 
 class RunProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kerblo_run_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  RunProgramTest() : dir_(scratch_.Path().string()) {}
 
   std::string Script(const std::string& name, const std::string& body, bool executable = true) {
     const std::string path = dir_ + "/" + name;
@@ -40,6 +37,7 @@ class RunProgramTest : public ::testing::Test {
     return text.str();
   }
 
+  testing::ScratchDir scratch_;
   std::string dir_;
 };
 

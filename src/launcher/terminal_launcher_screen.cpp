@@ -44,7 +44,7 @@ bool TerminalLauncherScreen::SetWindow(int top, int bottom) {
 
 bool TerminalLauncherScreen::GotoXY(int x, int y) {
   const int row = top_ + y - 1;
-  if (x < 1 || x > 80 || y < 1 || row > bottom_) return !failed_;
+  if (x < 1 || x > kColumns || y < 1 || row > bottom_) return !failed_;
   return Emit(ansi::CursorTo(x, row));
 }
 

@@ -22,6 +22,7 @@ class TerminalHandover {
 
 class TerminalLauncherScreen : public LauncherScreen {
  public:
+  static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
 
   // handover may be null (nothing to switch). Once a write to sink fails, every
