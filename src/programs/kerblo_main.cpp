@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.OnVisitEndSignal([&state] { state.LeaveNow = true; });
+  waiter.OnVisitEndSignal([&state] {
+    state.EndRequested = true;
+    state.LeaveNow = true;
+  });
 
   DoorHooks hooks;
   hooks.read_door_file = ReadDoorFile;
