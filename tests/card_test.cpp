@@ -18,13 +18,13 @@ TEST(CardNames, ShortAndLongNames) {
     const char* short_name;
     const char* long_name;
   } cases[] = {
-      {0x20, "R0", "Ren 0"},           {0x47, "B7", "Buque 7"},
-      {0x33, "Y3", "Yoren 3"},         {0x19, "G9", "Gani 9"},
-      {0x1A, "GS", "Gani Skip"},       {0x4B, "BB", "Buque Back-Up"},
-      {0x3B, "YB", "Yoren Back-Up"},   {0x2C, "RT", "Ren Take 2"},
-      {0x50, "W", "Wild Kerblo"},      {0x54, "W4", "Take 4 Wild Kerblo"},
-      {0x00, "0", "Mistery"},          {0x2D, "Unknown", "Unknown"},
-      {0x4F, "Unknown", "Unknown"},    {0x05, "5", " 5"},
+      {0x20, "R0", "Ren 0"},         {0x47, "B7", "Buque 7"},
+      {0x33, "Y3", "Yoren 3"},       {0x19, "G9", "Gani 9"},
+      {0x1A, "GS", "Gani Skip"},     {0x4B, "BB", "Buque Back-Up"},
+      {0x3B, "YB", "Yoren Back-Up"}, {0x2C, "RT", "Ren Take 2"},
+      {0x50, "W", "Wild Kerblo"},    {0x54, "W4", "Take 4 Wild Kerblo"},
+      {0x00, "0", "Mistery"},        {0x2D, "Unknown", "Unknown"},
+      {0x4F, "Unknown", "Unknown"},  {0x05, "5", " 5"},
       {0x6A, "S", " Skip"},
   };
   for (const auto& c : cases) {
@@ -39,10 +39,10 @@ TEST(ParseCardName, ReadsShortNamesAndNothingElse) {
     Card card;
     bool valid;
   } cases[] = {
-      {"W", 0x50, true},  {"W4", 0x54, true}, {"R0", 0x20, true}, {"B9", 0x49, true},
-      {"YS", 0x3A, true}, {"GB", 0x1B, true}, {"RT", 0x2C, true}, {"W0", 0x50, true},
-      {"R", 0x00, false}, {"RX", 0x00, false}, {"R10", 0x00, false}, {"", 0x00, false},
-      {"W5", 0x55, false}, {"WS", 0x5A, false}, {"w4", 0x04, false}, {"Q5", 0x05, false},
+      {"W", 0x50, true},   {"W4", 0x54, true},  {"R0", 0x20, true},   {"B9", 0x49, true},
+      {"YS", 0x3A, true},  {"GB", 0x1B, true},  {"RT", 0x2C, true},   {"W0", 0x50, true},
+      {"R", 0x00, false},  {"RX", 0x00, false}, {"R10", 0x00, false}, {"", 0x00, false},
+      {"W5", 0x55, false}, {"WS", 0x5A, false}, {"w4", 0x04, false},  {"Q5", 0x05, false},
       {"r5", 0x05, false}, {"Rs", 0x00, false}, {"w", 0x00, false},
   };
   for (const auto& c : cases) {
@@ -70,7 +70,7 @@ TEST(CardPoints, ByShortName) {
   const struct {
     const char* name;
     int points;
-  } cases[] = {{"W", 3}, {"W4", 4}, {"RS", 2}, {"BB", 2}, {"YT", 2},
+  } cases[] = {{"W", 3},  {"W4", 4}, {"RS", 2}, {"BB", 2}, {"YT", 2},
                {"G0", 1}, {"R9", 1}, {"GS", 2}, {"B5", 1}};
   for (const auto& c : cases) EXPECT_EQ(CardPoints(c.name), c.points) << c.name;
 }
@@ -83,11 +83,10 @@ TEST(BuildDeck, FixedOrder) {
     int slot;
     const char* card;
   } cases[] = {
-      {1, "R0"},   {2, "R1"},    {10, "R9"},   {11, "RS"},  {12, "RB"},  {13, "RT"},
-      {14, "R1"},  {25, "RT"},   {26, "B0"},   {27, "B1"},  {50, "BT"},  {51, "Y0"},
-      {75, "YT"},  {76, "G0"},   {100, "GT"},  {101, "W"},  {104, "W"},  {105, "W4"},
-      {108, "W4"}, {109, "R1"},  {120, "RT"},  {121, "B1"}, {133, "Y1"}, {145, "G1"},
-      {156, "GT"},
+      {1, "R0"},   {2, "R1"},   {10, "R9"},  {11, "RS"},  {12, "RB"},  {13, "RT"},  {14, "R1"},
+      {25, "RT"},  {26, "B0"},  {27, "B1"},  {50, "BT"},  {51, "Y0"},  {75, "YT"},  {76, "G0"},
+      {100, "GT"}, {101, "W"},  {104, "W"},  {105, "W4"}, {108, "W4"}, {109, "R1"}, {120, "RT"},
+      {121, "B1"}, {133, "Y1"}, {145, "G1"}, {156, "GT"},
   };
   for (const auto& c : cases) EXPECT_EQ(name(c.slot), c.card) << c.slot;
 }

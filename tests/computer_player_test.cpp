@@ -133,6 +133,18 @@ TEST(ComputerTurn, ASeatThatCanNeitherLayNorDrawPasses) {
   }
 }
 
+TEST(ComputerTurn, OnceTheCallerMustLeaveTheTurnStillMovesItsCardsWithoutWaiting) {
+  GameRig rig;
+  SetTable(rig, "G4", 2);
+  rig.table.Seats[2].Hand = "GT,";
+  rig.state.LeaveNow = true;
+  ComputerTurn(rig.game, false);
+  EXPECT_EQ(rig.clock.waits, 0);
+  EXPECT_EQ(HandEntryCount(rig.table.Seats[3].Hand), 3u);
+  EXPECT_EQ(rig.table.CurrentSeat, 4);
+  for (const std::string& line : rig.TakeLines()) EXPECT_NE(line, "[Pause]");
+}
+
 TEST(PlayDelay, ByLevel) {
   const int delays[] = {0, 0, 1, 5, 10};
   for (std::uint8_t level = 1; level <= 4; ++level) {

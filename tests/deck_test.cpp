@@ -66,9 +66,9 @@ TEST(DrawCard, LastCardThenReshuffle) {
 
     const Table before = rig.table;
     ASSERT_TRUE(DrawCard(rig.game, drawer.Hand));
-    EXPECT_EQ(rig.TakeLines(),
-              (std::vector<std::string>{"Hit bottom of deck!", "Fast Eddie beat(s) on the wizram 2000.",
-                                        "This wizram 2000 shuffles the deck...", "[Pause]"}));
+    EXPECT_EQ(rig.TakeLines(), (std::vector<std::string>{
+                                   "Hit bottom of deck!", "Fast Eddie beat(s) on the wizram 2000.",
+                                   "This wizram 2000 shuffles the deck...", "[Pause]"}));
     // The old top card alone in the discard pile; the rest under the draw pile.
     EXPECT_EQ(rig.table.TopIndex, 1);
     EXPECT_EQ(rig.table.TopCard(), before.TopCard());

@@ -30,9 +30,9 @@ TEST(SayDrawTaunt, ATauntDrawnBeforeItsSpeakerWithTwoBlanks) {
     const int taunt = probe.RandomBelow(8);
     const int speaker = 2 + probe.RandomBelow(3);
     SayDrawTaunt(rig.game);
-    EXPECT_EQ(rig.TakeLines(), std::vector<std::string>{"\"" + std::string(DrawTaunts[taunt]) +
-                                                        ",\"  says " + std::string(SeatNames[speaker]) +
-                                                        "."});
+    EXPECT_EQ(rig.TakeLines(),
+              std::vector<std::string>{"\"" + std::string(DrawTaunts[taunt]) + ",\"  says " +
+                                       std::string(SeatNames[speaker]) + "."});
   }
 }
 
@@ -52,8 +52,8 @@ TEST(SayPlayRefusal, EachRefusalItsWordsAndVerb) {
     Random probe(9);
     const std::string speaker(SeatNames[2 + probe.RandomBelow(3)]);
     SayPlayRefusal(rig.game, c.refusal);
-    EXPECT_EQ(rig.TakeLines(), std::vector<std::string>{"\"" + std::string(c.text) + ",\" " + c.verb +
-                                                        " " + speaker + "."});
+    EXPECT_EQ(rig.TakeLines(), std::vector<std::string>{"\"" + std::string(c.text) + ",\" " +
+                                                        c.verb + " " + speaker + "."});
   }
 }
 

@@ -48,10 +48,11 @@ TEST(HandHasCard, TheWildCardIsLookedForWithItsComma) {
     const char* name;
     bool has;
   } cases[] = {
-      {"W4,", "W", false}, {"W4,W,", "W", true},  {"W,", "W", true},   {"W,", "W4", false},
+      {"W4,", "W", false},      {"W4,W,", "W", true},    {"W,", "W", true}, {"W,", "W4", false},
       {"R5,GS,W,", "GS", true}, {"R5,GS,", "R6", false}, {"", "R5", false}, {"B5,", "B5", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(HandHasCard(c.hand, c.name), c.has) << c.hand << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(HandHasCard(c.hand, c.name), c.has) << c.hand << " " << c.name;
 }
 
 TEST(PlayFromHand, RemovesTheFirstOccurrenceAndLaysIt) {
@@ -60,10 +61,8 @@ TEST(PlayFromHand, RemovesTheFirstOccurrenceAndLaysIt) {
     const char* name;
     const char* left;
   } cases[] = {
-      {"R5,GS,R5,", "R5", "GS,R5,"},
-      {"W4,W,", "W", "W4,"},
-      {"W,W4,", "W4", "W,"},
-      {"B1,", "B1", ""},
+      {"R5,GS,R5,", "R5", "GS,R5,"}, {"W4,W,", "W", "W4,"},
+      {"W,W4,", "W4", "W,"},         {"B1,", "B1", ""},
       {"G2,Y3,B4,", "B4", "G2,Y3,"},
   };
   for (const auto& c : cases) {
@@ -121,16 +120,39 @@ struct EffectCase {
 
 TEST(ApplyCardEffect, LinesVictimsAndTheNextSeat) {
   const EffectCase cases[] = {
-      {"Skip by seat 4", 4, 1, "GS", {"Silent Sam played a Skip!", "You were skipped!", "[Pause]"},
-       2, 1, {}},
-      {"Skip by the caller", 1, 1, "RS", {"You played a Skip!", "Aunt Bertha was skipped!", "[Pause]"},
-       3, 1, {}},
+      {"Skip by seat 4",
+       4,
+       1,
+       "GS",
+       {"Silent Sam played a Skip!", "You were skipped!", "[Pause]"},
+       2,
+       1,
+       {}},
+      {"Skip by the caller",
+       1,
+       1,
+       "RS",
+       {"You played a Skip!", "Aunt Bertha was skipped!", "[Pause]"},
+       3,
+       1,
+       {}},
       {"Back-Up by seat 2", 2, 1, "BB", {}, 1, -1, {}},
       {"Back-Up going back", 3, -1, "YB", {}, 4, 1, {}},
-      {"Take 2 by the caller", 1, 1, "RT",
-       {"You played a Take 2!", "Aunt Bertha had to take 2 cards!", "[Pause]"}, 3, 1, {0, 0, 2, 0, 0}},
-      {"Take 4 Wild by seat 2 going back", 2, -1, "W4",
-       {"Aunt Bertha played a Take 4 Wild Kerblo!", "You had to take 4 cards!", "[Pause]"}, 4, -1,
+      {"Take 2 by the caller",
+       1,
+       1,
+       "RT",
+       {"You played a Take 2!", "Aunt Bertha had to take 2 cards!", "[Pause]"},
+       3,
+       1,
+       {0, 0, 2, 0, 0}},
+      {"Take 4 Wild by seat 2 going back",
+       2,
+       -1,
+       "W4",
+       {"Aunt Bertha played a Take 4 Wild Kerblo!", "You had to take 4 cards!", "[Pause]"},
+       4,
+       -1,
        {0, 4, 0, 0, 0}},
       {"a number card", 3, 1, "Y7", {}, 4, 1, {}},
       {"the Wild card", 4, -1, "W", {}, 3, -1, {}},
@@ -187,12 +209,9 @@ TEST(PlayIdenticalCard, WithoutEffectOrWithoutACopy) {
     bool laid;
     const char* left;
   } cases[] = {
-      {"RT", "G1,RT,RT,", true, "G1,RT,"},
-      {"W", "W4,", false, "W4,"},
-      {"W4", "W,W4,", true, "W,"},
-      {"W", "W4,W,", true, "W4,"},
-      {"B5", "R5,B6,", false, "R5,B6,"},
-      {"B5", "", false, ""},
+      {"RT", "G1,RT,RT,", true, "G1,RT,"}, {"W", "W4,", false, "W4,"},
+      {"W4", "W,W4,", true, "W,"},         {"W", "W4,W,", true, "W4,"},
+      {"B5", "R5,B6,", false, "R5,B6,"},   {"B5", "", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hand);

@@ -79,7 +79,8 @@ TEST(ShuffleDeck, OneLineForAllPassesAndAPermutationOfTheRun) {
   ShuffleDeck(rig.game, 30, 156, 4);
   EXPECT_EQ(rig.TakeLines(), std::vector<std::string>{"This wizram 2000 shuffles the deck..."});
   EXPECT_EQ(CardsIn(rig.table, 30, 156), CardsIn(before, 30, 156));
-  for (int slot = 1; slot < 30; ++slot) EXPECT_EQ(rig.table.Deck[slot].card, before.Deck[slot].card);
+  for (int slot = 1; slot < 30; ++slot)
+    EXPECT_EQ(rig.table.Deck[slot].card, before.Deck[slot].card);
   int moved = 0;
   for (int slot = 30; slot <= 156; ++slot) {
     moved += rig.table.Deck[slot].card != before.Deck[slot].card;
@@ -96,13 +97,15 @@ TEST(ShuffleDeck, SameClockReadingSameOrder) {
   b.random.Seed(777);  // whatever came before, the shuffle reseeds from the clock
   ShuffleDeck(a.game, 1, 156, 4);
   ShuffleDeck(b.game, 1, 156, 4);
-  for (int slot = 1; slot <= kDeckSize; ++slot) EXPECT_EQ(a.table.Deck[slot].card, b.table.Deck[slot].card);
+  for (int slot = 1; slot <= kDeckSize; ++slot)
+    EXPECT_EQ(a.table.Deck[slot].card, b.table.Deck[slot].card);
   GameRig c;
   BuildDeck(c.table);
   c.clock.Advance(0.06);  // the next PC clock tick
   ShuffleDeck(c.game, 1, 156, 4);
   int differ = 0;
-  for (int slot = 1; slot <= kDeckSize; ++slot) differ += a.table.Deck[slot].card != c.table.Deck[slot].card;
+  for (int slot = 1; slot <= kDeckSize; ++slot)
+    differ += a.table.Deck[slot].card != c.table.Deck[slot].card;
   EXPECT_GT(differ, 100);
 }
 
@@ -117,7 +120,8 @@ TEST(DealCards, SevenEachThenSlot29OnTop) {
   EXPECT_EQ(rig.TakeLines(), std::vector<std::string>{"Aunt Bertha deals the cards."});
   for (int seat = 1; seat <= 4; ++seat) {
     std::string expected;
-    for (int i = 1; i <= 7; ++i) expected += CardShortName(shuffled.Deck[(seat - 1) * 7 + i].card) + ",";
+    for (int i = 1; i <= 7; ++i)
+      expected += CardShortName(shuffled.Deck[(seat - 1) * 7 + i].card) + ",";
     EXPECT_EQ(rig.table.Seats[seat].Hand, expected) << seat;
     EXPECT_EQ(HandEntryCount(rig.table.Seats[seat].Hand), 7u);
   }

@@ -10,6 +10,7 @@
 #include "cards/hand.h"
 #include "cards/remarks.h"
 #include "cards/rules.h"
+#include "shell/prompts.h"
 
 namespace kerblo {
 
@@ -55,7 +56,7 @@ bool PounceTest(Game& game, std::int32_t elapsed_seconds) {
   if (RandomBelow(game, 15) != 2) return false;
   if (!PlayIdenticalCard(game, seat, true)) return false;
   SayQuote(game.Console(), "Pounced on you!", "screamed " + game.SeatAt(seat).Name + ".");
-  PauseUnlessLeaving(game);
+  PauseForKey(game.door);
   // The pouncing seat's own step, made after its card's effect, so the victim
   // of a Skip or a Take card is passed over.
   AdvanceTurn(game.table);

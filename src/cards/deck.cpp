@@ -7,6 +7,7 @@
 #include "cards/card.h"
 #include "cards/hand.h"
 #include "cards/shuffle.h"
+#include "shell/prompts.h"
 
 namespace kerblo {
 namespace {
@@ -44,7 +45,8 @@ void DealCards(Game& game, std::string_view dealer) {
   for (int seat = 1; seat <= 4; ++seat) game.SeatAt(seat).Hand.clear();
   for (int seat = 1; seat <= 4; ++seat) {
     for (int i = 1; i <= 7; ++i) {
-      AppendCard(game.SeatAt(seat).Hand, table.Deck[static_cast<std::size_t>((seat - 1) * 7 + i)].card);
+      AppendCard(game.SeatAt(seat).Hand,
+                 table.Deck[static_cast<std::size_t>((seat - 1) * 7 + i)].card);
     }
   }
   table.Deck[1] = table.Deck[29];
@@ -70,7 +72,7 @@ bool DrawCard(Game& game, std::string& hand) {
   ReshuffleDiscards(game);
   AppendCard(hand, table.Deck[table.NextDraw].card);
   ++table.NextDraw;
-  PauseUnlessLeaving(game);
+  PauseForKey(game.door);
   return true;
 }
 

@@ -24,8 +24,4 @@ struct Game {
 void ReseedFromClock(Game& game);
 inline int RandomBelow(Game& game, int n) { return game.random.RandomBelow(n); }
 
-// The pause after an event message; skipped once the caller must leave, so a
-// turn that is cut short still finishes moving its cards without waiting.
-void PauseUnlessLeaving(Game& game);
-
 }  // namespace kerblo

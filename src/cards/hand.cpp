@@ -39,9 +39,11 @@ void DropEmptyEntries(std::string& hand) {
 
 bool IsWellFormedHand(std::string_view hand) {
   if (!hand.empty() && hand.back() != ',') return false;
+  // An entry is a card's own short name: W0 reads as the Wild card but is not
+  // its name.
   return !FirstHandEntry(hand, [](std::string_view entry) {
-    const Card card = ParseCardName(entry);
-    return !IsValidCard(card) || CardShortName(card) != entry;
+    if (entry.size() == 1) return entry != "W";
+    return entry.size() != 2 || !IsValidCard(ParseCardName(entry)) || entry == "W0";
   });
 }
 

@@ -11,14 +11,9 @@
 namespace kerblo {
 
 inline constexpr std::array<std::string_view, 8> DrawTaunts{
-    "Look who's taking another card",
-    "My goodness, another one?",
-    "Take one for me too <g>",
-    "Ha Ha Ha Ha Ha Ha Ha Ha",
-    "Your out too, eh",
-    "Buy a vowel, too! <g>",
-    "You'll never win that way",
-    "Look at 'em crack",
+    "Look who's taking another card", "My goodness, another one?", "Take one for me too <g>",
+    "Ha Ha Ha Ha Ha Ha Ha Ha",        "Your out too, eh",          "Buy a vowel, too! <g>",
+    "You'll never win that way",      "Look at 'em crack",
 };
 
 // One line: the text between quote marks with a comma before the closing one,

@@ -6,6 +6,7 @@
 #include "cards/card.h"
 #include "cards/deck.h"
 #include "cards/hand.h"
+#include "shell/prompts.h"
 
 namespace kerblo {
 
@@ -46,7 +47,7 @@ void ApplyCardEffect(Game& game, std::string_view name) {
     Seat& victim = game.Current();
     for (int i = 0; i < cards; ++i) DrawCard(game, victim.Hand);
     console.DoorWriteLn(victim.Name + " had to take " + std::to_string(cards) + " cards!");
-    PauseUnlessLeaving(game);
+    PauseForKey(game.door);
   };
 
   if (ValueOf(card) == kValueTakeTwo) {
@@ -57,7 +58,7 @@ void ApplyCardEffect(Game& game, std::string_view name) {
     console.DoorWrite(game.Current().Name);
     console.DoorWrite(table.CurrentSeat == 1 ? " were " : " was ");
     console.DoorWriteLn("skipped!");
-    PauseUnlessLeaving(game);
+    PauseForKey(game.door);
   } else if (ValueOf(card) == kValueBackUp) {
     ReverseDirection(table);
   } else if (card == kTakeFourWild) {
@@ -78,7 +79,9 @@ std::uint8_t StepFrom(int seat, int direction) {
 
 void AdvanceTurn(Table& table) { table.CurrentSeat = StepFrom(table.CurrentSeat, table.Direction); }
 
-void ReverseDirection(Table& table) { table.Direction = static_cast<std::int16_t>(-table.Direction); }
+void ReverseDirection(Table& table) {
+  table.Direction = static_cast<std::int16_t>(-table.Direction);
+}
 
 std::uint8_t NextSeat(const Table& table) { return StepFrom(table.CurrentSeat, table.Direction); }
 

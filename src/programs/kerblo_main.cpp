@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.OnVisitEndSignal([&state] { state.LeaveNow = true; });
+  waiter.OnVisitEndSignal([&state] {
+    state.EndRequested = true;
+    state.LeaveNow = true;
+  });
 
   // The card table and the caller's record live for the whole visit: the series
   // total and the look of the graphic cards carry over from game to game.
