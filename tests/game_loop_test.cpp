@@ -146,9 +146,10 @@ TEST(GameLoop, ComputerSeatWinsAndTheCallerLosesTheirHandsPoints) {
   PlayTable(rig.game);
   const std::string& sent = rig.line.sent;
   EXPECT_TRUE(Has(sent, "[Fast Eddie plays]\n\r"));
-  EXPECT_TRUE(sent.ends_with("Fast Eddie is the winner!\n\r"
-                             "Your score this game is -5\n\r"
-                             "Your total score for this series is -5\n\r"));
+  EXPECT_TRUE(
+      sent.ends_with("Fast Eddie is the winner!\n\r"
+                     "Your score this game is -5\n\r"
+                     "Your total score for this series is -5\n\r"));
   EXPECT_EQ(rig.player.Stats[4].Score, 5);
   EXPECT_EQ(rig.player.Stats[4].Wins, 0);
   EXPECT_EQ(rig.player.Experience, 0);
@@ -193,8 +194,8 @@ TEST(GameLoop, QuitConfirmedScoresMinusTheCallersHand) {
 
 TEST(GameLoop, SysopsF8EndsTheGameUnscoredButCounted) {
   GameRig rig;
-  ScriptedCaller caller(rig, {{"Your choice? ", "4"},
-                              {kPrompt, "", [&rig] { rig.keyboard.PressF8(); }}});
+  ScriptedCaller caller(
+      rig, {{"Your choice? ", "4"}, {kPrompt, "", [&rig] { rig.keyboard.PressF8(); }}});
   PlayGame(rig.game);
   ASSERT_TRUE(caller.Finished());
   EXPECT_TRUE(rig.state.SysopAbort);
@@ -207,9 +208,8 @@ TEST(GameLoop, SysopsF8EndsTheGameUnscoredButCounted) {
 TEST(GameLoop, LeavingDuringTheDealsPauseTakesTheGameBack) {
   GameRig rig;
   rig.player.Stats[2].Games = 7;
-  ScriptedCaller caller(rig,
-                        {{"Your choice? ", "2"}, {"[Pause]", "", [&rig] { rig.line.carrier = false; }}},
-                        false);
+  ScriptedCaller caller(
+      rig, {{"Your choice? ", "2"}, {"[Pause]", "", [&rig] { rig.line.carrier = false; }}}, false);
   PlayGame(rig.game);
   ASSERT_TRUE(caller.Finished());
   EXPECT_TRUE(rig.state.LeaveNow);
@@ -417,15 +417,16 @@ TEST(GameLoop, AnyTimeCommandsWithAnsiOn) {
   EXPECT_EQ(Count(sent, "Whose turn"), 11);
   // R, A, @ and * clear the screen first, but not while ANSI is off.
   EXPECT_EQ(Count(sent, "\x1b[2J"), 6);
-  EXPECT_TRUE(Has(sent, white + "Help\n\r      S:Stack      P:Play      D:Draw      Q:Quit\n\r"
-                                "      M:Match      *:ANSI      R:Redraw Screen\n\r"
-                                "<space>:Next Turn  @:Graphic Cards (ANSI only)\n\r"
-                                "      A:Alter Card Apearance - Variant 2 (Graphic Card only) \n\r"));
+  EXPECT_TRUE(Has(sent, white +
+                            "Help\n\r      S:Stack      P:Play      D:Draw      Q:Quit\n\r"
+                            "      M:Match      *:ANSI      R:Redraw Screen\n\r"
+                            "<space>:Next Turn  @:Graphic Cards (ANSI only)\n\r"
+                            "      A:Alter Card Apearance - Variant 2 (Graphic Card only) \n\r"));
   EXPECT_TRUE(Has(sent, white + "Alter Card Apearance\n\r" + yellow +
                             "Alter Card Apearance must be selected from Graphic Cards mode.\n\r"));
   EXPECT_TRUE(Has(sent, white + "Your hand will now be displayed in graphics.\n\r"));
-  EXPECT_TRUE(Has(sent, white + "Alter Card Apearance\n\r" + yellow +
-                            "Graphic Card Variant 2 selected.\n\r"));
+  EXPECT_TRUE(Has(
+      sent, white + "Alter Card Apearance\n\r" + yellow + "Graphic Card Variant 2 selected.\n\r"));
   EXPECT_TRUE(Has(sent, "      A:Alter Card Apearance - Variant 1 (Graphic Card only) \n\r"));
   EXPECT_TRUE(Has(sent, "Quit? " + white + "(Yes/No) No!\n\r"));
   EXPECT_TRUE(Has(sent, "Ansi Toggled to OFF.\n\r"));
@@ -444,8 +445,9 @@ TEST(GameLoop, SilentCallerLeavesAndTheGameIsScoredAsALoss) {
   PlayTable(rig.game);
   EXPECT_TRUE(rig.state.LeaveNow);
   EXPECT_EQ(rig.state.ExitReason, kReasonInactivity);
-  EXPECT_TRUE(rig.line.sent.ends_with("Your score this game is -2\n\r"
-                                      "Your total score for this series is -2\n\r"));
+  EXPECT_TRUE(
+      rig.line.sent.ends_with("Your score this game is -2\n\r"
+                              "Your total score for this series is -2\n\r"));
 }
 
 TEST(GameLoop, LastCardLaidBeforeTheCallerMustLeaveStillWins) {
@@ -455,12 +457,13 @@ TEST(GameLoop, LastCardLaidBeforeTheCallerMustLeaveStillWins) {
   ScriptedCaller caller(rig, {{kPrompt, "p"}, {"Which card: ", "rs\r"}}, false);
   PlayTable(rig.game);
   EXPECT_TRUE(rig.state.LeaveNow);
-  EXPECT_TRUE(rig.line.sent.ends_with("JOHN SMITH is the winner!\n\r"
-                                      "Aunt Bertha: -2\n\r"
-                                      "Fast Eddie : -1\n\r"
-                                      "Silent Sam : -1\n\r"
-                                      "Your score this game is 4\n\r"
-                                      "Your total score for this series is 4\n\r"));
+  EXPECT_TRUE(
+      rig.line.sent.ends_with("JOHN SMITH is the winner!\n\r"
+                              "Aunt Bertha: -2\n\r"
+                              "Fast Eddie : -1\n\r"
+                              "Silent Sam : -1\n\r"
+                              "Your score this game is 4\n\r"
+                              "Your total score for this series is 4\n\r"));
   EXPECT_EQ(rig.player.Stats[4].Wins, 1);
 }
 

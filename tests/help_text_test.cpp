@@ -40,9 +40,9 @@ TEST(HelpText, IsCrLfLinesOfAtMost79ColumnsFillingTwoPages) {
 
 TEST(HelpText, ExplainsEveryCommandAndBothCardLooks) {
   const std::string text = ReadShippedHelp();
-  for (const char* topic : {"Stack", "Match", "POUNCE", "Variant 1", "Variant 2", "Skip",
-                            "Back-Up", "Take 2", "Take 4 Wild", "Insane", "Championship",
-                            "Intermediate", "Novice", "SCORING", "Redraw", "ANSI", "<space>"}) {
+  for (const char* topic : {"Stack", "Match", "POUNCE", "Variant 1", "Variant 2", "Skip", "Back-Up",
+                            "Take 2", "Take 4 Wild", "Insane", "Championship", "Intermediate",
+                            "Novice", "SCORING", "Redraw", "ANSI", "<space>"}) {
     EXPECT_NE(text.find(topic), std::string::npos) << topic;
   }
 }

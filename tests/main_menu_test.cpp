@@ -145,8 +145,9 @@ TEST(MenuChoice, RankingsAreShownWithoutEchoAndThenPause) {
   int error = -1;
   EXPECT_FALSE(MenuChoice(rig.door, hooks, error));
   EXPECT_EQ(views, 1);
-  EXPECT_EQ(rig.TakeSent(), "\x1b[1;37m[**] MAIN MENU: \x1b[1;34m\x1b[1;34m[Pause]"
-                            "\b \b\b \b\b \b\b \b\b \b\b \b\b \b");
+  EXPECT_EQ(rig.TakeSent(),
+            "\x1b[1;37m[**] MAIN MENU: \x1b[1;34m\x1b[1;34m[Pause]"
+            "\b \b\b \b\b \b\b \b\b \b\b \b\b \b");
 }
 
 TEST(MenuChoice, ChoiceWithoutItsHookIsIgnoredLikeAnyOtherKey) {

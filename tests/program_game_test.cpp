@@ -36,7 +36,8 @@ std::string PlainTail(const std::string& out, std::size_t length = 120) {
 // A row's text padded to the full width, so that a line that wrapped joins up.
 std::string FullRow(const VtermScreen& screen, int row) {
   std::string text;
-  for (int column = 1; column <= screen.Columns(); ++column) text += screen.CellAt(column, row).glyph;
+  for (int column = 1; column <= screen.Columns(); ++column)
+    text += screen.CellAt(column, row).glyph;
   return text;
 }
 
@@ -53,10 +54,16 @@ std::optional<Face> FaceOfLongName(const std::string& name) {
   if (blank == std::string::npos) return std::nullopt;
   const std::string color = name.substr(0, blank);
   const std::string value = name.substr(blank + 1);
-  const char letter = color == "Ren" ? 'R' : color == "Buque" ? 'B' : color == "Yoren" ? 'Y'
-                      : color == "Gani" ? 'G' : '?';
-  char v = value.size() == 1 ? value[0] : value == "Skip" ? 'S' : value == "Back-Up" ? 'B'
-                                                        : value == "Take 2"   ? 'T' : '?';
+  const char letter = color == "Ren"     ? 'R'
+                      : color == "Buque" ? 'B'
+                      : color == "Yoren" ? 'Y'
+                      : color == "Gani"  ? 'G'
+                                         : '?';
+  char v = value.size() == 1    ? value[0]
+           : value == "Skip"    ? 'S'
+           : value == "Back-Up" ? 'B'
+           : value == "Take 2"  ? 'T'
+                                : '?';
   if (letter == '?' || v == '?') return std::nullopt;
   return Face{letter, v};
 }
@@ -142,18 +149,18 @@ TEST(ProgramGame, LauncherModePlaysAWholeGameAndQuitsFromTheMenu) {
     std::size_t seen = 0;
     auto changed = std::chrono::steady_clock::now();
     const auto quiet_at_a_prompt = [&] {
-          const std::string& out = session->Output();
-          const auto now = std::chrono::steady_clock::now();
-          if (out.size() != seen) {
-            seen = out.size();
-            changed = now;
-            return false;
-          }
-          if (out.size() <= acted_at || now - changed < std::chrono::milliseconds(10)) return false;
-          tail = PlainTail(out);
-          return tail.ends_with("Your choice? ") || tail.ends_with("(Yes/No)") ||
-                 tail.ends_with("[Pause]") || tail.ends_with("What do you do? [?=Help] ") ||
-                 tail.ends_with("Which card: [  ]\b\b\b");
+      const std::string& out = session->Output();
+      const auto now = std::chrono::steady_clock::now();
+      if (out.size() != seen) {
+        seen = out.size();
+        changed = now;
+        return false;
+      }
+      if (out.size() <= acted_at || now - changed < std::chrono::milliseconds(10)) return false;
+      tail = PlainTail(out);
+      return tail.ends_with("Your choice? ") || tail.ends_with("(Yes/No)") ||
+             tail.ends_with("[Pause]") || tail.ends_with("What do you do? [?=Help] ") ||
+             tail.ends_with("Which card: [  ]\b\b\b");
     };
     // Short waits, so that a quiet spell is noticed while no bytes come.
     bool waiting = false;
@@ -194,9 +201,9 @@ TEST(ProgramGame, LauncherModePlaysAWholeGameAndQuitsFromTheMenu) {
   EXPECT_GT(cards_laid, 0);
   // The pause after the game, the menu again, and out.
   session->Type(" ");
-  ASSERT_TRUE(session->WaitUntil(
-      [&] { return PlainTail(session->Output()).ends_with("[**] MAIN MENU: "); },
-      std::chrono::milliseconds(5000)))
+  ASSERT_TRUE(
+      session->WaitUntil([&] { return PlainTail(session->Output()).ends_with("[**] MAIN MENU: "); },
+                         std::chrono::milliseconds(5000)))
       << session->Screen().Text();
   session->Type("q");
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));

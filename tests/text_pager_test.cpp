@@ -75,14 +75,15 @@ TEST_F(TextPager, EmptyFileShowsTheFirstHeaderAndTheEnd) {
 }
 
 TEST_F(TextPager, FileShorterThanAPageNeverAsks) {
-  EXPECT_EQ(View(File("one\r\ntwo\r\n"), 23), Header(1) + Shown("one") + Shown("two") + kEnd + kPause);
+  EXPECT_EQ(View(File("one\r\ntwo\r\n"), 23),
+            Header(1) + Shown("one") + Shown("two") + kEnd + kPause);
 }
 
 TEST_F(TextPager, ExactlyOnePageAsksOnceAndEndsOnce) {
   const std::string path = File("a\r\nb\r\nc\r\n");
   answers = {'y'};
-  EXPECT_EQ(View(path, 3),
-            Header(1) + Shown("a") + Shown("b") + Shown("c") + Asked(true) + Header(2) + kEnd + kPause);
+  EXPECT_EQ(View(path, 3), Header(1) + Shown("a") + Shown("b") + Shown("c") + Asked(true) +
+                               Header(2) + kEnd + kPause);
   answers = {'n'};
   EXPECT_EQ(View(path, 3),
             Header(1) + Shown("a") + Shown("b") + Shown("c") + Asked(false) + kEnd + kPause);
@@ -97,9 +98,8 @@ TEST_F(TextPager, NoInTheMiddleStopsWithoutTheEnd) {
 TEST_F(TextPager, PagesFollowOneAnother) {
   answers = {'y', 'y'};
   EXPECT_EQ(View(File("1\n2\n3\n4\n5"), 2), Header(1) + Shown("1") + Shown("2") + Asked(true) +
-                                                 Header(2) + Shown("3") + Shown("4") +
-                                                 Asked(true) + Header(3) + Shown("5") + kEnd +
-                                                 kPause);
+                                                Header(2) + Shown("3") + Shown("4") + Asked(true) +
+                                                Header(3) + Shown("5") + kEnd + kPause);
 }
 
 TEST_F(TextPager, PagesOf255LinesForAPageLengthOfNothing) {
@@ -113,14 +113,14 @@ TEST_F(TextPager, PagesOf255LinesForAPageLengthOfNothing) {
 
 TEST_F(TextPager, NoLinesPerPageShowsOneLineAPage) {
   answers = {'y', 'y'};
-  EXPECT_EQ(View(File("a\nb\n"), 0), Header(1) + Shown("a") + Asked(true) + Header(2) +
-                                         Shown("b") + Asked(true) + Header(3) + kEnd + kPause);
+  EXPECT_EQ(View(File("a\nb\n"), 0), Header(1) + Shown("a") + Asked(true) + Header(2) + Shown("b") +
+                                         Asked(true) + Header(3) + kEnd + kPause);
 }
 
 TEST_F(TextPager, LineEndsLongLinesAndTheEndOfTextMark) {
   const std::string long_line(300, 'x');
-  const std::string text = "crlf\r\nlf\nlone cr\rempty next\r\n\r\n" + long_line + "\r\ntail\x1a" +
-                           "after the mark\r\n";
+  const std::string text =
+      "crlf\r\nlf\nlone cr\rempty next\r\n\r\n" + long_line + "\r\ntail\x1a" + "after the mark\r\n";
   EXPECT_EQ(View(File(text), 23), Header(1) + Shown("crlf") + Shown("lf") + Shown("lone cr") +
                                       Shown("empty next") + Shown("") +
                                       Shown(std::string(255, 'x')) + Shown("tail") + kEnd + kPause);

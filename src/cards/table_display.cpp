@@ -32,10 +32,13 @@ constexpr Picture kNumberPictures[10] = {
     {" ▄▄▄▄▄ ", "█▀   ▀█", "▀█▄▄▄▄█", "     ▄█", " ▀▀▀▀▀ ", "       "},
 };
 constexpr Picture kSkipPicture = {"▄█████▄", "██     ", "▀█████▄", "     ██", "▀█████▀", " Skip  "};
-constexpr Picture kBackUpPicture = {"▐████▄ ", "▐█   █▌", "▐█▀▀▀█ ", "▐█   █▌", "▐████▀ ", "Back-Up"};
-constexpr Picture kTakeTwoPicture = {"Take 2!", "■■■■■■■", "Take 2!", "Take 2!", "■■■■■■■", "Take 2!"};
+constexpr Picture kBackUpPicture = {"▐████▄ ", "▐█   █▌", "▐█▀▀▀█ ",
+                                    "▐█   █▌", "▐████▀ ", "Back-Up"};
+constexpr Picture kTakeTwoPicture = {"Take 2!", "■■■■■■■", "Take 2!",
+                                     "Take 2!", "■■■■■■■", "Take 2!"};
 constexpr Picture kWildPicture = {"       ", "■■■■■■■", " WILD  ", "KERBLO!", "■■■■■■■", "       "};
-constexpr Picture kTakeFourPicture = {"Take 4!", "■■■■■■■", " WILD  ", "KERBLO!", "■■■■■■■", "Take 4!"};
+constexpr Picture kTakeFourPicture = {"Take 4!", "■■■■■■■", " WILD  ",
+                                      "KERBLO!", "■■■■■■■", "Take 4!"};
 
 // The picture of a card: by value for the four plain colours (and for the code
 // 0, the "mystery" card), by the whole code for the wild colour; none otherwise.
@@ -111,28 +114,42 @@ void RefreshCount(Seat& seat) {
 
 int CardColorNumber(Card card) {
   switch (ColorOf(card)) {
-    case kColorRen: return 12;
-    case kColorBuque: return 9;
-    case kColorGani: return 10;
-    case kColorYoren: return 14;
-    case kColorWild: return 15;
-    default: return -1;
+    case kColorRen:
+      return 12;
+    case kColorBuque:
+      return 9;
+    case kColorGani:
+      return 10;
+    case kColorYoren:
+      return 14;
+    case kColorWild:
+      return 15;
+    default:
+      return -1;
   }
 }
 
 int EntryColorNumber(std::string_view entry) {
   if (entry.empty()) return -1;
   switch (entry.front()) {
-    case 'R': return 12;
-    case 'B': return 9;
-    case 'Y': return 14;
-    case 'G': return 10;
-    case 'W': return 15;
-    default: return -1;
+    case 'R':
+      return 12;
+    case 'B':
+      return 9;
+    case 'Y':
+      return 14;
+    case 'G':
+      return 10;
+    case 'W':
+      return 15;
+    default:
+      return -1;
   }
 }
 
-void CursorTo(DoorConsole& con, int column, int row) { AnsiWrite(con, ansi::CursorTo(column, row)); }
+void CursorTo(DoorConsole& con, int column, int row) {
+  AnsiWrite(con, ansi::CursorTo(column, row));
+}
 void SaveCursor(DoorConsole& con) { AnsiWrite(con, ansi::SaveCursor()); }
 void RestoreCursor(DoorConsole& con) { AnsiWrite(con, ansi::RestoreCursor()); }
 
