@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace kerblo::ansi {
@@ -25,5 +26,9 @@ inline std::string Reset() { return "\x1b[0m"; }
 std::string Attribute(std::uint8_t attr);
 // Scroll region rows top to bottom (the launcher's text window).
 std::string ScrollRegion(int top, int bottom);
+
+// A select-graphic-rendition sequence with the given parameters in order:
+// Sgr({0, 1, 37}) is "\e[0;1;37m". The bulletins use it for their own colours.
+std::string Sgr(std::initializer_list<int> params);
 
 }  // namespace kerblo::ansi
