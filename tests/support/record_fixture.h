@@ -1,0 +1,47 @@
+// Record files for tests: a scratch directory that removes itself, and helpers
+// that write and read KERBLO.DAT through the record layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/player_record.h"
+#include "records/record_file.h"
+#include "sharedfile/shared_file.h"
+
+namespace kerblo::testing {
+
+// A fresh directory under the system's temporary directory, removed with all its
+// files at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A record with the name and experience given and nothing else.
+PlayerRecord Player(const std::string& name, std::uint16_t experience = 0);
+// A record with one level's results set.
+PlayerRecord LevelPlayer(const std::string& name, int level, std::uint16_t games,
+                         std::int32_t wins, std::int32_t score, std::int16_t high);
+
+std::string EncodeAll(const std::vector<PlayerRecord>& records);
+void WriteRecordFile(const std::string& path, const std::vector<PlayerRecord>& records);
+// The whole records of the file, decoded; bytes after the last whole one ignored.
+std::vector<PlayerRecord> ReadRecordFile(const std::string& path);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+std::vector<std::string> ListDir(const std::string& path);
+
+}  // namespace kerblo::testing
