@@ -12,26 +12,12 @@
 #include <random>
 #include <string_view>
 
+#include "platform/dos_error.h"
+
 namespace kerblo {
 namespace {
 
 constexpr std::string_view kTempSuffix = ".tmp";
-
-// The DOS error number of a failed rename or unlink.
-int DosErrorOf(int error) {
-  switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return 5;
-    case ENOMEM: return 8;
-    default: return 101;
-  }
-}
 
 // Splits path into its directory ("." when none) and its file name.
 void SplitPath(const std::string& path, std::string& directory, std::string& name) {
@@ -58,12 +44,12 @@ std::string UniqueTempName(const std::string& path) {
 
 int ReplaceFile(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) == 0) return 0;
-  return DosErrorOf(errno);
+  return DosErrorFromErrno(errno, FileCall::kWrite);
 }
 
 int RemoveFile(const std::string& path) {
   if (unlink(path.c_str()) == 0) return 0;
-  return DosErrorOf(errno);
+  return DosErrorFromErrno(errno, FileCall::kWrite);
 }
 
 void RemoveStaleTemporaries(const std::string& path, int max_age_seconds) {
