@@ -102,7 +102,7 @@ class LoadRankingsTest : public ::testing::Test {
  protected:
   ScratchDir dir;
   ShareState share;
-  RecordFiles files{dir.Path(), share};
+  RecordFiles files{dir.Path().string(), share};
   Rankings rankings;
 
   // count players p1..pN whose experience is their number times 10.

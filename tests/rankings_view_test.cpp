@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "support/door_rig.h"
@@ -18,12 +17,9 @@ using testing::DoorRig;
 using testing::LevelPlayer;
 using testing::Player;
 using testing::ScratchDir;
+using testing::WithoutSequences;
 
 std::string C(int color) { return ansi::Color(color); }
-
-std::string WithoutSequences(const std::string& bytes) {
-  return std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
-}
 
 TEST(ShowRankLine, ExperienceRow) {
   DoorRig rig;
@@ -80,7 +76,7 @@ class ViewRankingsTest : public ::testing::Test {
 
   ScratchDir dir;
   ShareState share;
-  RecordFiles files{dir.Path(), share};
+  RecordFiles files{dir.Path().string(), share};
   DoorRig rig;
   PlayerRecord current;
 };

@@ -1,28 +1,17 @@
-// Scratch directories and record-file helpers for the tests.
+// Record-file helpers for the tests.
 #include "support/record_fixture.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 
 #include "records/record_codec.h"
 
 namespace kerblo::testing {
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kerblo-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 PlayerRecord Player(const std::string& name, std::uint16_t experience) {
   PlayerRecord r;
@@ -76,6 +65,10 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string WithoutSequences(const std::string& bytes) {
+  return std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
+}
 
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;

@@ -1,5 +1,5 @@
-// Record files for tests: a scratch directory that removes itself, and helpers
-// that write and read KERBLO.DAT through the record layout.
+// Record files for tests: helpers that write and read KERBLO.DAT through the
+// record layout.
 #pragma once
 
 #include <cstdint>
@@ -9,24 +9,9 @@
 #include "records/player_record.h"
 #include "records/record_file.h"
 #include "sharedfile/shared_file.h"
+#include "support/scratch_dir.h"
 
 namespace kerblo::testing {
-
-// A fresh directory under the system's temporary directory, removed with all its
-// files at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // A record with the name and experience given and nothing else.
 PlayerRecord Player(const std::string& name, std::uint16_t experience = 0);
@@ -42,6 +27,8 @@ std::vector<PlayerRecord> ReadRecordFile(const std::string& path);
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The caller's bytes with every ANSI sequence taken out.
+std::string WithoutSequences(const std::string& bytes);
 std::vector<std::string> ListDir(const std::string& path);
 
 }  // namespace kerblo::testing
