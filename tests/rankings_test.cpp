@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,31 @@ TEST(RanksAhead, LevelTieBreaks) {
     a.Stats[3].Wins = 1000;
     a.Experience = 1000;
     EXPECT_EQ(RanksAhead(a, b, 2), c.ahead) << c.why << " (other fields differ)";
+  }
+}
+
+TEST(RankValueOf, OrdersExactlyAsRanksAhead) {
+  std::mt19937 random(4);
+  // Small ranges so that ties at every step come up often.
+  const auto pick = [&](int lo, int hi) { return lo + static_cast<int>(random() % (hi - lo + 1)); };
+  const auto any_record = [&] {
+    PlayerRecord r = Player("r", static_cast<std::uint16_t>(pick(0, 3) * 21845));
+    for (int level = 1; level <= 4; ++level) {
+      const int extreme = pick(0, 4);
+      r.Stats[level] = LevelStats{static_cast<std::uint16_t>(extreme == 0 ? 65535 : pick(0, 2)),
+                                  extreme == 1 ? -2147483647 - 1 : pick(-1, 1),
+                                  extreme == 2 ? 2147483647 : pick(-70000, 70000) / 65536 * 65536,
+                                  static_cast<std::int16_t>(extreme == 3 ? -32768 : pick(-1, 1))};
+    }
+    return r;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const PlayerRecord a = any_record();
+    const PlayerRecord b = round % 3 == 0 ? a : any_record();
+    for (RankKey key = 0; key <= 4; ++key) {
+      ASSERT_EQ(RankValueOf(a, key) > RankValueOf(b, key), RanksAhead(a, b, key)) << round;
+      ASSERT_EQ(RankValueOf(b, key) > RankValueOf(a, key), RanksAhead(b, a, key)) << round;
+    }
   }
 }
 
@@ -153,6 +179,47 @@ TEST_F(LoadRankingsTest, PlayersWithoutGamesComeAfterWinnersAndBeforeLosers) {
                                       });
   ASSERT_TRUE(LoadRankings(files, 1, rankings).Ok());
   EXPECT_EQ(Names(rankings, 4), (std::vector<std::string>{"won2", "won", "never", "lost"}));
+}
+
+// The rankings as the fifteen records themselves would be sorted and replaced,
+// straight from the rules, to hold LoadRankings to the same order of ties.
+Rankings ReferenceRankings(const std::vector<PlayerRecord>& records, RankKey key) {
+  Rankings r;
+  for (const PlayerRecord& record : records) {
+    ++r.RankCount;
+    if (r.RankCount <= 15) {
+      r.RankTable[r.RankCount] = record;
+      if (r.RankCount == 15 && records.size() > 15) SortRankTable(r, 1, 15, key);
+    } else if (RanksAhead(record, r.RankTable[15], key)) {
+      r.RankTable[15] = record;
+      SortRankTable(r, 1, 15, key);
+    }
+  }
+  if (records.size() <= 15 && !records.empty()) SortRankTable(r, 1, r.RankCount, key);
+  return r;
+}
+
+TEST_F(LoadRankingsTest, TiesEndInTheOrderThePartitioningLeaves) {
+  std::mt19937 random(11);
+  for (const int count : {4, 9, 15, 16, 60, 400}) {
+    std::vector<PlayerRecord> records;
+    for (int i = 0; i < count; ++i) {
+      // Few distinct values, so most records tie with others.
+      PlayerRecord r = Player("n" + std::to_string(i), static_cast<std::uint16_t>(random() % 4));
+      for (int level = 1; level <= 4; ++level) {
+        r.Stats[level] = LevelStats{static_cast<std::uint16_t>(random() % 3),
+                                    static_cast<std::int32_t>(random() % 3), 0, 0};
+      }
+      records.push_back(r);
+    }
+    WriteRecordFile(files.RecordPath(), records);
+    for (RankKey key = 0; key <= 4; ++key) {
+      ASSERT_TRUE(LoadRankings(files, key, rankings).Ok());
+      const Rankings expected = ReferenceRankings(records, key);
+      EXPECT_EQ(Names(rankings, rankings.SlotsFilled()), Names(expected, expected.SlotsFilled()))
+          << "count " << count << " key " << int(key);
+    }
+  }
 }
 
 TEST_F(LoadRankingsTest, MissingFileIsAnError) {

@@ -30,6 +30,16 @@ struct Rankings {
 // True when a stands strictly ahead of b under key.
 bool RanksAhead(const PlayerRecord& a, const PlayerRecord& b, RankKey key);
 
+// A record's place under key packed into one comparable value: RankValueOf(a) >
+// RankValueOf(b) exactly when RanksAhead(a, b, key). Lets the scan of a large
+// file order records with two integer comparisons.
+struct RankValue {
+  std::uint64_t high = 0;
+  std::uint32_t low = 0;
+  friend auto operator<=>(const RankValue&, const RankValue&) = default;
+};
+RankValue RankValueOf(const PlayerRecord& record, RankKey key);
+
 // Sorts slots lo to hi (lo >= 1) best first, by recursive partitioning. Records
 // equal under key end in whatever order the partitioning leaves them.
 void SortRankTable(Rankings& rankings, int lo, int hi, RankKey key);
