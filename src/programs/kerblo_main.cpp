@@ -15,6 +15,9 @@
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_output.h"
+#include "records/bulletins.h"
+#include "records/player_record.h"
+#include "records/record_file.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
 #include "terminal/ansi.h"
@@ -71,11 +74,21 @@ int main(int argc, char** argv) {
   Door door{console, clock, waiter, info, state};
   waiter.OnVisitEndSignal([&state] { state.LeaveNow = true; });
 
+  // The caller's record for the whole visit, and where the record file and the
+  // bulletins lie: the current directory.
+  PlayerRecord current_player;
+  const RecordFiles record_files;
+
   DoorHooks hooks;
   hooks.read_door_file = ReadDoorFile;
   hooks.end_requested = VisitEndSignalled;
-  // The caller's line, the player record, the main menu and the bulletins are
-  // wired here as their parts are built; until then their steps are skipped.
+  hooks.load_player = [&](Door& d) {
+    return LoadPlayer(d.console, record_files, d.info.CallerName, current_player).ExitCode;
+  };
+  hooks.save_player = [&](Door&) { return SavePlayer(record_files, current_player).ExitCode; };
+  hooks.write_bulletins = [&](Door&) { return WriteBulletins(record_files).ExitCode; };
+  // The caller's line and the main menu are wired here as their parts are built;
+  // until then their steps are skipped.
 
   return RunDoor(args, door, hooks);
 }
