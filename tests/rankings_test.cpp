@@ -228,6 +228,24 @@ TEST_F(LoadRankingsTest, MissingFileIsAnError) {
   EXPECT_EQ(rankings.RankCount, 0);
 }
 
+TEST_F(LoadRankingsTest, CountsWholeRecordsAcrossReadBlocks) {
+  // Sizes around the reader's 64-record blocks, whole and cut short.
+  for (const std::size_t records : {0u, 1u, 63u, 64u, 65u, 128u, 129u}) {
+    for (const std::size_t extra : {0u, 1u, 80u}) {
+      std::vector<PlayerRecord> all;
+      for (std::size_t i = 0; i < records; ++i) {
+        all.push_back(Player("p" + std::to_string(i), static_cast<std::uint16_t>(i)));
+      }
+      testing::WriteBytes(files.RecordPath(), testing::EncodeAll(all) + std::string(extra, '\x1e'));
+      ASSERT_TRUE(LoadRankings(files, 0, rankings).Ok());
+      EXPECT_EQ(rankings.RankCount, records) << records << "+" << extra;
+      if (records > 0) {
+        EXPECT_EQ(rankings.RankTable[1].UserName, "p" + std::to_string(records - 1));
+      }
+    }
+  }
+}
+
 TEST_F(LoadRankingsTest, BytesAfterTheLastWholeRecordAreNotARecord) {
   std::string bytes = testing::EncodeAll({Player("a", 1), Player("b", 2)});
   bytes += bytes.substr(0, 40);  // a record cut short by a crash
