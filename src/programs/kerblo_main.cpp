@@ -72,7 +72,10 @@ int main(int argc, char** argv) {
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.OnVisitEndSignal([&state] { state.LeaveNow = true; });
+  waiter.OnVisitEndSignal([&state] {
+    state.EndRequested = true;
+    state.LeaveNow = true;
+  });
 
   // The caller's record for the whole visit, and where the record file and the
   // bulletins lie: the current directory.
