@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxText = 255;
 constexpr char kEndOfFileMark = '\x1a';
-constexpr int kLines = 26;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -64,7 +63,8 @@ bool ParseNumber(std::string_view token, std::int32_t& value) {
 // right after it belongs to the line end), and byte 26 ends the file.
 class LineReader {
  public:
-  explicit LineReader(std::string_view bytes) : data_(bytes.substr(0, bytes.find(kEndOfFileMark))) {}
+  explicit LineReader(std::string_view bytes)
+      : data_(bytes.substr(0, bytes.find(kEndOfFileMark))) {}
 
   // The line's first 255 characters; the rest of the line is passed over.
   std::string ReadText() {
@@ -114,8 +114,9 @@ std::string_view WritableText(const std::string& text) {
 
 }  // namespace
 
-DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
-                             std::string_view path, DoorInfo& info) {
+DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std::string_view path,
+                             DoorInfo& info) {
+  // Exactly 26 lines are read, in this order; whatever follows them is ignored.
   LineReader reader(bytes);
   DoorInfo read;
   bool input_error = false;
@@ -155,7 +156,6 @@ DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
   number16(read.LastConference);
   text(read.ExpirationDate);
   number16(read.UserRecordNumber);
-  static_assert(kLines == 26, "the reader reads exactly the 26 lines above");
   read.DoorFileTime = file_time;
 
   if (input_error) return FormatErrorResult(path);

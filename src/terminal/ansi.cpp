@@ -49,4 +49,15 @@ std::string ScrollRegion(int top, int bottom) {
   return "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
 }
 
+std::string Sgr(std::initializer_list<int> params) {
+  std::string s = "\x1b[";
+  bool first = true;
+  for (int p : params) {
+    if (!first) s += ';';
+    s += std::to_string(p);
+    first = false;
+  }
+  return s + "m";
+}
+
 }  // namespace kerblo::ansi

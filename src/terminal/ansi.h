@@ -26,6 +26,15 @@ inline std::string Reset() { return "\x1b[0m"; }
 std::string Attribute(std::uint8_t attr);
 // Scroll region rows top to bottom (the launcher's text window).
 std::string ScrollRegion(int top, int bottom);
+// No scroll region: the whole terminal scrolls again. Moves the cursor home.
+inline std::string ResetScrollRegion() { return "\x1b[r"; }
+// Saving and restoring the cursor with its attributes, across a scroll-region
+// change (which homes the cursor).
+inline std::string SaveCursorState() { return "\x1b" "7"; }
+inline std::string RestoreCursorState() { return "\x1b" "8"; }
+// Select Graphic Rendition with the given parameters: Sgr({1, 37, 42}) is
+// "\e[1;37;42m".
+std::string Sgr(std::initializer_list<int> params);
 
 // A select-graphic-rendition sequence with the given parameters in order:
 // Sgr({0, 1, 37}) is "\e[0;1;37m". The bulletins use it for their own colours.

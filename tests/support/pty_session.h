@@ -3,6 +3,7 @@
 // Everything a program writes is kept as bytes and fed to a libvterm screen.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/vterm_screen.h"
 
@@ -35,7 +34,7 @@ inline ExitStatus ExitedWith(int code) { return ExitStatus{code, 0}; }
 
 // One end of a pty that the harness reads. Every live endpoint is drained while any
 // of them is waited on, so a program never blocks on a full pty that the test is
-// not looking at just then.
+// not looking at just then. Endpoints are driven from the test's one thread.
 class PtyEndpoint {
  public:
   PtyEndpoint();
@@ -49,7 +48,8 @@ class PtyEndpoint {
 
   // Reads for the whole of duration (to see that something does NOT appear).
   void ReadFor(milliseconds duration);
-  // Reads until the screen shows text; on failure the message holds the screen.
+  // Reads until text has been shown: on the screen now, or on a row that has
+  // scrolled off it. On failure the message holds the screen.
   ::testing::AssertionResult WaitForText(std::string_view text,
                                          milliseconds timeout = milliseconds(10000));
   // Reads until the raw bytes written since start_offset hold bytes.
