@@ -34,17 +34,6 @@ std::string Attribute(std::uint8_t attr) {
   return s + "m";
 }
 
-std::string Sgr(std::initializer_list<int> params) {
-  std::string s = "\x1b[";
-  bool first = true;
-  for (const int p : params) {
-    if (!first) s += ';';
-    s += std::to_string(p);
-    first = false;
-  }
-  return s + "m";
-}
-
 std::string ScrollRegion(int top, int bottom) {
   return "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
 }

@@ -36,8 +36,4 @@ inline std::string RestoreCursorState() { return "\x1b" "8"; }
 // "\e[1;37;42m".
 std::string Sgr(std::initializer_list<int> params);
 
-// A select-graphic-rendition sequence with the given parameters in order:
-// Sgr({0, 1, 37}) is "\e[0;1;37m". The bulletins use it for their own colours.
-std::string Sgr(std::initializer_list<int> params);
-
 }  // namespace kerblo::ansi
