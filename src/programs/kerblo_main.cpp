@@ -20,7 +20,10 @@
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_output.h"
+#include "records/bulletins.h"
 #include "records/player_record.h"
+#include "records/rankings_view.h"
+#include "records/record_file.h"
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
@@ -82,14 +85,17 @@ int main(int argc, char** argv) {
   });
 
   // The card table and the caller's record live for the whole visit: the series
-  // total and the look of the graphic cards carry over from game to game.
+  // total and the look of the graphic cards carry over from game to game. The
+  // record file and the bulletins lie in the current directory.
   Table table;
   Random random;
-  PlayerRecord player;
-  Game game{door, table, random, player};
+  PlayerRecord current_player;
+  const RecordFiles record_files;
+  Game game{door, table, random, current_player};
 
   MenuHooks menu;
   menu.PlayGame = [&game] { PlayGame(game); };
+  menu.ViewRankings = [&] { return ViewRankings(door, record_files, current_player).ExitCode; };
   menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
     return ViewTextFile(door, name, lines_per_page);
   };
@@ -98,8 +104,13 @@ int main(int argc, char** argv) {
   hooks.read_door_file = ReadDoorFile;
   hooks.end_requested = VisitEndSignalled;
   hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
-  // The caller's line, the player record and the bulletins are wired here as
-  // their parts are built; until then their steps are skipped.
+  hooks.load_player = [&](Door& d) {
+    return LoadPlayer(d.console, record_files, d.info.CallerName, current_player).ExitCode;
+  };
+  hooks.save_player = [&](Door&) { return SavePlayer(record_files, current_player).ExitCode; };
+  hooks.write_bulletins = [&](Door&) { return WriteBulletins(record_files).ExitCode; };
+  // The caller's line is wired here once its part is built; until then its steps
+  // are skipped.
 
   return RunDoor(args, door, hooks);
 }

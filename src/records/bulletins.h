@@ -1,0 +1,40 @@
+// KERBLO.ANS and KERBLO.BBS, the two bulletins of the top players that every
+// normal end of the program writes for the board to show.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "records/player_record.h"
+#include "records/rankings.h"
+#include "records/record_file.h"
+
+namespace kerblo {
+
+inline constexpr std::string_view kAnsiBulletinName = "KERBLO.ANS";
+inline constexpr std::string_view kPlainBulletinName = "KERBLO.BBS";
+
+// The two bulletins as they are built: CP437 text, CR LF line ends.
+struct BulletinTexts {
+  std::string ans;  // with ANSI colour sequences
+  std::string bbs;  // printable text only
+};
+
+// Appends one row for record under key to both texts.
+void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key);
+
+// Appends the rows of one table (the best ten under key) and the empty line that
+// ends it to both texts.
+FileOutcome WriteBulletinTable(const RecordFiles& files, RankKey key, BulletinTexts& texts);
+
+// Both complete bulletins from the record file.
+FileOutcome BuildBulletins(const RecordFiles& files, BulletinTexts& texts);
+
+// Builds both bulletins and puts each in place of the old one in a single step
+// (written under a unique temporary name beside it, then renamed over it), so
+// nodes ending together never mix their files and a reader never sees half of
+// one. When a file cannot be written completely, the old bulletins stay and the
+// DOS error number comes back as the exit code.
+FileOutcome WriteBulletins(const RecordFiles& files);
+
+}  // namespace kerblo

@@ -1,0 +1,125 @@
+// ViewRankings and its rows.
+#include "records/rankings_view.h"
+
+#include <array>
+#include <string_view>
+
+#include "records/rank_columns.h"
+#include "shell/status_line.h"
+#include "shell/watchdog.h"
+#include "terminal/cp437.h"
+
+namespace kerblo {
+namespace {
+
+int ColumnColor(RankColumn column) {
+  switch (column) {
+    case RankColumn::kName: return 15;
+    case RankColumn::kExperience: return 11;
+    case RankColumn::kTitle: return 12;
+    case RankColumn::kGames: return 9;
+    case RankColumn::kWins: return 10;
+    case RankColumn::kScore: return 12;
+    case RankColumn::kAverage: return 14;
+    case RankColumn::kHigh: return 15;
+  }
+  return 15;
+}
+
+struct KeyChoice {
+  std::string_view menu_line;  // the line in the list of choices
+  std::string_view echo;       // written back once chosen
+  std::string_view label;      // the title bar's 12 characters
+  int color;
+};
+
+constexpr std::array<KeyChoice, 5> kChoices = {{
+    {"   0:Experience", "Experience", " Experience ", 15},
+    {"   1:Insane", "Insane.", "   Insane   ", 9},
+    {"   2:Championship", "Championship.", "Championship", 12},
+    {"   3:Intermediate", "Intermediate.", "Intermediate", 14},
+    {"   4:Novice", "Novice.", "   Novice   ", 10},
+}};
+
+std::string Rule(int count) {
+  std::string rule;
+  for (int i = 0; i < count; ++i) rule += Cp437FromUtf8("═");
+  return rule;
+}
+
+void WriteTitleBar(DoorConsole& console, RankKey key) {
+  console.DoorColor(3);
+  console.DoorWrite(Rule(31) + "[");
+  console.DoorColor(11);
+  console.DoorWrite("View Rankings");
+  console.DoorColor(3);
+  console.DoorWrite("]" + Rule(17) + "[");
+  console.DoorColor(14);
+  console.DoorWrite(kChoices[key].label);
+  console.DoorColor(3);
+  console.DoorWriteLn("]" + Rule(2));
+}
+
+}  // namespace
+
+void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key) {
+  for (const RankCell& cell : RankRowCells(record, key)) {
+    console.DoorColor(ColumnColor(cell.column));
+    console.DoorWrite(cell.text);
+  }
+  console.DoorNewLine();
+}
+
+FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player) {
+  DoorConsole& console = door.console;
+  console.DoorWriteLn("View Rankings.");
+  console.DoorNewLine();
+  console.DoorNewLine();
+  for (const KeyChoice& choice : kChoices) {
+    console.DoorColor(choice.color);
+    console.DoorWriteLn(choice.menu_line);
+  }
+  console.DoorNewLine();
+  console.DoorColor(3);
+  console.DoorWrite("View wich rankings? ");
+
+  std::uint8_t key_char = 0;
+  while (!door.state.LeaveNow) {
+    key_char = WaitForKey(door);
+    if (door.state.LeaveNow || (key_char >= '0' && key_char <= '4')) break;
+  }
+  if (door.state.LeaveNow) return FileOutcome{};
+  const auto key = static_cast<RankKey>(key_char - '0');
+  console.DoorColor(kChoices[key].color);
+  console.DoorWriteLn(kChoices[key].echo);
+
+  ShowStatusLine(door, door.state.TimeOn, door.state.TimeLeft, 0);
+  console.DoorNewLine();
+  console.DoorNewLine();
+  console.DoorNewLine();
+  console.DoorClearScreen();
+  ShowStatusLine(door, door.state.TimeOn, door.state.TimeLeft, 0);
+
+  WriteTitleBar(console, key);
+  console.DoorNewLine();
+  console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
+
+  if (const FileOutcome saved = SavePlayer(files, current_player); !saved.Ok()) return saved;
+  Rankings rankings;
+  if (const FileOutcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
+  for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
+    ShowRankLine(console, rankings.RankTable[slot], key);
+  }
+
+  console.DoorNewLine();
+  console.DoorColor(3);
+  console.DoorWriteLn("Your stats: ");
+  ShowRankLine(console, current_player, key);
+  console.DoorColor(3);
+  console.DoorWriteLn(Rule(79));
+  console.DoorNewLine();
+  console.DoorNewLine();
+  return FileOutcome{};
+}
+
+}  // namespace kerblo

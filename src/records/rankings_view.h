@@ -1,0 +1,20 @@
+// The rankings view of the main menu: the caller picks an order, sees the ten
+// best players of the record file under it, then the caller's own row.
+#pragma once
+
+#include "records/player_record.h"
+#include "records/rankings.h"
+#include "records/record_file.h"
+#include "shell/door.h"
+
+namespace kerblo {
+
+// Writes one rankings row for record under key to the caller.
+void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key);
+
+// The whole view. Saves current_player first, so that the caller's latest games
+// are ranked. Returns when the caller has seen the list or must leave (LeaveNow);
+// a failing file operation comes back as the exit code the program must end with.
+FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player);
+
+}  // namespace kerblo

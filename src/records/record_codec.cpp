@@ -1,0 +1,86 @@
+// Field-by-field encoding of the 81-byte player record.
+#include "records/record_codec.h"
+
+#include <algorithm>
+
+namespace kerblo {
+namespace {
+
+constexpr std::size_t kNameOffset = 1;
+constexpr std::size_t kExperienceOffset = 31;
+constexpr std::size_t kStatsOffset = 33;
+constexpr std::size_t kStatsSize = 12;
+
+static_assert(kStatsOffset + 4 * kStatsSize == kRecordSize);
+static_assert(kNameOffset + kMaxUserName == kExperienceOffset);
+
+void Put16(std::uint8_t* at, std::uint16_t v) {
+  at[0] = static_cast<std::uint8_t>(v & 0xFF);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+}
+
+std::uint16_t Get16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+std::uint32_t Get32(const std::uint8_t* at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
+  return v;
+}
+
+std::size_t StoredLength(ConstRecordBytes bytes) {
+  return std::min<std::size_t>(bytes[0], kMaxUserName);
+}
+
+}  // namespace
+
+std::string_view StoredName(std::string_view name) { return name.substr(0, kMaxUserName); }
+
+void EncodePlayerRecord(const PlayerRecord& record, RecordBytes bytes) {
+  std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+  const std::string_view name = StoredName(record.UserName);
+  bytes[0] = static_cast<std::uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), bytes.begin() + kNameOffset);
+  Put16(&bytes[kExperienceOffset], record.Experience);
+  for (int level = 1; level <= 4; ++level) {
+    const LevelStats& s = record.Stats[level];
+    std::uint8_t* at = &bytes[kStatsOffset + kStatsSize * (level - 1)];
+    Put16(at, s.Games);
+    Put32(at + 2, static_cast<std::uint32_t>(s.Wins));
+    Put32(at + 6, static_cast<std::uint32_t>(s.Score));
+    Put16(at + 10, static_cast<std::uint16_t>(s.HighScore));
+  }
+}
+
+void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record) {
+  record.Experience = Get16(&bytes[kExperienceOffset]);
+  record.Stats[0] = LevelStats{};
+  for (int level = 1; level <= 4; ++level) {
+    LevelStats& s = record.Stats[level];
+    const std::uint8_t* at = &bytes[kStatsOffset + kStatsSize * (level - 1)];
+    s.Games = Get16(at);
+    s.Wins = static_cast<std::int32_t>(Get32(at + 2));
+    s.Score = static_cast<std::int32_t>(Get32(at + 6));
+    s.HighScore = static_cast<std::int16_t>(Get16(at + 10));
+  }
+}
+
+void DecodePlayerRecord(ConstRecordBytes bytes, PlayerRecord& record) {
+  const auto* name = reinterpret_cast<const char*>(&bytes[kNameOffset]);
+  record.UserName.assign(name, StoredLength(bytes));
+  DecodeRecordNumbers(bytes, record);
+}
+
+bool RecordNameIs(ConstRecordBytes bytes, std::string_view name) {
+  const std::size_t length = StoredLength(bytes);
+  return length == name.size() &&
+         std::equal(name.begin(), name.end(), bytes.begin() + kNameOffset,
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+}  // namespace kerblo

@@ -1,0 +1,248 @@
+// LoadPlayer, SavePlayer and the block reader of KERBLO.DAT.
+#include "records/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "terminal/text_util.h"
+
+namespace kerblo {
+namespace {
+
+// The lock that serialises writers covers every byte the file has or may grow to.
+constexpr std::int64_t kLockStart = 0;
+constexpr std::int64_t kLockLength = std::numeric_limits<std::int64_t>::max();
+
+constexpr std::int64_t OffsetOf(std::uint32_t record) {
+  return static_cast<std::int64_t>(record) * static_cast<std::int64_t>(kRecordSize);
+}
+
+// Opens an existing file in the sharing mode of kind, leaving ShareNormal selected
+// afterwards so that no other open inherits the mode.
+DosHandle OpenShared(const RecordFiles& files, const std::string& path, std::uint8_t kind) {
+  SelectShareMode(kind, files.share);
+  const DosHandle handle = DosOpen(path, files.share.OpenMode, files.share);
+  SelectShareMode(ShareNormal, files.share);
+  return handle;
+}
+
+// Closes a handle; returns the first error of error and the close.
+int CloseKeeping(DosHandle handle, int error) {
+  if (handle == kNoHandle) return error;
+  int close_error = 0;
+  DosClose(handle, close_error);
+  return error != 0 ? error : close_error;
+}
+
+// The handles of one operation, closed however it ends.
+class Handles {
+ public:
+  DosHandle reader = kNoHandle;
+  DosHandle writer = kNoHandle;
+  bool locked = false;
+
+  // Unlocks and closes both; returns error, or the first failure of closing.
+  int Finish(int error, ShareState& share) {
+    if (locked && !DosLock(writer, 1, kLockStart, kLockLength, share) && error == 0) {
+      error = share.ShareError;
+    }
+    locked = false;
+    error = CloseKeeping(writer, error);
+    error = CloseKeeping(reader, error);
+    writer = reader = kNoHandle;
+    return error;
+  }
+};
+
+// Scans for name with reader; the index of the first match, or none.
+std::optional<std::uint32_t> FindName(RecordReader& reader, std::string_view name,
+                                      PlayerRecord* found_record) {
+  while (const std::optional<ConstRecordBytes> bytes = reader.Next()) {
+    if (RecordNameIs(*bytes, name)) {
+      if (found_record != nullptr) DecodePlayerRecord(*bytes, *found_record);
+      return reader.Position() - 1;
+    }
+  }
+  return std::nullopt;
+}
+
+int WriteRecordAt(DosHandle writer, std::uint32_t index, const PlayerRecord& record) {
+  std::array<std::uint8_t, kRecordSize> bytes{};
+  EncodePlayerRecord(record, bytes);
+  int error = 0;
+  DosSeek(writer, OffsetOf(index), 0, error);
+  if (error != 0) return error;
+  DosWrite(writer, bytes.data(), bytes.size(), error);
+  return error;
+}
+
+// Appends record at the end of the file's whole records, so that bytes a broken
+// write left after the last whole record are overwritten. A failed or short write
+// cuts the file back to its whole records. A full file (65,535 records) takes no
+// more.
+int AppendRecord(DosHandle writer, const PlayerRecord& record) {
+  int error = 0;
+  const std::int64_t size = DosSeek(writer, 0, 2, error);
+  if (error != 0) return error;
+  const auto whole = static_cast<std::uint64_t>(size) / kRecordSize;
+  if (whole >= kMaxRecords) return 0;
+  const auto index = static_cast<std::uint32_t>(whole);
+  error = WriteRecordAt(writer, index, record);
+  if (error != 0) {
+    int cut_error = 0;
+    DosTruncate(writer, OffsetOf(index), cut_error);
+  }
+  return error;
+}
+
+// What the locked part of a load or save does with a record of the same name that
+// another node stored after this node's scan.
+enum class LateMatch { kLoadIt, kOverwriteIt };
+
+// With the file locked against every other writer: looks through the records
+// stored since scanned_records for the name (another node may have added it
+// meanwhile), then appends the record or handles that late match.
+int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t scanned_records,
+                   PlayerRecord& record, LateMatch late_match) {
+  const std::string path = files.RecordPath();
+  handles.writer = OpenShared(files, path, ShareWrite);
+  if (handles.writer == kNoHandle) return files.share.ShareError;
+  if (!DosLock(handles.writer, 0, kLockStart, kLockLength, files.share)) {
+    return files.share.ShareError;
+  }
+  handles.locked = true;
+
+  RecordReader late_reader(handles.reader, scanned_records);
+  PlayerRecord late_record;
+  const std::optional<std::uint32_t> late =
+      FindName(late_reader, record.UserName, late_match == LateMatch::kLoadIt ? &late_record : nullptr);
+  if (late_reader.Error() != 0) return late_reader.Error();
+  if (!late) return AppendRecord(handles.writer, record);
+  if (late_match == LateMatch::kLoadIt) {
+    record = late_record;
+    return 0;
+  }
+  return WriteRecordAt(handles.writer, *late, record);
+}
+
+// The end of the progress line when the record file cannot be had at all.
+FileOutcome FirstOpenFailed(DoorConsole& console, int error, std::string_view doing) {
+  console.DoorWriteLn("Unexpected error " + NumberText(error) + " while " + std::string(doing) +
+                      " KERBLO.DAT!");
+  return FileOutcome{100};
+}
+
+}  // namespace
+
+std::string RecordFiles::PathOf(std::string_view file_name) const {
+  if (directory.empty()) return std::string(file_name);
+  std::string path = directory;
+  if (path.back() != '/') path += '/';
+  return path.append(file_name);
+}
+
+RecordReader::RecordReader(DosHandle handle, std::uint32_t first_record)
+    : handle_(handle), position_(first_record) {
+  // A freshly opened file is already at its start.
+  if (first_record == 0) return;
+  DosSeek(handle_, OffsetOf(first_record), 0, error_);
+  if (error_ != 0) at_end_ = true;
+}
+
+std::optional<ConstRecordBytes> RecordReader::Next() {
+  if (used_ - next_ < kRecordSize) {
+    if (at_end_) return std::nullopt;
+    // Keep the part of a record the last block ended in, then fill up behind it.
+    std::memmove(block_.data(), block_.data() + next_, used_ - next_);
+    used_ -= next_;
+    next_ = 0;
+    while (used_ < kRecordSize && !at_end_) {
+      const std::int64_t got = DosRead(handle_, block_.data() + used_, block_.size() - used_, error_);
+      if (error_ != 0 || got <= 0) {
+        at_end_ = true;
+      } else {
+        used_ += static_cast<std::size_t>(got);
+      }
+    }
+    if (used_ < kRecordSize || error_ != 0) return std::nullopt;
+  }
+  const ConstRecordBytes record{block_.data() + next_, kRecordSize};
+  next_ += kRecordSize;
+  ++position_;
+  return record;
+}
+
+FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
+                       PlayerRecord& current_player) {
+  console.DoorColor(11);
+  console.DoorWrite("Loading information for ");
+  console.DoorColor(9);
+  console.DoorWrite(name);
+  console.DoorColor(11);
+  console.DoorWrite("...");
+
+  const std::string path = files.RecordPath();
+  Handles handles;
+  handles.reader = OpenShared(files, path, ShareRead);
+  if (handles.reader == kNoHandle) {
+    if (files.share.ShareError != kDosFileNotFound) {
+      return FirstOpenFailed(console, files.share.ShareError, "loading");
+    }
+    // Created without emptying: another node may have made it a moment ago.
+    const DosHandle created = DosCreateNew(path, files.share);
+    if (created == kNoHandle) return FirstOpenFailed(console, files.share.ShareError, "creating");
+    if (const int error = CloseKeeping(created, 0); error != 0) return FileOutcome{error};
+    handles.reader = OpenShared(files, path, ShareRead);
+    if (handles.reader == kNoHandle) {
+      return FirstOpenFailed(console, files.share.ShareError, "loading");
+    }
+  }
+
+  const std::string_view stored_name = StoredName(name);
+  RecordReader reader(handles.reader);
+  const bool found = FindName(reader, stored_name, &current_player).has_value();
+  if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
+
+  int error = 0;
+  if (found) {
+    console.DoorWriteLn("Done!");
+  } else {
+    console.DoorNewLine();
+    console.DoorWriteLn("Creating information for first time player!");
+    current_player = PlayerRecord{};
+    current_player.UserName = std::string(stored_name);
+    error = StoreNewRecord(files, handles, reader.Position(), current_player, LateMatch::kLoadIt);
+  }
+  return FileOutcome{handles.Finish(error, files.share)};
+}
+
+FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
+  const std::string path = files.RecordPath();
+  Handles handles;
+  handles.reader = OpenShared(files, path, ShareRead);
+  if (handles.reader == kNoHandle) return FileOutcome{files.share.ShareError};
+
+  PlayerRecord to_store = record;
+  to_store.UserName = std::string(StoredName(record.UserName));
+  RecordReader reader(handles.reader);
+  const std::optional<std::uint32_t> found = FindName(reader, to_store.UserName, nullptr);
+  if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
+
+  int error = 0;
+  if (found) {
+    handles.writer = OpenShared(files, path, ShareWrite);
+    if (handles.writer == kNoHandle) return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
+    if (!DosLock(handles.writer, 0, kLockStart, kLockLength, files.share)) {
+      return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
+    }
+    handles.locked = true;
+    error = WriteRecordAt(handles.writer, *found, to_store);
+  } else {
+    error = StoreNewRecord(files, handles, reader.Position(), to_store, LateMatch::kOverwriteIt);
+  }
+  return FileOutcome{handles.Finish(error, files.share)};
+}
+
+}  // namespace kerblo

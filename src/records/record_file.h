@@ -1,0 +1,78 @@
+// KERBLO.DAT, the player record file every node shares: finding or creating the
+// caller's record at start-up, writing it back, and reading the file in blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/player_record.h"
+#include "records/record_codec.h"
+#include "sharedfile/shared_file.h"
+#include "terminal/door_console.h"
+
+namespace kerblo {
+
+inline constexpr std::string_view kRecordFileName = "KERBLO.DAT";
+
+// Where the record file and the bulletins lie, and the sharing state their opens
+// use. The program uses the current directory and the process's sharing state.
+struct RecordFiles {
+  std::string directory;  // empty: the current directory
+  ShareState& share = ProcessShareState();
+
+  std::string PathOf(std::string_view file_name) const;
+  std::string RecordPath() const { return PathOf(kRecordFileName); }
+};
+
+// What an operation on the record or bulletin files left for main: 0 when it
+// went well, otherwise the exit code the program must end with (100 after a
+// failed first open, else the DOS error number). Main releases the port with DTR
+// kept up and ends through its one exit path.
+struct FileOutcome {
+  int ExitCode = 0;
+  bool Ok() const { return ExitCode == 0; }
+};
+
+// Finds the caller's record (name cut to 30 characters) or appends a first-time
+// one, leaving it in current_player, and writes the progress line to the caller.
+FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
+                       PlayerRecord& current_player);
+
+// Writes record over the first stored record of the same name, or appends it when
+// there is none. In-place writes and appends hold an exclusive lock of the whole
+// file, so nodes never lose each other's new records.
+FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record);
+
+// Reads the whole records of an open file in order, a block at a time, so that a
+// scan costs one system call per block and the same memory for any file. Bytes
+// after the last whole record are not a record.
+class RecordReader {
+ public:
+  // Reading starts at record first_record; at 0 the handle must be at the start
+  // of the file (as after opening it).
+  RecordReader(DosHandle handle, std::uint32_t first_record = 0);
+
+  // The next whole record; none at the end of the file or on a failure (Error).
+  // The bytes stay valid until the next call.
+  std::optional<ConstRecordBytes> Next();
+  // Records handed out so far, counting from the first one read.
+  std::uint32_t Position() const { return position_; }
+  // 0, or the DOS error number of a failed read or move.
+  int Error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kBlockRecords = 64;
+
+  DosHandle handle_;
+  std::uint32_t position_;
+  int error_ = 0;
+  std::size_t used_ = 0;  // bytes held in block_
+  std::size_t next_ = 0;  // offset of the next record in block_
+  bool at_end_ = false;
+  std::array<std::uint8_t, kRecordSize * kBlockRecords> block_{};
+};
+
+}  // namespace kerblo

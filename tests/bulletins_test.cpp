@@ -1,0 +1,145 @@
+// KERBLO.ANS and KERBLO.BBS against hand-written golden files, and their
+// replacement on disk.
+#include "records/bulletins.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/record_fixture.h"
+
+namespace kerblo {
+namespace {
+
+using testing::FileExists;
+using testing::LevelPlayer;
+using testing::ListDir;
+using testing::Player;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+using testing::WriteRecordFile;
+
+std::string Golden(const std::string& name) {
+  return ReadBytes(std::string(KERBLO_SOURCE_DIR) + "/tests/golden/" + name);
+}
+
+class BulletinsTest : public ::testing::Test {
+ protected:
+  // Three players whose order differs in every table, with a player who never
+  // played at each level, a negative average and a high score above 999.
+  void WriteThreePlayers() {
+    PlayerRecord bertha = Player("Aunt Bertha", 1200);
+    bertha.Stats[1] = {3, 2, 150, 90};
+    bertha.Stats[3] = {2, 0, -15, 0};
+    PlayerRecord eddie = Player("Fast Eddie", 45);
+    eddie.Stats[1] = {1, 0, -30, 0};
+    eddie.Stats[2] = {4, 3, 2500, 1200};
+    eddie.Stats[4] = {2, 2, 60, 40};
+    PlayerRecord sam = Player("Silent Sam", 5);
+    sam.Stats[2] = {1, 1, 20, 20};
+    sam.Stats[3] = {5, 1, 10, 10};
+    sam.Stats[4] = {2, 2, 60, 45};
+    WriteRecordFile(files.RecordPath(), {eddie, bertha, sam});
+  }
+
+  std::string Ans() const { return ReadBytes(files.PathOf(kAnsiBulletinName)); }
+  std::string Bbs() const { return ReadBytes(files.PathOf(kPlainBulletinName)); }
+
+  ScratchDir dir;
+  ShareState share;
+  RecordFiles files{dir.Path().string(), share};
+};
+
+TEST_F(BulletinsTest, BothFilesMatchTheGoldenBytes) {
+  WriteThreePlayers();
+  ASSERT_TRUE(WriteBulletins(files).Ok());
+  EXPECT_EQ(Ans(), Golden("KERBLO.ANS"));
+  EXPECT_EQ(Bbs(), Golden("KERBLO.BBS"));
+  EXPECT_EQ(ListDir(dir.Path().string()),
+            (std::vector<std::string>{"KERBLO.ANS", "KERBLO.BBS", "KERBLO.DAT"}));
+}
+
+TEST_F(BulletinsTest, PlainBulletinHasNoEscapeAndAnsiEndsWithReset) {
+  WriteThreePlayers();
+  ASSERT_TRUE(WriteBulletins(files).Ok());
+  const std::string bbs = Bbs();
+  EXPECT_EQ(bbs.find('\x1b'), std::string::npos);
+  EXPECT_TRUE(Ans().ends_with("\r\n\x1b[0m\r\n"));
+  // Every line ends with CR LF, and none is wider than 79 columns.
+  std::size_t start = 0;
+  while (start < bbs.size()) {
+    const std::size_t end = bbs.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 79u) << bbs.substr(start, end - start);
+    EXPECT_EQ(bbs.substr(start, end - start).find_first_of("\r\n"), std::string::npos);
+    start = end + 2;
+  }
+}
+
+TEST_F(BulletinsTest, OnePlayerFillsEveryTable) {
+  WriteRecordFile(files.RecordPath(), {LevelPlayer("Solo", 2, 1, 1, 25, 25)});
+  ASSERT_TRUE(WriteBulletins(files).Ok());
+  const std::string bbs = Bbs();
+  std::size_t rows = 0;
+  for (std::size_t at = bbs.find("\r\nSolo "); at != std::string::npos;
+       at = bbs.find("\r\nSolo ", at + 1)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, 5u);
+  // Levels never played end after their games column.
+  EXPECT_NE(bbs.find("\r\nSolo                0              0         \r\n"), std::string::npos);
+  EXPECT_NE(bbs.find("Solo                0              1         1         25        25        25  \r\n"),
+            std::string::npos);
+}
+
+TEST_F(BulletinsTest, OldFilesAreReplacedNotExtended) {
+  WriteThreePlayers();
+  WriteBytes(files.PathOf(kAnsiBulletinName), std::string(20000, 'a'));
+  WriteBytes(files.PathOf(kPlainBulletinName), std::string(20000, 'b'));
+  ASSERT_TRUE(WriteBulletins(files).Ok());
+  EXPECT_EQ(Ans(), Golden("KERBLO.ANS"));
+  EXPECT_EQ(Bbs(), Golden("KERBLO.BBS"));
+}
+
+TEST_F(BulletinsTest, LeftoverTemporariesAreRemovedLiveOnesKept) {
+  WriteThreePlayers();
+  const std::string stale = dir.File("KERBLO.ANS.4242-0badf00d0001.tmp");
+  const std::string fresh = dir.File("KERBLO.BBS.4243-0badf00d0002.tmp");
+  const std::string other = dir.File("KERBLO.ANS.notes");
+  for (const auto& path : {stale, fresh, other}) WriteBytes(path, "partial");
+  const utimbuf long_ago{1000000000, 1000000000};
+  ASSERT_EQ(utime(stale.c_str(), &long_ago), 0);
+  ASSERT_EQ(utime(other.c_str(), &long_ago), 0);
+
+  ASSERT_TRUE(WriteBulletins(files).Ok());
+  EXPECT_FALSE(FileExists(stale));
+  EXPECT_TRUE(FileExists(fresh));  // another node may be about to rename it
+  EXPECT_TRUE(FileExists(other));
+}
+
+TEST_F(BulletinsTest, NoRecordFileLeavesTheOldBulletins) {
+  WriteBytes(files.PathOf(kAnsiBulletinName), "old ans");
+  WriteBytes(files.PathOf(kPlainBulletinName), "old bbs");
+  EXPECT_EQ(WriteBulletins(files).ExitCode, kDosFileNotFound);
+  EXPECT_EQ(Ans(), "old ans");
+  EXPECT_EQ(Bbs(), "old bbs");
+  EXPECT_EQ(ListDir(dir.Path().string()).size(), 2u);
+}
+
+TEST_F(BulletinsTest, ABulletinThatCannotBeCreatedIsAnError) {
+  WriteThreePlayers();
+  ASSERT_EQ(mkdir(files.PathOf(kPlainBulletinName).c_str(), 0755), 0);  // in the way of the rename
+  const FileOutcome outcome = WriteBulletins(files);
+  EXPECT_FALSE(outcome.Ok());
+  const auto names = ListDir(dir.Path().string());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.ends_with(".tmp"); }),
+            0);
+}
+
+}  // namespace
+}  // namespace kerblo
