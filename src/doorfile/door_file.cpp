@@ -1,0 +1,242 @@
+// The DOOR.SYS layout on bytes: reading the 26 lines into DoorInfo, writing them
+// back out, and the launcher's defaults.
+#include "doorfile/door_file.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "doorfile/door_file_messages.h"
+
+namespace kerblo {
+namespace {
+
+constexpr std::size_t kMaxText = 255;
+constexpr char kEndOfFileMark = '\x1a';
+constexpr int kLines = 26;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A whole number as a door file writes it: an optional sign and decimal digits,
+// or "$" and hexadecimal digits, within the signed 32-bit range.
+bool ParseNumber(std::string_view token, std::int32_t& value) {
+  constexpr std::int64_t kMax = 2147483647;
+  if (token.empty()) return false;
+  std::int64_t magnitude = 0;
+  if (token[0] == '$') {
+    token.remove_prefix(1);
+    if (token.empty()) return false;
+    for (char c : token) {
+      const int digit = HexDigit(c);
+      if (digit < 0) return false;
+      magnitude = magnitude * 16 + digit;
+      if (magnitude > kMax) return false;
+    }
+    value = static_cast<std::int32_t>(magnitude);
+    return true;
+  }
+  bool negative = false;
+  if (token[0] == '+' || token[0] == '-') {
+    negative = token[0] == '-';
+    token.remove_prefix(1);
+    if (token.empty()) return false;
+  }
+  for (char c : token) {
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > kMax + 1) return false;
+  }
+  if (!negative && magnitude > kMax) return false;
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+// Reads the file's lines the way a text file is read: a line ends at CR (an LF
+// right after it belongs to the line end), and byte 26 ends the file.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view bytes) : data_(bytes.substr(0, bytes.find(kEndOfFileMark))) {}
+
+  // The line's first 255 characters; the rest of the line is passed over.
+  std::string ReadText() {
+    const std::size_t end = LineEnd();
+    const std::string text(data_.substr(pos_, std::min(end - pos_, kMaxText)));
+    pos_ = end;
+    SkipLineEnd();
+    return text;
+  }
+
+  // One number, which may stand on a later line when this one is blank; the rest
+  // of its line is passed over. At the end of the file the number is 0. False on
+  // an input error.
+  bool ReadNumber(std::int32_t& value) {
+    value = 0;
+    while (pos_ < data_.size() && IsBlank(data_[pos_])) ++pos_;
+    if (pos_ >= data_.size()) return true;
+    const std::size_t start = pos_;
+    while (pos_ < data_.size() && !IsBlank(data_[pos_])) ++pos_;
+    const bool ok = ParseNumber(data_.substr(start, pos_ - start), value);
+    pos_ = LineEnd();
+    SkipLineEnd();
+    return ok;
+  }
+
+ private:
+  std::size_t LineEnd() const {
+    const std::size_t cr = data_.find('\r', pos_);
+    return cr == std::string_view::npos ? data_.size() : cr;
+  }
+  void SkipLineEnd() {
+    if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
+    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+  }
+
+  std::string_view data_;
+  std::size_t pos_ = 0;
+};
+
+// A text as the layout can hold it: up to its first CR or end-of-file mark (which
+// would end its line or the file), at most 255 characters.
+std::string_view WritableText(const std::string& text) {
+  std::string_view view(text);
+  view = view.substr(0, view.find_first_of("\r\x1a"));
+  return view.substr(0, kMaxText);
+}
+
+}  // namespace
+
+DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
+                             std::string_view path, DoorInfo& info) {
+  LineReader reader(bytes);
+  DoorInfo read;
+  bool input_error = false;
+  const auto number32 = [&](std::int32_t& field) {
+    if (!reader.ReadNumber(field)) input_error = true;
+  };
+  const auto number16 = [&](std::uint16_t& field) {
+    std::int32_t value = 0;
+    if (!reader.ReadNumber(value)) input_error = true;
+    field = static_cast<std::uint16_t>(value);  // the low 16 bits
+  };
+  const auto text = [&](std::string& field) { field = reader.ReadText(); };
+
+  text(read.PortText);
+  number32(read.ConnectBps);
+  number16(read.DataBits);
+  number16(read.NodeNumber);
+  number32(read.PortBps);
+  text(read.ScreenDisplay);
+  text(read.PrinterToggle);
+  text(read.PageBell);
+  text(read.CallerAlarm);
+  text(read.CallerName);
+  text(read.CallingFrom);
+  text(read.HomePhone);
+  text(read.WorkPhone);
+  text(read.Password);
+  number16(read.SecurityLevel);
+  number16(read.TimesOn);
+  text(read.LastCallDate);
+  number32(read.SecondsLeft);
+  number16(read.MinutesLeft);
+  text(read.GraphicsMode);
+  number16(read.PageLength);
+  text(read.ExpertMode);
+  text(read.Conferences);
+  number16(read.LastConference);
+  text(read.ExpirationDate);
+  number16(read.UserRecordNumber);
+  static_assert(kLines == 26, "the reader reads exactly the 26 lines above");
+  read.DoorFileTime = file_time;
+
+  if (input_error) return FormatErrorResult(path);
+
+  const char port_char = read.PortText.size() >= 4 ? read.PortText[3] : '\0';
+  if (port_char < '0' || port_char > '9') return ComportErrorResult(path);
+  read.PortNumber = static_cast<std::uint16_t>(port_char - '0');
+  if (read.PortNumber == 0) read.ConnectBps = 0;
+
+  info = std::move(read);
+  return DoorFileResult{true, 0, {}, -1};
+}
+
+std::string FormatDoorFile(const DoorInfo& info) {
+  std::string out;
+  const auto line = [&](std::string_view value) {
+    out.append(value);
+    out.append("\r\n");
+  };
+  const auto text = [&](const std::string& value) { line(WritableText(value)); };
+  const auto number = [&](auto value) { line(std::to_string(value)); };
+
+  text(info.PortText);
+  number(info.ConnectBps);
+  number(info.DataBits);
+  number(info.NodeNumber);
+  number(info.PortBps);
+  text(info.ScreenDisplay);
+  text(info.PrinterToggle);
+  text(info.PageBell);
+  text(info.CallerAlarm);
+  text(info.CallerName);
+  text(info.CallingFrom);
+  text(info.HomePhone);
+  text(info.WorkPhone);
+  text(info.Password);
+  number(info.SecurityLevel);
+  number(info.TimesOn);
+  text(info.LastCallDate);
+  number(info.SecondsLeft);
+  number(info.MinutesLeft);
+  text(info.GraphicsMode);
+  number(info.PageLength);
+  text(info.ExpertMode);
+  text(info.Conferences);
+  number(info.LastConference);
+  text(info.ExpirationDate);
+  number(info.UserRecordNumber);
+  return out;
+}
+
+DoorInfo LauncherDefaults(const std::string& caller_name) {
+  DoorInfo info;
+  info.PortNumber = 1;  // not written; the launcher's first port question starts here
+  info.PortText = "COM0:";
+  info.ConnectBps = 0;
+  info.DataBits = 8;
+  info.NodeNumber = 1;
+  info.PortBps = 0;
+  info.ScreenDisplay = "Y";
+  info.PrinterToggle = "N";
+  info.PageBell = "N";
+  info.CallerAlarm = "N";
+  info.CallerName = caller_name;
+  info.CallingFrom = "My House";
+  info.HomePhone = "My Phone";
+  info.WorkPhone = "My Bus Phone";
+  info.Password = "";
+  info.SecurityLevel = 999;
+  info.TimesOn = 1;
+  info.LastCallDate = "01/01/80";
+  info.SecondsLeft = 6000;
+  info.MinutesLeft = 100;
+  info.GraphicsMode = "NG";  // plain text until the launcher's colour test says otherwise
+  info.PageLength = 24;
+  info.ExpertMode = "Y";
+  info.Conferences = "1,";
+  info.LastConference = 1;
+  info.ExpirationDate = "01/01/99";
+  info.UserRecordNumber = 0;
+  return info;
+}
+
+}  // namespace kerblo

@@ -1,0 +1,159 @@
+// The libvterm screen behind the tests' screen checks.
+#include "support/vterm_screen.h"
+
+#include <vterm.h>
+
+#include <cassert>
+#include <cstdint>
+
+#include "terminal/cp437.h"
+
+namespace kerblo::testing {
+namespace {
+
+// ANSI palette index to PC colour number (red 1 is PC 4, blue 4 is PC 1, ...).
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int ColorIndex(const VTermColor& color, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) {
+    return -1;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+  return -2;  // a direct RGB colour: nothing the door sends
+}
+
+}  // namespace
+
+int ScreenCell::PcForeground() const {
+  const int index = foreground < 0 ? 7 : foreground;
+  if (index > 15) return -1;
+  return kAnsiToPc[index & 7] + ((bold || index >= 8) ? 8 : 0);
+}
+
+int ScreenCell::PcBackground() const {
+  const int index = background < 0 ? 0 : background;
+  if (index > 15) return -1;
+  return kAnsiToPc[index & 7];
+}
+
+VtermScreen::VtermScreen(int rows, int columns)
+    : rows_(rows), columns_(columns), vterm_(vterm_new(rows, columns)) {
+  assert(vterm_ != nullptr);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &VtermScreen::Reply, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+  // Newline mode off: LF moves down only, CR returns; the caller's "\n\r" relies on it.
+  FeedUtf8("\x1b[20l");
+}
+
+VtermScreen::~VtermScreen() { vterm_free(vterm_); }
+
+void VtermScreen::Reply(const char* bytes, std::size_t length, void* self) {
+  static_cast<VtermScreen*>(self)->replies_.append(bytes, length);
+}
+
+void VtermScreen::FeedUtf8(std::string_view bytes) {
+  if (bytes.empty()) return;
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+void VtermScreen::FeedCp437(std::string_view bytes) { FeedUtf8(Cp437ToUtf8(bytes)); }
+
+ScreenCell VtermScreen::CellAt(int column, int row) const {
+  ScreenCell cell;
+  if (column < 1 || column > columns_ || row < 1 || row > rows_) return cell;
+  VTermScreenCell raw{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw)) return cell;
+  if (raw.chars[0] != 0) {
+    cell.glyph.clear();
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+      AppendUtf8(cell.glyph, raw.chars[i]);
+    }
+  }
+  cell.foreground = ColorIndex(raw.fg, true);
+  cell.background = ColorIndex(raw.bg, false);
+  cell.bold = raw.attrs.bold;
+  cell.blink = raw.attrs.blink;
+  cell.reverse = raw.attrs.reverse;
+  return cell;
+}
+
+std::string VtermScreen::RowText(int row) const {
+  std::string text;
+  std::size_t kept = 0;  // length up to the last non-blank cell
+  for (int column = 1; column <= columns_; ++column) {
+    VTermScreenCell raw{};
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw)) break;
+    if (raw.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide glyph
+    if (raw.chars[0] == 0) {
+      text += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+      AppendUtf8(text, raw.chars[i]);
+    }
+    if (raw.chars[0] != ' ') kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
+std::string VtermScreen::Text() const {
+  std::string text;
+  for (int row = 1; row <= rows_; ++row) {
+    if (row > 1) text += '\n';
+    text += RowText(row);
+  }
+  return text;
+}
+
+bool VtermScreen::Contains(std::string_view text) const {
+  return Text().find(text) != std::string::npos;
+}
+
+int VtermScreen::FindRow(std::string_view text) const {
+  for (int row = 1; row <= rows_; ++row) {
+    if (RowText(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+int VtermScreen::CursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col + 1;
+}
+
+int VtermScreen::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row + 1;
+}
+
+std::string VtermScreen::TakeReplies() {
+  std::string replies;
+  replies.swap(replies_);
+  return replies;
+}
+
+}  // namespace kerblo::testing
