@@ -27,6 +27,8 @@ struct DoorState {
   bool LeaveNow = false;
   std::uint8_t ExitReason = kReasonNone;
   bool SysopAbort = false;
+  // The last carrier test found the line gone: no rule may keep the caller then.
+  bool CarrierLost = false;
   bool MenuShown = false;
   // The program-wide time pair for the status line, refreshed by the main menu.
   std::int32_t TimeOn = 0;

@@ -70,7 +70,7 @@ std::string Cp437FromUtf8(std::string_view utf8) {
       continue;
     }
     char found = '?';
-    for (int b = 128; b < 256; ++b) {
+    for (int b = 127; b < 256; ++b) {
       if (FirstCodePoint(kGlyphs[b]) == cp) {
         found = static_cast<char>(b);
         break;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ class FakeClock : public Clock, public Waiter {
   void WaitForInput(int max_ms) override {
     ++waits;
     Advance((step_ms < 0 ? max_ms : step_ms) / 1000.0);
+    if (on_wait) on_wait();
   }
   void Set(double seconds_since_midnight) { now_ = seconds_since_midnight; }
   void Advance(double seconds) {
@@ -32,6 +34,7 @@ class FakeClock : public Clock, public Waiter {
 
   int step_ms = -1;  // how far each wait moves the clock; -1 = the wait's own timeout
   long waits = 0;
+  std::function<void()> on_wait;  // runs after every wait: a test's caller acts here
 
  private:
   double now_;
