@@ -1,0 +1,44 @@
+// Handle-level file calls on Linux descriptors, each failure reported as the
+// DOS error number the rest of the program deals in (0 = success).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kerblo {
+
+// Access part of a DOS access-and-sharing code: the low three bits.
+inline constexpr int kAccessRead = 0;
+inline constexpr int kAccessWrite = 1;
+inline constexpr int kAccessReadWrite = 2;
+
+// Opens an existing file with the access (0 read, 1 write, 2 both); sharing is
+// advisory on Linux and not passed. Returns the descriptor or -1 with error set
+// (12, invalid access code, for an access above 2).
+int OsOpen(const std::string& path, int access, int& error);
+// Creates the file read/write, emptying it if it exists.
+int OsCreate(const std::string& path, int& error);
+// Opens the file read/write, creating it when missing; never empties it.
+int OsCreateIfMissing(const std::string& path, int& error);
+
+// Reads up to count bytes (fewer only at the end of the file); -1 on failure.
+std::int64_t OsRead(int fd, void* buffer, std::size_t count, int& error);
+// Writes all count bytes; a write that stops short is a disk write error.
+bool OsWrite(int fd, const void* buffer, std::size_t count, int& error);
+// Moves the position (method 0 from the start, 1 from here, 2 from the end);
+// returns the new position or -1.
+std::int64_t OsSeek(int fd, std::int64_t offset, int method, int& error);
+bool OsTruncate(int fd, std::int64_t size, int& error);
+bool OsClose(int fd, int& error);
+
+// Byte-range locks held by the open file description, so that closing another
+// descriptor of the same file does not drop them. wait: block until the range
+// is free (else a held range fails at once with error 33).
+bool OsLock(int fd, std::int64_t offset, std::int64_t length, bool wait, int& error);
+bool OsUnlock(int fd, std::int64_t offset, std::int64_t length, int& error);
+
+// Local time of day of the file's last write, in seconds since midnight.
+bool OsFileTimeOfDay(int fd, std::int32_t& seconds_of_day, int& error);
+
+}  // namespace kerblo

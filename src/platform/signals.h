@@ -1,0 +1,29 @@
+// The signals that end a visit. Their handlers only set flags; the wait loop
+// reads the flags and turns them into the visit's state, so that the caller's
+// record is still saved on the way out.
+#pragma once
+
+#include <csignal>
+
+namespace kerblo {
+
+// Installs the handlers for SIGHUP (the line or the local terminal hung up),
+// SIGINT and SIGTERM (asked to stop), and ignores SIGPIPE, so that a write to a
+// line that is gone fails with EPIPE instead of ending the program.
+void InstallSignalHandlers();
+
+// The flags the handlers set. They stay set until cleared.
+struct SignalFlags {
+  volatile std::sig_atomic_t hangup = 0;     // SIGHUP seen
+  volatile std::sig_atomic_t interrupt = 0;  // SIGINT seen
+  volatile std::sig_atomic_t terminate = 0;  // SIGTERM seen
+};
+SignalFlags& ProcessSignalFlags();
+
+// A signal asked the visit to end (any of the three): it ends as a lost carrier.
+bool VisitEndSignalled();
+// A hang-up was signalled: the carrier counts as lost.
+bool HangupSignalled();
+void ClearSignalFlags();
+
+}  // namespace kerblo

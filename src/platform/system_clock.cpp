@@ -1,0 +1,22 @@
+// Local time of day turned into PC clock readings.
+#include "platform/system_clock.h"
+
+#include <time.h>
+
+#include <ctime>
+
+namespace kerblo {
+
+double LocalSecondsSinceMidnight() {
+  struct timespec now = {};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return 0.0;
+  std::tm local = {};
+  if (::localtime_r(&now.tv_sec, &local) == nullptr) return 0.0;
+  double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  if (seconds >= 86400.0) seconds = 86399.0;  // a leap second
+  return seconds + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+ClockTime SystemClock::Now() { return PcClockTime(LocalSecondsSinceMidnight()); }
+
+}  // namespace kerblo

@@ -1,0 +1,40 @@
+// The local keyboard: keys read from a descriptor (standard input in the
+// program, a pipe or pty in tests) and decoded into PC keys.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/key_decoder.h"
+#include "terminal/keyboard.h"
+
+namespace kerblo {
+
+// Milliseconds on the steady clock.
+std::int64_t MonotonicMs();
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  // fd is only read, never waited on; the caller puts a terminal in raw mode.
+  explicit TerminalKeyboard(int fd, std::function<std::int64_t()> now_ms = MonotonicMs);
+
+  // Takes what the terminal has sent so far, without waiting.
+  bool KeyPressed() override;
+  std::uint8_t ReadKey() override;
+
+  // The descriptor to wait on for keys; -1 once the input has ended (end of file
+  // or a terminal that hung up), so that no wait keeps waking for it.
+  int PollFd() const { return ended_ ? -1 : fd_; }
+  // The longest a wait may sleep before a pending ESC must be settled; -1: any.
+  int MsUntilDue();
+
+ private:
+  void Pump();
+
+  int fd_;
+  std::function<std::int64_t()> now_ms_;
+  KeyDecoder decoder_;
+  bool ended_ = false;
+};
+
+}  // namespace kerblo
