@@ -1,0 +1,54 @@
+// The command-line rules.
+#include "shell/command_line.h"
+
+#include "shell/door.h"
+
+namespace kerblo {
+
+std::optional<std::int64_t> ReadWholeNumber(std::string_view text, std::int64_t min,
+                                            std::int64_t max) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+    if (value > max - min) return std::nullopt;  // far out of range: stop before overflow
+  }
+  if (negative) value = -value;
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  if (!args.empty()) line.door_file = args[0];
+  if (args.size() < 2) {
+    line.port_left_off = true;
+    line.action = CommandLine::Action::kUsage;
+    return line;
+  }
+  // The port is looked at before the usage request: "/? 7" is a bad port.
+  line.port_text = args[1];
+  const auto port = ReadWholeNumber(args[1], INT16_MIN, INT16_MAX);
+  if (!port || *port < 1 || *port > 4) {
+    line.action = CommandLine::Action::kBadPort;
+    return line;
+  }
+  line.port = static_cast<std::uint16_t>(*port);
+  if (args[0] == "/?") {
+    line.action = CommandLine::Action::kUsage;
+    return line;
+  }
+  line.launcher_mode = args.size() == 3 && args[2] == kLauncherMarker;
+  // A third argument that does not read as a number counts as 0: no limit.
+  const std::int64_t minutes =
+      args.size() >= 3 ? ReadWholeNumber(args[2], INT32_MIN, INT32_MAX).value_or(0) : 0;
+  line.minutes_limit = minutes == 0 ? NoLimit : static_cast<std::int32_t>(minutes);
+  return line;
+}
+
+}  // namespace kerblo

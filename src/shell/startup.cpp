@@ -1,0 +1,240 @@
+// Start-up and leaving, step by step in the order the door must follow.
+#include "shell/startup.h"
+
+#include <string_view>
+
+#include "shell/command_line.h"
+#include "shell/watchdog.h"
+#include "terminal/cp437.h"
+#include "terminal/text_util.h"
+
+namespace kerblo {
+namespace {
+
+constexpr int kLightGrey = 7;
+constexpr int kLightBlue = 9;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+constexpr int kWhite = 15;
+
+// One line of text on the sysop's direct console.
+void SysopLine(LocalScreen& screen, std::string_view text = {}) {
+  screen.Write(text);
+  screen.Write("\r\n");
+}
+
+void WriteVersionLines(LocalScreen& screen) {
+  screen.SetTextColor(kWhite);
+  screen.SetTextBackground(0);
+  SysopLine(screen);
+  SysopLine(screen, "Championship Kerblo version 1.00");
+  SysopLine(screen, std::string("Release Date: ") + kReleaseDate);
+}
+
+std::string PortSettings(const DoorInfo& info) {
+  return std::to_string(info.PortNumber) + ":" + std::to_string(info.PortBps) + ",N,8,1.";
+}
+
+void WriteIntroduction(DoorConsole& console) {
+  static constexpr const char* kIntroduction[] = {
+      "You break the reins of this reality, and run up the stairs to a small",
+      "loft above a garage.  Upon entering the door, you smell the pungent odor",
+      "of burning garlic chicken, a speciality of your Aunt Bertha.  You also smell",
+      "the sour-sweet smell of witch-hazel, a sure sign that Fast Eddie is here.",
+      "You enter the smoke filled room, and come to a table with 3 people sitting",
+      "at it.  Your Aunt Bertha, Fast Eddie, and a person who introduces themself",
+      "as Sam, invite you to sit at the empty chair at the table.  By looking at the",
+      "cards you realize this is no ordinary card game, but Championship Kerblo!",
+  };
+  console.DoorNewLine();
+  console.DoorColor(kLightCyan);
+  for (const char* line : kIntroduction) console.DoorWriteLn(line);
+}
+
+void WriteWelcome(DoorConsole& console, const DoorInfo& info) {
+  console.DoorNewLine();
+  console.DoorColor(kLightCyan);
+  console.DoorWrite("Welcome ");
+  console.DoorColor(kLightBlue);
+  console.DoorWrite(info.CallerName);
+  console.DoorColor(kLightCyan);
+  console.DoorWrite(" to Championship KERBLO! (1.00) ");
+  console.DoorColor(kLightGrey);
+  console.DoorWriteLn(kReleaseDate);
+  console.DoorNewLine();
+}
+
+void WriteActiveAt(DoorConsole& console, const DoorInfo& info) {
+  console.DoorWrite("Active at ");
+  console.DoorColor(kLightBlue);
+  console.DoorWrite(console.LocalMode() ? std::string("CONSOLE") : NumberText(info.ConnectBps));
+  console.DoorColor(kLightCyan);
+  console.DoorWrite(" on Node ");
+  console.DoorColor(kLightBlue);
+  console.DoorWriteLn(NumberText(info.NodeNumber));
+}
+
+// Ends the program after a fatal failure once the line is open: the line is
+// released with DTR up first, so that the board keeps the caller.
+int FatalWithPortOpen(Door& door, const DoorHooks& hooks, bool port_open, int code) {
+  if (port_open && hooks.close_port) hooks.close_port(door);
+  return code;
+}
+
+}  // namespace
+
+void ShowUsage(LocalScreen& screen) {
+  static constexpr const char* kUsage[] = {
+      "Usage:    KERBLO [path]filename.ext comport [minutes]",
+      "",
+      "Where:    [path]filename.exe - The path and filename for the DOOR.SYS",
+      "                               format file.",
+      "          comport            - Number from 1-4, corrosponding to Com1: to Com4:",
+      "          minutes            - Maximum number of minutes user can be in Door.",
+      "                               (Optional)",
+      "",
+      "Example:  KERBLO C:\\SF\\DOORS.SYS 2 30",
+      "          This will cause KERBLO to load using the DOOR.SYS file located",
+      "          in the SF directory.  KERBLO will use Com2:.  User can have 30",
+      "          minutes Maximum upon entering door.",
+  };
+  screen.SetTextColor(kLightGrey);
+  SysopLine(screen);
+  for (const char* line : kUsage) SysopLine(screen, line);
+  screen.SetTextColor(kLightCyan);
+  SysopLine(screen);
+  SysopLine(screen, "To play Kerblo without a BBS, just use Fireside!");
+  screen.SetTextColor(kLightGrey);
+}
+
+void WriteLeavingLines(Door& door) {
+  DoorConsole& console = door.console;
+  const auto back_to_bbs = [&console](const char* reason) {
+    if (reason != nullptr) console.DoorWriteLn(reason);
+    console.DoorColor(kLightRed);
+    console.DoorWriteLn("Returning you back to the BBS...");
+  };
+  switch (door.state.ExitReason) {
+    case kReasonCarrier:
+      back_to_bbs(nullptr);
+      break;
+    case kReasonTwoMinutes:
+      back_to_bbs("[2 minutes left on BBS]");
+      break;
+    case kReasonInactivity:
+      back_to_bbs("[2 minute inactivity]");
+      break;
+    case kReasonTimeLimit:
+      console.DoorWriteLn("[Time limit exceeded.]");
+      console.DoorWriteLn(door.state.LauncherMode ? "Exiting to DOS..."
+                                                  : "Returning you to the BBS...");
+      break;
+    case kReasonSysop:
+      back_to_bbs("[Sysop Initiated Abort]");
+      break;
+    default:
+      break;
+  }
+}
+
+int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open) {
+  DoorState& state = door.state;
+  DoorConsole& console = door.console;
+  std::int32_t time_on = 0;
+  std::int32_t time_left = 0;
+  CheckTime(door, time_on, time_left);
+  if (hooks.end_requested && hooks.end_requested()) {
+    // Hung up or told to stop: leave as on a lost carrier, record saved.
+    state.LeaveNow = true;
+    state.ExitReason = kReasonCarrier;
+  }
+  if (state.SysopAbort) state.ExitReason = kReasonSysop;
+  if (state.LeaveNow) WriteLeavingLines(door);
+  console.DoorNewLine();
+  console.DoorNewLine();
+  if (hooks.save_player) {
+    if (const int code = hooks.save_player(door); code != 0) {
+      return FatalWithPortOpen(door, hooks, port_open, code);
+    }
+  }
+  console.DoorColor(kLightCyan);
+  console.DoorWriteLn("Thank you " + door.info.CallerName + " for playing Championship Kerblo!");
+  console.DoorColor(kLightGrey);
+  console.DoorWriteLn("Championship Kerblo 1.00 has closed its table.  Come back soon!");
+  if (port_open && hooks.close_port) hooks.close_port(door);
+  if (hooks.write_bulletins) {
+    if (const int code = hooks.write_bulletins(door); code != 0) return code;
+  }
+  return kExitOk;
+}
+
+int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& hooks) {
+  DoorConsole& console = door.console;
+  LocalScreen& screen = console.Screen();
+  DoorState& state = door.state;
+  DoorInfo& info = door.info;
+
+  state.ExitReason = kReasonNone;
+  state.LeaveNow = false;
+  state.SysopAbort = false;
+  state.CarrierLost = false;
+  state.MenuShown = false;
+  WriteVersionLines(screen);
+
+  const CommandLine command = ParseCommandLine(args);
+  if (command.action == CommandLine::Action::kBadPort) {
+    SysopLine(screen, Cp437FromUtf8("■ Error in Comport number \"") + command.port_text + "\".");
+    return kExitBadPortArgument;
+  }
+  if (command.port_left_off) {
+    SysopLine(screen, Cp437FromUtf8("■ Comport left off of command line."));
+    SysopLine(screen, Cp437FromUtf8("■ Displaying help."));
+  }
+  if (command.action == CommandLine::Action::kUsage) {
+    ShowUsage(screen);
+    return kExitOk;
+  }
+  state.LauncherMode = command.launcher_mode;
+  state.MinutesLimit = command.minutes_limit;
+
+  const DoorFileResult read = hooks.read_door_file(command.door_file, info);
+  if (!read.ok) {
+    if (read.message_color >= 0) screen.SetTextColor(read.message_color);
+    SysopLine(screen, read.message);
+    return read.exit_code;
+  }
+  console.SetLocalMode(info.ConnectBps == 0);
+  if (console.LocalMode()) info.PortNumber = command.port;
+  if (info.GraphicsMode != "GR") console.DoorToggleAnsi();
+
+  bool port_open = false;
+  if (!state.LauncherMode && hooks.open_port) {
+    if (!hooks.open_port(door, info.PortNumber, info.PortBps)) {
+      SysopLine(screen, "KERBLO: Unable to open port COM" + PortSettings(info));
+      return kExitPortNotOpened;
+    }
+    port_open = true;
+    SysopLine(screen, "KERBLO: Comport opened at COM" + PortSettings(info));
+  }
+  if (state.LauncherMode) SysopLine(screen, "KERBLO: Fireside Mode Selected.");
+  if (state.MinutesLimit < NoLimit) {
+    screen.Write("KERBLO: Time Limit of " + std::to_string(state.MinutesLimit) +
+                 " minute(s) in effect.");
+  }
+  SysopLine(screen);
+
+  console.DoorColor(kLightCyan);
+  if (!state.LauncherMode) WriteActiveAt(console, info);
+  WriteIntroduction(console);
+  WriteWelcome(console, info);
+
+  if (hooks.load_player) {
+    if (const int code = hooks.load_player(door); code != 0) {
+      return FatalWithPortOpen(door, hooks, port_open, code);
+    }
+  }
+  if (hooks.main_menu) hooks.main_menu(door);
+  return LeaveDoor(door, hooks, port_open);
+}
+
+}  // namespace kerblo

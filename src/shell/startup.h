@@ -1,0 +1,57 @@
+// The game program's main line: the command line, the door file, the greeting,
+// the visit, and leaving the door with the exit code for whoever started it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "doorfile/door_file.h"
+#include "shell/door.h"
+
+namespace kerblo {
+
+inline constexpr const char* kReleaseDate = "[1992.09.10]";
+
+// Exit codes of the game program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadPortArgument = 5;
+inline constexpr int kExitPortNotOpened = 255;
+
+// The pieces of the visit that live in other parts of the program, wired by
+// main. Every hook but read_door_file may be left empty: its step is skipped.
+// A hook that returns an int returns 0 on success, else the exit code the
+// program ends with (100, or the DOS error of a failed file operation).
+struct DoorHooks {
+  std::function<DoorFileResult(const std::string& path, DoorInfo& info)> read_door_file;
+  // Opens the caller's line and attaches it to the console; false: not opened.
+  std::function<bool(Door& door, std::uint16_t port, std::int32_t speed)> open_port;
+  // Releases the line with DTR kept up, so that the modem holds the call.
+  std::function<void(Door& door)> close_port;
+  std::function<int(Door& door)> load_player;
+  // Runs until the caller leaves.
+  std::function<void(Door& door)> main_menu;
+  std::function<int(Door& door)> save_player;
+  std::function<int(Door& door)> write_bulletins;
+  // A signal asked the visit to end: it ends as a lost carrier would.
+  std::function<bool()> end_requested;
+};
+
+// Runs the whole program on args (the arguments after the program's name) and
+// returns its exit code. Sysop-only texts go to the local screen's direct
+// console; from "Active at" on everything goes through the door console.
+int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& hooks);
+
+// The usage text, on the direct console of the local screen.
+void ShowUsage(LocalScreen& screen);
+
+// Leaving the door once the visit is over: the reason's lines, the record, the
+// goodbye, the line released (when port_open) and the bulletins. Returns the
+// exit code.
+int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open);
+
+// The lines for ExitReason, written through the door console.
+void WriteLeavingLines(Door& door);
+
+}  // namespace kerblo
