@@ -2,11 +2,11 @@
 // every kind of bad file, and the way the writer's output reads back.
 #include "doorfile/door_file.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "doorfile/door_info.h"
 
@@ -15,10 +15,11 @@ namespace {
 
 // A typical file a BBS writes, line by line (hand-written, not by the writer).
 std::vector<std::string> SampleLines() {
-  return {"COM2:",    "2400",       "8",        "3",         "19200",    "Y",     "N",
-          "Y",        "Y",          "Joe Caller", "Smalltown, OH", "555-1212", "555-3434",
-          "SECRET",   "100",        "42",       "09/09/92",  "3540",     "59",    "GR",
-          "23",       "N",          "1,2,3",    "2",         "12/31/99", "117"};
+  return {"COM2:",    "2400",   "8",   "3",          "19200",         "Y",
+          "N",        "Y",      "Y",   "Joe Caller", "Smalltown, OH", "555-1212",
+          "555-3434", "SECRET", "100", "42",         "09/09/92",      "3540",
+          "59",       "GR",     "23",  "N",          "1,2,3",         "2",
+          "12/31/99", "117"};
 }
 
 std::string Join(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
@@ -139,7 +140,9 @@ TEST(ParseDoorFile, ReadsNumbers) {
       {"1.5", false, 0},
       {"12,000", false, 0},
       {"0x1F", false, 0},
-      {"\xb2" "5", false, 0},
+      {"\xb2"
+       "5",
+       false, 0},
   };
   for (const auto& c : cases) {
     DoorInfo info;
@@ -157,8 +160,8 @@ TEST(ParseDoorFile, SixteenBitFieldsKeepTheLowSixteenBits) {
   const struct {
     const char* line21;  // PageLength
     std::uint16_t value;
-  } cases[] = {{"24", 24},       {"65535", 65535}, {"65536", 0},       {"70000", 4464},
-               {"-1", 65535},    {"$FFFF", 65535}, {"$10018", 24},     {"-2147483648", 0}};
+  } cases[] = {{"24", 24},    {"65535", 65535}, {"65536", 0},   {"70000", 4464},
+               {"-1", 65535}, {"$FFFF", 65535}, {"$10018", 24}, {"-2147483648", 0}};
   for (const auto& c : cases) {
     DoorInfo info;
     ASSERT_TRUE(Parse(SampleWith(21, c.line21), info).ok) << c.line21;
@@ -192,7 +195,9 @@ TEST(ParseDoorFile, EndsEarlyWithEmptyTextsAndZeros) {
 
   // Byte 26 ends the file wherever it stands.
   auto lines = SampleLines();
-  lines[9] = "Joe\x1a" "Caller";
+  lines[9] =
+      "Joe\x1a"
+      "Caller";
   DoorInfo marked;
   ASSERT_TRUE(Parse(Join(lines), marked).ok);
   EXPECT_EQ(marked.CallerName, "Joe");
@@ -228,9 +233,9 @@ TEST(ParseDoorFile, PortComesFromTheFourthCharacter) {
   const struct {
     const char* line1;
     int port;  // -1: refused with exit code 3
-  } cases[] = {{"COM1:", 1}, {"COM4:", 4}, {"COM0:", 0}, {"COM12:", 1}, {"COM9", 9},
-               {"XYZ5", 5},  {"COMX:", -1}, {"COM", -1}, {"", -1},      {" COM1:", -1},
-               {"COM-1", -1}, {"COM\xb1:", -1}};
+  } cases[] = {{"COM1:", 1}, {"COM4:", 4},   {"COM0:", 0},  {"COM12:", 1},
+               {"COM9", 9},  {"XYZ5", 5},    {"COMX:", -1}, {"COM", -1},
+               {"", -1},     {" COM1:", -1}, {"COM-1", -1}, {"COM\xb1:", -1}};
   for (const auto& c : cases) {
     DoorInfo info;
     const auto result = Parse(SampleWith(1, c.line1), info);
@@ -248,7 +253,10 @@ TEST(ParseDoorFile, PortComesFromTheFourthCharacter) {
 
 TEST(ParseDoorFile, EveryBadFileGetsItsMessageAndCode) {
   // The start of a program file: with a CR in it, its second line reads as junk.
-  const std::string program_file("\x7f" "ELF\x02\x01\x01\0\0\0\r\x03\0\x3e\0\x01\0\0\0\x40\x10\0", 24);
+  constexpr char kProgramStart[] =
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0\r\x03\0\x3e\0\x01\0\0\0\x40\x10\0";
+  const std::string program_file(kProgramStart, sizeof kProgramStart - 1);
   // Bytes with no CR are all line 1; its fourth character is no digit.
   std::string no_line_end;
   for (int i = 128; i < 256; ++i) no_line_end += static_cast<char>(i);
@@ -262,8 +270,8 @@ TEST(ParseDoorFile, EveryBadFileGetsItsMessageAndCode) {
       {"empty", "", 3, "\xfe Error determining Comport from \"DOOR.SYS\".", -1},
       {"only blanks", "\r\n\r\n  \r\n", 3, "\xfe Error determining Comport from \"DOOR.SYS\".", -1},
       {"program file", program_file, 2, "\xfe Error in DOOR.SYS format in \"DOOR.SYS\".", -1},
-      {"binary, no line end", no_line_end, 3,
-       "\xfe Error determining Comport from \"DOOR.SYS\".", -1},
+      {"binary, no line end", no_line_end, 3, "\xfe Error determining Comport from \"DOOR.SYS\".",
+       -1},
       {"one long line of letters", std::string(100000, 'A'), 3,
        "\xfe Error determining Comport from \"DOOR.SYS\".", -1},
       {"number out of range", SampleWith(2, "4294967296"), 2,
@@ -310,7 +318,7 @@ TEST(FormatDoorFile, WritesTheLauncherDefaults) {
 }
 
 TEST(FormatDoorFile, ReadsBackUnchanged) {
-  DoorInfo wide;  // every field away from its default, numbers at their limits
+  DoorInfo wide;        // every field away from its default, numbers at their limits
   wide.PortNumber = 7;  // not written: comes back from PortText
   wide.PortText = "COM3:";
   wide.ConnectBps = -2147483647 - 1;

@@ -1,12 +1,11 @@
 // The pty and libvterm harness itself, driven with /bin/sh and printf so that its
 // readings can be trusted when the door's own tests rely on them.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "support/pty_session.h"
 #include "support/vterm_screen.h"
@@ -109,8 +108,8 @@ TEST(PtySession, RunsOnAnEightyByTwentyFiveTerminal) {
 
 TEST(PtySession, EnvironmentAndDirectoryAreTheTestsChoice) {
   const std::string directory = ::testing::TempDir();
-  auto session = StartShell("echo \"[$KERBLO_PROBE][$TERM]\"; pwd", {{"KERBLO_PROBE", "x y"}},
-                            directory);
+  auto session =
+      StartShell("echo \"[$KERBLO_PROBE][$TERM]\"; pwd", {{"KERBLO_PROBE", "x y"}}, directory);
   ASSERT_NE(session, nullptr);
   EXPECT_TRUE(session->WaitForText("[x y][xterm]"));
   const std::string canonical = std::filesystem::canonical(directory).string();

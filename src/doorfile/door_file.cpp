@@ -64,7 +64,8 @@ bool ParseNumber(std::string_view token, std::int32_t& value) {
 // right after it belongs to the line end), and byte 26 ends the file.
 class LineReader {
  public:
-  explicit LineReader(std::string_view bytes) : data_(bytes.substr(0, bytes.find(kEndOfFileMark))) {}
+  explicit LineReader(std::string_view bytes)
+      : data_(bytes.substr(0, bytes.find(kEndOfFileMark))) {}
 
   // The line's first 255 characters; the rest of the line is passed over.
   std::string ReadText() {
@@ -114,8 +115,8 @@ std::string_view WritableText(const std::string& text) {
 
 }  // namespace
 
-DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
-                             std::string_view path, DoorInfo& info) {
+DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std::string_view path,
+                             DoorInfo& info) {
   LineReader reader(bytes);
   DoorInfo read;
   bool input_error = false;

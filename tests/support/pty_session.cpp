@@ -163,8 +163,7 @@ void PtyEndpoint::ReadFor(milliseconds duration) {
 ::testing::AssertionResult PtyEndpoint::WaitForOutput(std::string_view bytes, milliseconds timeout,
                                                       std::size_t start_offset) {
   const auto seen = [&] {
-    return output_.size() >= start_offset &&
-           output_.find(bytes, start_offset) != std::string::npos;
+    return output_.size() >= start_offset && output_.find(bytes, start_offset) != std::string::npos;
   };
   if (WaitUntil(seen, timeout)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "bytes did not arrive within " << timeout.count()

@@ -3,6 +3,7 @@
 // Everything a program writes is kept as bytes and fed to a libvterm screen.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/vterm_screen.h"
 

@@ -1,0 +1,20 @@
+// libFuzzer target: door files from arbitrary bytes must parse or fail cleanly,
+// keeping the invariants of CheckDoorFileParse.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "support/door_file_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string broken = kerblo::testing::CheckDoorFileParse(
+      std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!broken.empty()) {
+    std::fprintf(stderr, "door file invariant broken: %s\n", broken.c_str());
+    std::abort();
+  }
+  return 0;
+}

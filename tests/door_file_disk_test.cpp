@@ -1,0 +1,158 @@
+// ReadDoorFile and WriteDoorFile on real files: the file's time, files that will
+// not open or cannot be written, and a written file read back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "doorfile/door_file.h"
+#include "doorfile/door_info.h"
+
+namespace kerblo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DoorFileDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "doorfile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_ / "locked.sys", fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  void WriteBytes(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string ReadBytes(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Sets the file's last-write time to today at h:m:s, local time.
+  void SetWriteTime(const std::string& name, int h, int m, int s) const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = h;
+    local.tm_min = m;
+    local.tm_sec = s;
+    local.tm_isdst = -1;
+    const timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(DoorFileDisk, WrittenFileReadsBackWithItsTime) {
+  DoorInfo original = LauncherDefaults("John Smith");
+  original.GraphicsMode = "GR";
+  original.PortText = "COM2:";
+  original.ConnectBps = 14400;
+  const std::string path = PathOf("FIRESIDE.SYS");
+  ASSERT_TRUE(WriteDoorFile(path, original).ok);
+  EXPECT_EQ(ReadBytes("FIRESIDE.SYS"), FormatDoorFile(original));
+
+  SetWriteTime("FIRESIDE.SYS", 23, 59, 58);
+  DoorInfo read;
+  const DoorFileResult result = ReadDoorFile(path, read);
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(read.DoorFileTime, 86398);
+  EXPECT_EQ(read.PortNumber, 2);
+  EXPECT_EQ(read.ConnectBps, 14400);
+  EXPECT_EQ(read.CallerName, "John Smith");
+  EXPECT_EQ(FormatDoorFile(read), FormatDoorFile(original));
+
+  SetWriteTime("FIRESIDE.SYS", 0, 0, 1);
+  ASSERT_TRUE(ReadDoorFile(path, read).ok);
+  EXPECT_EQ(read.DoorFileTime, 1);
+}
+
+TEST_F(DoorFileDisk, WritingReplacesALongerFile) {
+  WriteBytes("DOOR.SYS", std::string(5000, 'x'));
+  const DoorInfo info = LauncherDefaults("Ann");
+  ASSERT_TRUE(WriteDoorFile(PathOf("DOOR.SYS"), info).ok);
+  EXPECT_EQ(ReadBytes("DOOR.SYS"), FormatDoorFile(info));
+}
+
+TEST_F(DoorFileDisk, FilesThatCannotBeOpened) {
+  WriteBytes("locked.sys", "COM1:\r\n");
+  fs::permissions(dir_ / "locked.sys", fs::perms::none);
+  fs::create_directory(dir_ / "a directory");
+  std::vector<std::string> names = {"missing.sys", "a directory"};
+  if (geteuid() != 0) names.push_back("locked.sys");  // root reads it all the same
+  for (const auto& name : names) {
+    const std::string path = PathOf(name);
+    DoorInfo info;
+    info.CallerName = "untouched";
+    const DoorFileResult result = ReadDoorFile(path, info);
+    EXPECT_FALSE(result.ok) << name;
+    EXPECT_EQ(result.exit_code, 1) << name;
+    EXPECT_EQ(result.message, "\xfe Unable to open \"" + path + "\".") << name;
+    EXPECT_EQ(result.message_color, 15) << name;
+    EXPECT_EQ(info.CallerName, "untouched") << name;
+  }
+}
+
+TEST_F(DoorFileDisk, BadFilesOnDiskGiveTheirCodes) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int exit_code;
+    const char* message_start;
+  } cases[] = {
+      {"empty.sys", "", 3, "\xfe Error determining Comport from \""},
+      {"format.sys", "COM1:\r\n2400BPS\r\n", 2, "\xfe Error in DOOR.SYS format in \""},
+      {"comx.sys", "COMX:\r\n2400\r\n", 3, "\xfe Error determining Comport from \""},
+      {"long.sys", std::string(100000, 'L'), 3, "\xfe Error determining Comport from \""},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(c.name, c.bytes);
+    DoorInfo info;
+    const DoorFileResult result = ReadDoorFile(PathOf(c.name), info);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(result.message, c.message_start + PathOf(c.name) + "\".") << c.name;
+    EXPECT_EQ(result.message_color, -1) << c.name;
+  }
+  // Whatever follows the end-of-file mark is never looked at.
+  WriteBytes("marked.sys", "COM1:\r\n2400\r\n\x1a" + std::string(100000, '\xff'));
+  DoorInfo info;
+  ASSERT_TRUE(ReadDoorFile(PathOf("marked.sys"), info).ok);
+  EXPECT_EQ(info.ConnectBps, 2400);
+}
+
+TEST_F(DoorFileDisk, FilesThatCannotBeWritten) {
+  fs::create_directory(dir_ / "a directory");
+  for (const std::string& path :
+       {PathOf("no such directory/FIRESIDE.SYS"), PathOf("a directory")}) {
+    const DoorFileResult result = WriteDoorFile(path, LauncherDefaults("Ann"));
+    EXPECT_FALSE(result.ok) << path;
+    EXPECT_EQ(result.exit_code, 1) << path;
+    EXPECT_EQ(result.message, "\xfe Unable to open \"" + path + "\".");
+    EXPECT_EQ(result.message_color, 15);
+  }
+}
+
+TEST_F(DoorFileDisk, AFailedWriteIsFatalWithItsDosError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const DoorFileResult result = WriteDoorFile("/dev/full", LauncherDefaults("Ann"));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.exit_code, 101);  // disk write error: the disk is full
+  EXPECT_EQ(result.message, "\xfe Error writing \"/dev/full\".");
+}
+
+}  // namespace
+}  // namespace kerblo
