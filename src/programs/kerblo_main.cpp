@@ -1,0 +1,81 @@
+// The door game program: builds the Linux pieces, the local screen and the door
+// console, wires the other parts of the visit into the start-up, and returns the
+// exit code through this one path.
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doorfile/door_file.h"
+#include "platform/poll_waiter.h"
+#include "platform/signals.h"
+#include "platform/standard_fds.h"
+#include "platform/system_clock.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_mode.h"
+#include "platform/terminal_output.h"
+#include "shell/command_line.h"
+#include "shell/startup.h"
+#include "terminal/ansi.h"
+#include "terminal/door_console.h"
+#include "terminal/local_screen.h"
+
+namespace {
+
+constexpr int kStandardInput = 0;
+constexpr int kStandardOutput = 1;
+
+// The caller is on standard input and output when the port named on the command
+// line is set to "stdio": then the local screen stays silent from the first
+// line on and there are no local keys.
+bool CallerOnStandardIo(const std::vector<std::string>& args) {
+  if (args.size() < 2) return false;
+  const auto port = kerblo::ReadWholeNumber(args[1], 1, 4);
+  if (!port) return false;
+  const char* value = std::getenv(("KERBLO_COM" + std::to_string(*port)).c_str());
+  return value != nullptr && std::string(value) == "stdio";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kerblo;
+  SafeStandardDescriptors();
+  InstallSignalHandlers();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const bool caller_on_stdio = CallerOnStandardIo(args);
+
+  TerminalOutput output(kStandardOutput);
+  const bool utf8 = UsesUtf8Locale();
+  std::optional<RawTerminal> raw;
+  std::unique_ptr<Keyboard> keyboard;
+  TerminalKeyboard* local_keys = nullptr;
+  if (caller_on_stdio) {
+    keyboard = std::make_unique<NoKeyboard>();
+  } else {
+    raw.emplace(kStandardInput);
+    auto keys = std::make_unique<TerminalKeyboard>(kStandardInput);
+    local_keys = keys.get();
+    keyboard = std::move(keys);
+    // The screen model starts blank with the cursor at the top left: so does the
+    // terminal.
+    output.Emit(ansi::ClearScreen() + ansi::CursorTo(1, 1));
+  }
+  LocalScreen screen(caller_on_stdio ? nullptr : &output, utf8);
+  DoorConsole console(screen, *keyboard);
+  SystemClock clock;
+  PollWaiter waiter(local_keys);
+  DoorInfo info;
+  DoorState state;
+  Door door{console, clock, waiter, info, state};
+  waiter.OnVisitEndSignal([&state] { state.LeaveNow = true; });
+
+  DoorHooks hooks;
+  hooks.read_door_file = ReadDoorFile;
+  hooks.end_requested = VisitEndSignalled;
+  // The caller's line, the player record, the main menu and the bulletins are
+  // wired here as their parts are built; until then their steps are skipped.
+
+  return RunDoor(args, door, hooks);
+}
