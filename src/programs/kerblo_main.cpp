@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "doorfile/door_file.h"
+#include "platform/line_device_open.h"
+#include "platform/line_device_wake.h"
 #include "platform/poll_waiter.h"
 #include "platform/signals.h"
 #include "platform/standard_fds.h"
@@ -20,6 +22,7 @@
 #include "terminal/ansi.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"
+#include "terminal/serial_port.h"
 
 namespace {
 
@@ -63,6 +66,10 @@ int main(int argc, char** argv) {
     output.Emit(ansi::ClearScreen() + ansi::CursorTo(1, 1));
   }
   LocalScreen screen(caller_on_stdio ? nullptr : &output, utf8);
+  // The serial rings are ready before the console; the receiver raises the wake
+  // so that a key from the caller ends the main line's poll at once.
+  EventFdWake line_wake;
+  SerialPort serial;
   DoorConsole console(screen, *keyboard);
   SystemClock clock;
   PollWaiter waiter(local_keys);
@@ -70,11 +77,25 @@ int main(int argc, char** argv) {
   DoorState state;
   Door door{console, clock, waiter, info, state};
   waiter.OnVisitEndSignal([&state] { state.LeaveNow = true; });
+  waiter.Register(line_wake.Fd());
 
   DoorHooks hooks;
   hooks.read_door_file = ReadDoorFile;
   hooks.end_requested = VisitEndSignalled;
-  // The caller's line, the player record, the main menu and the bulletins are
+  hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
+    PortOpening opening;
+    opening.wake = &line_wake;
+    // A hang-up signal is the line gone, whichever line it is.
+    opening.options.hangup_flag = &ProcessSignalFlags().hangup;
+    if (!OpenPort(serial, port, speed, 'N', 8, 1, opening)) return false;
+    d.console.AttachLine(&serial);
+    return true;
+  };
+  hooks.close_port = [&](Door& d) {
+    d.console.AttachLine(nullptr);
+    serial.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
+  };
+  // The player record, the main menu and the bulletins are
   // wired here as their parts are built; until then their steps are skipped.
 
   return RunDoor(args, door, hooks);
