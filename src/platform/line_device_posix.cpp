@@ -174,8 +174,10 @@ class PosixLineDevice : public LineDevice {
     return status;
   }
 
+  // Where DCD reports the carrier, it alone decides; a hang-up signal stands
+  // for the carrier only on a line without modem lines.
   bool HungUp() override {
-    if (hangup_flag_ != nullptr && *hangup_flag_ != 0) hung_up_ = true;
+    if (!has_modem_lines_ && hangup_flag_ != nullptr && *hangup_flag_ != 0) hung_up_ = true;
     return hung_up_;
   }
 

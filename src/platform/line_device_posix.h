@@ -34,7 +34,8 @@ LineName ParseLineName(std::string_view value);
 std::string LineNameForPort(int port);
 
 struct LineOptions {
-  // Set by the hang-up signal handler; once non-zero the line counts as gone.
+  // Set by the hang-up signal handler; once non-zero a line without modem
+  // lines counts as gone (one with them goes by DCD).
   const volatile std::sig_atomic_t* hangup_flag = nullptr;
 };
 
