@@ -223,5 +223,21 @@ TEST(LineDevice, TerminalDescriptorIsUsedAsItIs) {
   close(fd);
 }
 
+TEST(LineDevice, HangUpSignalIsLossOfCarrierOnALineWithoutModemLines) {
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  volatile std::sig_atomic_t hangup = 0;
+  SerialPort port;
+  PortOpening opening;
+  opening.options.hangup_flag = &hangup;
+  ASSERT_TRUE(OpenPortOn(port, caller.SlavePath(), 2400, 'N', 8, 1, opening)) << opening.error;
+  EXPECT_TRUE(port.CarrierPresent());
+  hangup = 1;
+  EXPECT_FALSE(port.CarrierPresent());
+  port.Send("gone");
+  caller.ReadFor(milliseconds(50));
+  EXPECT_EQ(caller.Output(), "") << "nothing goes out on a line that has hung up";
+}
+
 }  // namespace
 }  // namespace kerblo
