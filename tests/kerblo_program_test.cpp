@@ -1,10 +1,9 @@
 // The built kerblo program on a pty as the sysop sees it: the usage text, a run
 // started by the launcher from greeting to goodbye, failures with their codes,
 // and the terminal given back in its own mode.
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "doorfile/door_file.h"
 #include "support/pty_session.h"

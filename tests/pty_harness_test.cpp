@@ -54,6 +54,28 @@ TEST(VtermScreen, ReadsTextColoursAndCursorBack) {
   EXPECT_EQ(n.PcBackground(), 0);
   EXPECT_EQ(screen.FindRow("next"), 2);
   EXPECT_EQ(screen.FindRow("absent"), 0);
+  EXPECT_EQ(screen.FindSeenRow("absent"), std::nullopt);
+}
+
+TEST(VtermScreen, RowsThatScrollOffAreKeptAboveRowOne) {
+  VtermScreen screen;
+  for (int i = 1; i <= 30; ++i) {
+    screen.FeedUtf8((i == 1 ? "\x1b[1;31m" : "\x1b[0m") + std::string("line ") + std::to_string(i) +
+                    "\n\r");
+  }
+  // 30 lines and a line end: line 30 is on row 24, and six rows went off the top.
+  EXPECT_EQ(screen.FirstRow(), -5);
+  EXPECT_EQ(screen.RowText(24), "line 30");
+  EXPECT_EQ(screen.RowText(-5), "line 1");
+  EXPECT_EQ(screen.RowText(0), "line 6");
+  EXPECT_EQ(screen.FindSeenRow("line 1"), -5);
+  EXPECT_EQ(screen.FindSeenRow("line 30"), 24);
+  EXPECT_EQ(screen.FindRow("line 5"), 0);  // not on the screen any more
+  EXPECT_EQ(screen.CellAt(1, -5).PcForeground(), 12);
+  EXPECT_EQ(screen.CellAt(1, -4).PcForeground(), 7);
+  EXPECT_FALSE(screen.Contains("line 2\n"));
+  EXPECT_TRUE(screen.Seen("line 5\nline 6\nline 7"));
+  EXPECT_EQ(screen.RowText(-6), "");
 }
 
 TEST(VtermScreen, LineFeedAloneMovesDownWithoutReturning) {

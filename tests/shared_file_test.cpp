@@ -54,12 +54,15 @@ TEST(DosErrorFromErrno, MapsTheListedErrors) {
     FileCall call;
     int dos;
   } cases[] = {
-      {ENOENT, FileCall::kOpen, 2},  {ENOTDIR, FileCall::kOpen, 3}, {EMFILE, FileCall::kOpen, 4},
-      {ENFILE, FileCall::kWrite, 4}, {EACCES, FileCall::kOpen, 5},  {EPERM, FileCall::kWrite, 5},
-      {EROFS, FileCall::kWrite, 5},  {EISDIR, FileCall::kOpen, 5},  {EBADF, FileCall::kRead, 6},
-      {ENOMEM, FileCall::kOpen, 8},  {EAGAIN, FileCall::kLock, 33}, {EACCES, FileCall::kLock, 33},
-      {EAGAIN, FileCall::kRead, 33}, {EIO, FileCall::kRead, 100},   {EIO, FileCall::kOpen, 100},
-      {EIO, FileCall::kWrite, 101},  {EIO, FileCall::kClose, 101},  {ENOSPC, FileCall::kWrite, 101},
+      {ENOENT, FileCall::kOpen, 2},    {ENOTDIR, FileCall::kOpen, 3},
+      {EMFILE, FileCall::kOpen, 4},    {ENFILE, FileCall::kWrite, 4},
+      {EACCES, FileCall::kOpen, 5},    {EPERM, FileCall::kWrite, 5},
+      {EROFS, FileCall::kWrite, 5},    {EISDIR, FileCall::kOpen, 5},
+      {EBADF, FileCall::kRead, 6},     {ENOMEM, FileCall::kOpen, 8},
+      {EAGAIN, FileCall::kLock, 33},   {EACCES, FileCall::kLock, 33},
+      {EAGAIN, FileCall::kRead, 33},   {EIO, FileCall::kRead, 100},
+      {EIO, FileCall::kOpen, 100},     {EIO, FileCall::kWrite, 101},
+      {EIO, FileCall::kClose, 101},    {ENOSPC, FileCall::kWrite, 101},
       {ENOSPC, FileCall::kClose, 101}, {EFBIG, FileCall::kWrite, 101},
   };
   for (const auto& c : cases) {
@@ -76,8 +79,7 @@ TEST(DosOpen, FailuresGiveTheirDosErrorInShareError) {
     std::uint8_t mode;
     std::uint16_t error;
   } cases[] = {
-      {dir.File("missing"), 0x40, 2},
-      {dir.File("nowhere/file"), 2, 2},
+      {dir.File("missing"), 0x40, 2}, {dir.File("nowhere/file"), 2, 2},
       {dir.File("plain/file"), 0, 3},  // a file where a folder should be
       {dir.File("folder"), 2, 5},      // a folder opened for writing
       {dir.File("plain"), 3, 12},      // access code 3 does not exist
@@ -199,8 +201,8 @@ TEST(DosFileTime, IsTheLocalTimeOfDayOfTheLastWrite) {
   local.tm_sec = 58;
   local.tm_isdst = -1;
   const std::time_t stamp = std::mktime(&local);
-  const auto when = std::filesystem::file_time_type::clock::now() +
-                    std::chrono::seconds(stamp - now);
+  const auto when =
+      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(stamp - now);
   std::filesystem::last_write_time(dir.Path() / "f", when);
   ShareState state;
   const DosHandle handle = DosOpen(dir.File("f"), 0, state);

@@ -2,7 +2,6 @@
 // the sharing mode around every open and close, and failures reported.
 #include "sharedfile/shared_text.h"
 
-
 #include <gtest/gtest.h>
 
 #include "support/scratch_dir.h"
@@ -117,7 +116,9 @@ TEST(SharedText, OpenModeIsNormalAfterEveryOpenAndClose) {
 
 TEST(SharedTextRead, OpensInSharedReadModeAndReadsLines) {
   ScratchDir dir;
-  dir.Put("T", "first\r\nsecond\rthird\nfourth\x1a" "after the mark");
+  dir.Put("T",
+          "first\r\nsecond\rthird\nfourth\x1a"
+          "after the mark");
   SharedText text;
   AssignSharedText(text, dir.File("T"));
   ASSERT_EQ(text.OpenRead(), 0);

@@ -3,15 +3,13 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "platform/poll_waiter.h"
 #include "platform/standard_fds.h"
-#include "support/fakes.h"
 
 namespace kerblo {
 namespace {
@@ -61,19 +59,6 @@ TEST_F(SignalsTest, TheWaitReportsASignalEveryTimeUntilCleared) {
   waiter.WaitForInput(10);
   waiter.WaitForInput(10);
   EXPECT_EQ(calls, 2);
-}
-
-TEST_F(SignalsTest, ASignalTakesTheCarrierAway) {
-  testing::FakeLine fake;
-  SignalAwareLine line(fake);
-  fake.Type("k");
-  EXPECT_TRUE(line.CarrierPresent());
-  ::raise(SIGINT);
-  EXPECT_FALSE(line.CarrierPresent());
-  std::uint8_t byte = 0;
-  EXPECT_TRUE(line.ReadRemoteByte(byte));
-  line.Send("bye");
-  EXPECT_EQ(fake.sent, "bye") << "the leaving lines still go out";
 }
 
 TEST(PollWaiter, WakesForARegisteredDescriptor) {

@@ -58,9 +58,7 @@ struct StartupRig : DoorRig {
   }
   int Run(std::vector<std::string> args) { return RunDoor(args, door, hooks); }
   // What the sysop's terminal was sent, as UTF-8 text with its sequences.
-  bool LocalShows(std::string_view utf8) const {
-    return sink.out.find(utf8) != std::string::npos;
-  }
+  bool LocalShows(std::string_view utf8) const { return sink.out.find(utf8) != std::string::npos; }
   bool CallerGot(std::string_view cp437) const {
     return line.sent.find(cp437) != std::string::npos;
   }
@@ -88,11 +86,21 @@ TEST(ReadWholeNumber, ReadsOnlyWholeNumbersInRange) {
     const char* text;
     std::optional<std::int64_t> value;
   } cases[] = {
-      {"30", 30},        {"  30", 30},     {"+7", 7},         {"-5", -5},
-      {"", std::nullopt}, {" ", std::nullopt}, {"-", std::nullopt}, {"30 ", std::nullopt},
-      {"3x", std::nullopt}, {"abc", std::nullopt}, {"0x2", std::nullopt},
-      {"2147483647", 2147483647}, {"2147483648", std::nullopt},
-      {"-2147483648", -2147483647 - 1}, {"99999999999999999999999", std::nullopt},
+      {"30", 30},
+      {"  30", 30},
+      {"+7", 7},
+      {"-5", -5},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"-", std::nullopt},
+      {"30 ", std::nullopt},
+      {"3x", std::nullopt},
+      {"abc", std::nullopt},
+      {"0x2", std::nullopt},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"-2147483648", -2147483647 - 1},
+      {"99999999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReadWholeNumber(c.text, INT32_MIN, INT32_MAX), c.value) << '"' << c.text << '"';
@@ -119,13 +127,28 @@ TEST(StartupCommandLine, FollowsTheRulesForEachArgument) {
       {{"DOOR.SYS", "0"}, 5, false, false, "■ Error in Comport number \"0\".", false, NoLimit},
       {{"DOOR.SYS", "5"}, 5, false, false, "■ Error in Comport number \"5\".", false, NoLimit},
       {{"DOOR.SYS", "x"}, 5, false, false, "■ Error in Comport number \"x\".", false, NoLimit},
-      {{"DOOR.SYS", "2", "30"}, 0, false, false, "KERBLO: Time Limit of 30 minute(s) in effect.",
-       false, 30},
+      {{"DOOR.SYS", "2", "30"},
+       0,
+       false,
+       false,
+       "KERBLO: Time Limit of 30 minute(s) in effect.",
+       false,
+       30},
       {{"DOOR.SYS", "2", "0"}, 0, false, false, nullptr, false, NoLimit},
       {{"DOOR.SYS", "2", "abc"}, 0, false, false, nullptr, false, NoLimit},
-      {{"DOOR.SYS", "2", "-5"}, 0, false, false, "KERBLO: Time Limit of -5 minute(s) in effect.",
-       false, -5},
-      {{"DOOR.SYS", "2", "@Fireside"}, 0, false, false, "KERBLO: Fireside Mode Selected.", true,
+      {{"DOOR.SYS", "2", "-5"},
+       0,
+       false,
+       false,
+       "KERBLO: Time Limit of -5 minute(s) in effect.",
+       false,
+       -5},
+      {{"DOOR.SYS", "2", "@Fireside"},
+       0,
+       false,
+       false,
+       "KERBLO: Fireside Mode Selected.",
+       true,
        NoLimit},
       {{"DOOR.SYS", "2", "@Fireside", "4th"}, 0, false, false, nullptr, false, NoLimit},
       {{"DOOR.SYS", "2", "@fireside"}, 0, false, false, nullptr, false, NoLimit},
@@ -196,17 +219,19 @@ TEST(StartupGreeting, ShowsTheCallerAndNodeInColour) {
   EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open 2 19200", "load", "menu",
                                                  "save", "close", "bulletins"}));
   EXPECT_TRUE(rig.LocalShows("KERBLO: Comport opened at COM2:19200,N,8,1."));
-  EXPECT_TRUE(rig.CallerGot(
-      "\x1b[1;36mActive at \x1b[1;34m14,400\x1b[1;36m on Node \x1b[1;34m1,234\n\r"));
+  EXPECT_TRUE(
+      rig.CallerGot("\x1b[1;36mActive at \x1b[1;34m14,400\x1b[1;36m on Node \x1b[1;34m1,234\n\r"));
   EXPECT_TRUE(rig.CallerGot(
       "\n\r\x1b[1;36mYou break the reins of this reality, and run up the stairs to a small\n\r"));
-  EXPECT_TRUE(rig.CallerGot("cards you realize this is no ordinary card game, but "
-                            "Championship Kerblo!\n\r\n\r\x1b[1;36mWelcome \x1b[1;34mJOHN SMITH"
-                            "\x1b[1;36m to Championship KERBLO! (1.00) \x1b[0;37m[1992.09.10]"
-                            "\n\r\n\r"));
+  EXPECT_TRUE(
+      rig.CallerGot("cards you realize this is no ordinary card game, but "
+                    "Championship Kerblo!\n\r\n\r\x1b[1;36mWelcome \x1b[1;34mJOHN SMITH"
+                    "\x1b[1;36m to Championship KERBLO! (1.00) \x1b[0;37m[1992.09.10]"
+                    "\n\r\n\r"));
   // Quit: no leaving lines, straight to the goodbye.
-  EXPECT_TRUE(rig.CallerGot("\n\r\n\r\x1b[1;36mThank you JOHN SMITH for playing "
-                            "Championship Kerblo!\n\r\x1b[0;37m"));
+  EXPECT_TRUE(
+      rig.CallerGot("\n\r\n\r\x1b[1;36mThank you JOHN SMITH for playing "
+                    "Championship Kerblo!\n\r\x1b[0;37m"));
   EXPECT_FALSE(rig.CallerGot("Returning"));
   EXPECT_FALSE(rig.CallerGot("KERBLO:"));
 }
@@ -342,8 +367,8 @@ TEST(Leaving, ASignalEndsTheVisitAsALostCarrierAndSavesTheRecord) {
   EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "@Fireside"}), 0);
   EXPECT_EQ(rig.state.ExitReason, kReasonCarrier);
   EXPECT_TRUE(rig.CallerGot("\x1b[1;31mReturning you back to the BBS...\n\r"));
-  EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "load", "menu", "save",
-                                                 "bulletins"}))
+  EXPECT_EQ(rig.calls,
+            (std::vector<std::string>{"read DOOR.SYS", "load", "menu", "save", "bulletins"}))
       << "launcher mode opens and closes no port";
 }
 

@@ -3,9 +3,8 @@
 #include "platform/terminal_keyboard.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -25,8 +24,7 @@ class PipeKeyboard {
     if (fds_[1] >= 0) ::close(fds_[1]);
   }
   void Type(std::string_view bytes) {
-    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void CloseWriter() {
     ::close(fds_[1]);
@@ -55,7 +53,8 @@ TEST(TerminalKeyboard, DecodesFunctionKeysAndSwallowsOtherSequences) {
       {"ordinary keys", "aZ1 \r", {'a', 'Z', '1', ' ', 13}},
       {"F8 as VT sends it", "\x1b[19~", {0, 66}},
       {"F1-F4 as xterm sends them", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 59, 0, 60, 0, 61, 0, 62}},
-      {"F1-F5 in VT form", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+      {"F1-F5 in VT form",
+       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
        {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
       {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
       {"F11 F12", "\x1b[23~\x1b[24~", {0, 133, 0, 134}},

@@ -3,16 +3,15 @@
 #include "platform/terminal_output.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -64,7 +63,7 @@ TEST(TerminalOutput, ReportsAGoneTerminalAndDropsWhenSilent) {
   ::close(fds[0]);
   TerminalOutput out(fds[1]);
   const auto previous = ::signal(SIGPIPE, SIG_IGN);  // as the program does
-  EXPECT_FALSE(out.Emit("lost"));                     // EPIPE
+  EXPECT_FALSE(out.Emit("lost"));                    // EPIPE
   ::signal(SIGPIPE, previous);
   out.SetSilent(true);
   EXPECT_TRUE(out.Emit("dropped"));

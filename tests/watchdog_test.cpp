@@ -127,6 +127,18 @@ TEST(WatchdogCarrier, NotHeldUnderTheDoorLimitsLastMinutes) {
   EXPECT_TRUE(rig.state.LeaveNow);
 }
 
+TEST(WatchdogSignal, AnEndRequestIsNotHeldUnderTheDoorLimitsLastMinutes) {
+  DoorRig rig;
+  rig.info.DoorFileTime = kTen;
+  rig.info.MinutesLeft = 60;
+  rig.state.MinutesLimit = 10;
+  rig.clock.Set(kTen + 550.5);
+  rig.state.EndRequested = true;
+  std::int32_t on = 0, left = 0;
+  WatchdogPoll(rig.door, 545, on, left);
+  EXPECT_TRUE(rig.state.LeaveNow);
+}
+
 TEST(WaitForKey, ReturnsKeysUpperCasedLocalFirst) {
   DoorRig rig;
   rig.line.Type("y");

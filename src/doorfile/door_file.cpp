@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxText = 255;
 constexpr char kEndOfFileMark = '\x1a';
-constexpr int kLines = 26;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -117,6 +116,7 @@ std::string_view WritableText(const std::string& text) {
 
 DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std::string_view path,
                              DoorInfo& info) {
+  // Exactly 26 lines are read, in this order; whatever follows them is ignored.
   LineReader reader(bytes);
   DoorInfo read;
   bool input_error = false;
@@ -156,7 +156,6 @@ DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std
   number16(read.LastConference);
   text(read.ExpirationDate);
   number16(read.UserRecordNumber);
-  static_assert(kLines == 26, "the reader reads exactly the 26 lines above");
   read.DoorFileTime = file_time;
 
   if (input_error) return FormatErrorResult(path);

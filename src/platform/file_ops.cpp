@@ -33,8 +33,7 @@ int OpenWith(const std::string& path, int flags, int& error) {
   return fd;
 }
 
-bool SetLock(int fd, short type, std::int64_t offset, std::int64_t length, bool wait,
-             int& error) {
+bool SetLock(int fd, short type, std::int64_t offset, std::int64_t length, bool wait, int& error) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;

@@ -13,8 +13,8 @@ namespace kerblo {
 inline constexpr std::int64_t kLoneEscapeMs = 50;
 
 // PC scan codes of the function keys.
-inline constexpr std::uint8_t kScanF1 = 59;   // F1-F10 are 59-68
-inline constexpr std::uint8_t kScanF11 = 133; // F11, F12 are 133, 134
+inline constexpr std::uint8_t kScanF1 = 59;    // F1-F10 are 59-68
+inline constexpr std::uint8_t kScanF11 = 133;  // F11, F12 are 133, 134
 
 class KeyDecoder {
  public:

@@ -18,7 +18,9 @@ void PollWaiter::Register(int fd) {
   if (fd >= 0 && std::find(fds_.begin(), fds_.end(), fd) == fds_.end()) fds_.push_back(fd);
 }
 
-void PollWaiter::Unregister(int fd) { fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end()); }
+void PollWaiter::Unregister(int fd) {
+  fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
+}
 
 void PollWaiter::WaitForInput(int max_ms) {
   int timeout = std::max(max_ms, 0);

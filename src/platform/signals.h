@@ -4,10 +4,6 @@
 #pragma once
 
 #include <csignal>
-#include <cstdint>
-#include <string_view>
-
-#include "terminal/line.h"
 
 namespace kerblo {
 
@@ -29,19 +25,5 @@ bool VisitEndSignalled();
 // A hang-up was signalled: the carrier counts as lost.
 bool HangupSignalled();
 void ClearSignalFlags();
-
-// The caller's line as the watchdog should see it: once a signal asked the visit
-// to end, the carrier counts as lost, so the visit ends as it would on a hang-up.
-class SignalAwareLine : public Line {
- public:
-  explicit SignalAwareLine(Line& line) : line_(line) {}
-  void Send(std::string_view bytes) override { line_.Send(bytes); }
-  bool ReadRemoteByte(std::uint8_t& byte) override { return line_.ReadRemoteByte(byte); }
-  bool ByteWaiting() override { return line_.ByteWaiting(); }
-  bool CarrierPresent() override { return !VisitEndSignalled() && line_.CarrierPresent(); }
-
- private:
-  Line& line_;
-};
 
 }  // namespace kerblo

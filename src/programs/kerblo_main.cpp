@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.OnVisitEndSignal([&state] { state.LeaveNow = true; });
+  waiter.OnVisitEndSignal([&state] {
+    state.EndRequested = true;
+    state.LeaveNow = true;
+  });
   waiter.Register(line_wake.Fd());
 
   DoorHooks hooks;
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
     PortOpening opening;
     opening.wake = &line_wake;
-    // A hang-up signal is the line gone, whichever line it is.
+    // On a line without modem lines a hang-up signal is the carrier gone.
     opening.options.hangup_flag = &ProcessSignalFlags().hangup;
     if (!OpenPort(serial, port, speed, 'N', 8, 1, opening)) return false;
     d.console.AttachLine(&serial);

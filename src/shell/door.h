@@ -29,6 +29,8 @@ struct DoorState {
   bool SysopAbort = false;
   // The last carrier test found the line gone: no rule may keep the caller then.
   bool CarrierLost = false;
+  // A signal asked the visit to end (hang-up of the terminal, SIGINT, SIGTERM).
+  bool EndRequested = false;
   bool MenuShown = false;
   // The program-wide time pair for the status line, refreshed by the main menu.
   std::int32_t TimeOn = 0;

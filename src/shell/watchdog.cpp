@@ -27,6 +27,7 @@ void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left) {
   const bool watch_carrier = !door.console.LocalMode();
   const bool carrier_gone = watch_carrier && !door.console.CarrierPresent();
   door.state.CarrierLost = carrier_gone;
+  if (door.state.EndRequested) door.state.LeaveNow = true;
   if (carrier_gone) {
     door.state.LeaveNow = true;
     door.state.ExitReason = kReasonCarrier;
@@ -51,9 +52,9 @@ void ApplyTimeLimit(Door& door, std::int32_t time_left) {
   const bool door_limit_governs = static_cast<std::int32_t>(door.info.MinutesLeft) > s.MinutesLimit;
   if (door_limit_governs && s.ExitReason != kReasonSysop) s.ExitReason = kReasonTimeLimit;
   // Under the door's own, tighter limit the caller may play to its very end; a
-  // dead line is the exception, since nobody is there to play.
+  // dead line or a signal to stop is the exception, since nobody is there to play.
   if (door_limit_governs && time_left <= kTwoMinutes && s.ExitReason != kReasonSysop &&
-      !s.CarrierLost) {
+      !s.CarrierLost && !s.EndRequested) {
     s.LeaveNow = false;
   }
   if (time_left <= 0) s.LeaveNow = true;

@@ -152,7 +152,7 @@ void PtyEndpoint::ReadFor(milliseconds duration) {
 }
 
 ::testing::AssertionResult PtyEndpoint::WaitForText(std::string_view text, milliseconds timeout) {
-  if (WaitUntil([&] { return screen_.Contains(text); }, timeout)) {
+  if (WaitUntil([&] { return screen_.Seen(text); }, timeout)) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "\"" << text << "\" did not appear within "

@@ -34,7 +34,7 @@ inline ExitStatus ExitedWith(int code) { return ExitStatus{code, 0}; }
 
 // One end of a pty that the harness reads. Every live endpoint is drained while any
 // of them is waited on, so a program never blocks on a full pty that the test is
-// not looking at just then.
+// not looking at just then. Endpoints are driven from the test's one thread.
 class PtyEndpoint {
  public:
   PtyEndpoint();
@@ -48,7 +48,8 @@ class PtyEndpoint {
 
   // Reads for the whole of duration (to see that something does NOT appear).
   void ReadFor(milliseconds duration);
-  // Reads until the screen shows text; on failure the message holds the screen.
+  // Reads until text has been shown: on the screen now, or on a row that has
+  // scrolled off it. On failure the message holds the screen.
   ::testing::AssertionResult WaitForText(std::string_view text,
                                          milliseconds timeout = milliseconds(10000));
   // Reads until the raw bytes written since start_offset hold bytes.

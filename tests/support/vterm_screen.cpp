@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <utility>
 
 #include "terminal/cp437.h"
 
@@ -40,7 +41,39 @@ int ColorIndex(const VTermColor& color, bool foreground) {
   return -2;  // a direct RGB colour: nothing the door sends
 }
 
+// libvterm's raw cell (nullopt for the right half of a wide glyph).
+std::optional<ScreenCell> ToScreenCell(const VTermScreenCell& raw) {
+  if (raw.chars[0] == static_cast<std::uint32_t>(-1)) return std::nullopt;
+  ScreenCell cell;
+  if (raw.chars[0] != 0) {
+    cell.glyph.clear();
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+      AppendUtf8(cell.glyph, raw.chars[i]);
+    }
+  }
+  cell.foreground = ColorIndex(raw.fg, true);
+  cell.background = ColorIndex(raw.bg, false);
+  cell.bold = raw.attrs.bold;
+  cell.blink = raw.attrs.blink;
+  cell.reverse = raw.attrs.reverse;
+  return cell;
+}
+
 }  // namespace
+
+struct VtermCallbacks {
+  static void Reply(const char* bytes, std::size_t length, void* self) {
+    static_cast<VtermScreen*>(self)->replies_.append(bytes, length);
+  }
+  static int PushLine(int columns, const VTermScreenCell* cells, void* self) {
+    std::vector<ScreenCell> row;
+    for (int i = 0; i < columns; ++i) {
+      if (auto cell = ToScreenCell(cells[i])) row.push_back(std::move(*cell));
+    }
+    static_cast<VtermScreen*>(self)->history_.push_back(std::move(row));
+    return 1;
+  }
+};
 
 int ScreenCell::PcForeground() const {
   const int index = foreground < 0 ? 7 : foreground;
@@ -58,18 +91,25 @@ VtermScreen::VtermScreen(int rows, int columns)
     : rows_(rows), columns_(columns), vterm_(vterm_new(rows, columns)) {
   assert(vterm_ != nullptr);
   vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, &VtermScreen::Reply, this);
+  vterm_output_set_callback(vterm_, &VtermCallbacks::Reply, this);
   screen_ = vterm_obtain_screen(vterm_);
+  static const VTermScreenCallbacks callbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = nullptr,
+      .bell = nullptr,
+      .resize = nullptr,
+      .sb_pushline = &VtermCallbacks::PushLine,
+      .sb_popline = nullptr,
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
   // Newline mode off: LF moves down only, CR returns; the caller's "\n\r" relies on it.
   FeedUtf8("\x1b[20l");
 }
 
 VtermScreen::~VtermScreen() { vterm_free(vterm_); }
-
-void VtermScreen::Reply(const char* bytes, std::size_t length, void* self) {
-  static_cast<VtermScreen*>(self)->replies_.append(bytes, length);
-}
 
 void VtermScreen::FeedUtf8(std::string_view bytes) {
   if (bytes.empty()) return;
@@ -80,55 +120,55 @@ void VtermScreen::FeedUtf8(std::string_view bytes) {
 void VtermScreen::FeedCp437(std::string_view bytes) { FeedUtf8(Cp437ToUtf8(bytes)); }
 
 ScreenCell VtermScreen::CellAt(int column, int row) const {
-  ScreenCell cell;
-  if (column < 1 || column > columns_ || row < 1 || row > rows_) return cell;
-  VTermScreenCell raw{};
-  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw)) return cell;
-  if (raw.chars[0] != 0) {
-    cell.glyph.clear();
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-      AppendUtf8(cell.glyph, raw.chars[i]);
-    }
+  if (column < 1 || column > columns_ || row < FirstRow() || row > rows_) return ScreenCell{};
+  if (row <= 0) {
+    const auto& cells = history_[history_.size() - 1 + row];
+    return column <= static_cast<int>(cells.size()) ? cells[column - 1] : ScreenCell{};
   }
-  cell.foreground = ColorIndex(raw.fg, true);
-  cell.background = ColorIndex(raw.bg, false);
-  cell.bold = raw.attrs.bold;
-  cell.blink = raw.attrs.blink;
-  cell.reverse = raw.attrs.reverse;
-  return cell;
+  VTermScreenCell raw{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw)) return ScreenCell{};
+  return ToScreenCell(raw).value_or(ScreenCell{});
 }
 
 std::string VtermScreen::RowText(int row) const {
+  if (row < FirstRow() || row > rows_) return {};
+  std::vector<ScreenCell> visible;
+  if (row >= 1) {
+    for (int column = 1; column <= columns_; ++column) {
+      VTermScreenCell raw{};
+      if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw)) break;
+      if (auto cell = ToScreenCell(raw)) visible.push_back(std::move(*cell));
+    }
+  }
+  const auto& cells = row >= 1 ? visible : history_[history_.size() - 1 + row];
   std::string text;
   std::size_t kept = 0;  // length up to the last non-blank cell
-  for (int column = 1; column <= columns_; ++column) {
-    VTermScreenCell raw{};
-    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw)) break;
-    if (raw.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide glyph
-    if (raw.chars[0] == 0) {
-      text += ' ';
-      continue;
-    }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-      AppendUtf8(text, raw.chars[i]);
-    }
-    if (raw.chars[0] != ' ') kept = text.size();
+  for (const ScreenCell& cell : cells) {
+    text += cell.glyph;
+    if (cell.glyph != " ") kept = text.size();
   }
   text.resize(kept);
   return text;
 }
 
-std::string VtermScreen::Text() const {
+std::string VtermScreen::TextFrom(int first_row) const {
   std::string text;
-  for (int row = 1; row <= rows_; ++row) {
-    if (row > 1) text += '\n';
+  for (int row = first_row; row <= rows_; ++row) {
+    if (row > first_row) text += '\n';
     text += RowText(row);
   }
   return text;
 }
 
+std::string VtermScreen::Text() const { return TextFrom(1); }
+std::string VtermScreen::AllText() const { return TextFrom(FirstRow()); }
+
 bool VtermScreen::Contains(std::string_view text) const {
   return Text().find(text) != std::string::npos;
+}
+
+bool VtermScreen::Seen(std::string_view text) const {
+  return AllText().find(text) != std::string::npos;
 }
 
 int VtermScreen::FindRow(std::string_view text) const {
@@ -136,6 +176,13 @@ int VtermScreen::FindRow(std::string_view text) const {
     if (RowText(row).find(text) != std::string::npos) return row;
   }
   return 0;
+}
+
+std::optional<int> VtermScreen::FindSeenRow(std::string_view text) const {
+  for (int row = FirstRow(); row <= rows_; ++row) {
+    if (RowText(row).find(text) != std::string::npos) return row;
+  }
+  return std::nullopt;
 }
 
 int VtermScreen::CursorColumn() const {

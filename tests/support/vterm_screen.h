@@ -2,8 +2,10 @@
 // and then read back row by row and cell by cell, colours included.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -46,15 +48,24 @@ class VtermScreen {
   void FeedCp437(std::string_view bytes);
 
   // Positions are 1-based, as the screen's own rows and columns are counted.
+  // Rows that scrolled off the top are kept: row 0 is the last of them, -1 the
+  // one before, and so on up to FirstRow().
+  int FirstRow() const { return 1 - static_cast<int>(history_.size()); }
   // The row's text in UTF-8, trailing blanks left off.
   std::string RowText(int row) const;
-  // Every row's text, joined with '\n' (trailing blank rows included as empty).
-  std::string Text() const;
-  // True when some row holds text (a text with '\n' may span rows).
-  bool Contains(std::string_view text) const;
-  // The row, 1-based, where text first appears; 0 when it is nowhere.
-  int FindRow(std::string_view text) const;
   ScreenCell CellAt(int column, int row) const;
+  // The visible rows' text, joined with '\n' (trailing blank rows included as empty).
+  std::string Text() const;
+  // The same from FirstRow() on: everything that has been shown and not erased.
+  std::string AllText() const;
+  // True when a visible row holds text (a text with '\n' may span rows).
+  bool Contains(std::string_view text) const;
+  // True when text is on the screen or scrolled off it.
+  bool Seen(std::string_view text) const;
+  // The first visible row (1-25) that holds text; 0 when none does.
+  int FindRow(std::string_view text) const;
+  // The first row, from FirstRow() on, that holds text.
+  std::optional<int> FindSeenRow(std::string_view text) const;
   int CursorColumn() const;
   int CursorRow() const;
   int Rows() const { return rows_; }
@@ -65,13 +76,15 @@ class VtermScreen {
   std::string TakeReplies();
 
  private:
-  static void Reply(const char* bytes, std::size_t length, void* self);
+  friend struct VtermCallbacks;  // libvterm's replies and scrolled-off rows
+  std::string TextFrom(int first_row) const;
 
   int rows_;
   int columns_;
   VTerm* vterm_;
   VTermScreen* screen_;
   std::string replies_;
+  std::vector<std::vector<ScreenCell>> history_;  // oldest first
 };
 
 }  // namespace kerblo::testing

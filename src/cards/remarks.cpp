@@ -1,0 +1,49 @@
+// The computer players' remarks.
+#include "cards/remarks.h"
+
+#include <string>
+
+#include "cards/deck.h"
+
+namespace kerblo {
+
+void SayQuote(DoorConsole& console, std::string_view text, std::string_view attribution) {
+  console.DoorColor(11);
+  console.DoorWrite("\"");
+  console.DoorColor(3);
+  console.DoorWrite(text);
+  console.DoorColor(11);
+  console.DoorWriteLn(",\" " + std::string(attribution));
+}
+
+namespace {
+
+std::string_view RandomSpeaker(Game& game) {
+  return SeatNames[static_cast<std::size_t>(2 + RandomBelow(game, 3))];
+}
+
+}  // namespace
+
+void SayDrawTaunt(Game& game) {
+  // The taunt is drawn before its speaker.
+  const std::string_view taunt = DrawTaunts[static_cast<std::size_t>(RandomBelow(game, 8))];
+  const std::string_view speaker = RandomSpeaker(game);
+  SayQuote(game.Console(), taunt, " says " + std::string(speaker) + ".");
+}
+
+void SayPlayRefusal(Game& game, PlayRefusal refusal) {
+  const std::string speaker(RandomSpeaker(game));
+  switch (refusal) {
+    case PlayRefusal::kMadeUpCard:
+      SayQuote(game.Console(), "Making up cards are we?", "asks " + speaker + ".");
+      break;
+    case PlayRefusal::kNotPlayable:
+      SayQuote(game.Console(), "That isn't a playable card!", "yells " + speaker + ".");
+      break;
+    case PlayRefusal::kNotInHand:
+      SayQuote(game.Console(), "You don't have that card!", "screems " + speaker + ".");
+      break;
+  }
+}
+
+}  // namespace kerblo
