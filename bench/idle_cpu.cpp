@@ -68,7 +68,12 @@ double ChildCpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-int Program(const std::string& kerblo, double idle_s) {
+int Program(const std::string& kerblo_path, double idle_s) {
+  // The program runs in a directory of its own, so its path must not be relative.
+  char* resolved = realpath(kerblo_path.c_str(), nullptr);
+  if (resolved == nullptr) bench::Fail("no program at " + kerblo_path);
+  const std::string kerblo = resolved;
+  free(resolved);
   char dir_template[] = "/tmp/kerblo_idle_XXXXXX";
   const char* dir = mkdtemp(dir_template);
   if (dir == nullptr) bench::Fail("no temporary directory");

@@ -183,6 +183,35 @@ TEST_F(SerialPortOnPty, CallerHangingUpIsLossOfCarrierWithinASecond) {
   EXPECT_FALSE(port_.PortOpen());
 }
 
+TEST_F(SerialPortOnPty, HangUpInTheMiddleOfOutputEndsTheSend) {
+  // The caller stops reading, so the text backs up in the pty until it hangs up.
+  const std::string text = Payload(1 << 20);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread hang_up([&] {
+    std::this_thread::sleep_for(milliseconds(200));
+    caller_.HangUp();
+  });
+  port_.Send(text);
+  const auto took = std::chrono::steady_clock::now() - start;
+  hang_up.join();
+  EXPECT_LT(took, milliseconds(1200));
+  EXPECT_FALSE(port_.CarrierPresent());
+}
+
+TEST_F(SerialPortOnPty, OutputNobodyReadsIsGivenUpAfterTheStallTime) {
+  const std::string text = Payload(1 << 20);
+  const auto start = std::chrono::steady_clock::now();
+  port_.Send(text);
+  const auto first = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(first, milliseconds(SerialPort::kSendStallMs));
+  EXPECT_LT(first, milliseconds(SerialPort::kSendStallMs + 2000));
+  // Until the caller reads again, later texts do not wait as long.
+  const auto again = std::chrono::steady_clock::now();
+  port_.Send(text);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, milliseconds(500));
+  EXPECT_TRUE(port_.CarrierPresent()) << "a caller who does not read is still there";
+}
+
 TEST_F(SerialPortOnPty, ReopeningKeepsTheRingAndTheLine) {
   Type("ab");
   PortOpening opening;
