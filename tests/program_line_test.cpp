@@ -214,5 +214,62 @@ TEST(ProgramLine, CallerOnTheStandardDescriptorsGetsOnlyTheDoorsOutput) {
   EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
 }
 
+// --- The caller lost while the door waits at its main menu ---------------------
+
+constexpr const char* kMenuPrompt = "[**] MAIN MENU: ";
+constexpr milliseconds kNoticeTime(1000);
+
+// The leaving path for a lost carrier ran: its line is on the sysop's screen.
+void ExpectLeftForLostCarrier(PtySession& door) {
+  EXPECT_TRUE(door.Screen().Contains("Returning you back to the BBS...")) << door.Screen().Text();
+  EXPECT_FALSE(door.Screen().Contains("[2 minute inactivity]"));
+}
+
+TEST(ProgramHangUp, CallerClosingThePtyEndsTheVisitWithinASecond) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(1, 2400, 2400);
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  auto door = StartDoor(dir, "1", caller.EnvFor(1));
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(caller.WaitForOutput(kMenuPrompt));
+  caller.HangUp();
+  EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
+  ExpectLeftForLostCarrier(*door);
+}
+
+TEST(ProgramHangUp, SocketClosedByTheBbsEndsTheVisitWithinASecond) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(1, 2400, 2400);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  fcntl(pair[1], F_SETFD, FD_CLOEXEC);
+  auto door = StartDoor(dir, "1", {"KERBLO_COM1", "fd:" + std::to_string(pair[0])});
+  close(pair[0]);
+  ASSERT_NE(door, nullptr);
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+  while (got.find(kMenuPrompt) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    got += ReadSocket(pair[1], got.size() + 1, milliseconds(100));
+  }
+  ASSERT_NE(got.find(kMenuPrompt), std::string::npos) << got;
+  close(pair[1]);
+  EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
+  ExpectLeftForLostCarrier(*door);
+}
+
+TEST(ProgramHangUp, HangUpSignalOnTheStandardDescriptorsEndsTheVisitWithinASecond) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(1, 2400, 2400);
+  auto door = StartDoor(dir, "1", {"KERBLO_COM1", "stdio"});
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(door->WaitForOutput(kMenuPrompt));
+  door->SendSignal(SIGHUP);
+  EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
+  // A hang-up is the line gone: nothing more is sent after the prompt's colour.
+  const std::string& out = door->Output();
+  EXPECT_EQ(out.substr(out.rfind(kMenuPrompt) + std::string(kMenuPrompt).size()), ansi::Color(9));
+}
+
 }  // namespace
 }  // namespace kerblo
