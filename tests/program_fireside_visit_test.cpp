@@ -1,0 +1,292 @@
+// A player at the PC, from fireside's first question to its goodbye: the name,
+// the colour test, a whole game of kerblo in launcher mode, the rankings and the
+// help text, and what the visit leaves on disk. Then a second start, which
+// offers the name found in FIRESIDE.SYS.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "doorfile/door_file.h"
+#include "records/player_record.h"
+#include "support/bulletin_reader.h"
+#include "support/dialogue.h"
+#include "support/game_directory.h"
+#include "support/pty_session.h"
+#include "support/record_fixture.h"
+#include "support/scripted_player.h"
+
+namespace kerblo::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const char kMenu[] = "[**] MAIN MENU: ";
+
+std::unique_ptr<PtySession> StartFireside(const GameDirectory& dir) {
+  PtySession::Options options;
+  options.program = dir.Fireside();
+  options.working_directory = dir.Path().string();
+  std::string error;
+  auto session = PtySession::Start(options, &error);
+  EXPECT_NE(session, nullptr) << error;
+  return session;
+}
+
+// Every field of a record, to compare records with one readable message.
+std::string Describe(const PlayerRecord& record) {
+  std::ostringstream text;
+  text << '"' << record.UserName << "\" experience " << record.Experience;
+  for (int level = 1; level <= 4; ++level) {
+    const LevelStats& s = record.Stats[static_cast<std::size_t>(level)];
+    text << " | L" << level << " games " << s.Games << " wins " << s.Wins << " score " << s.Score
+         << " high " << s.HighScore;
+  }
+  return text.str();
+}
+
+std::vector<std::string> Describe(const std::vector<PlayerRecord>& records) {
+  std::vector<std::string> texts;
+  for (const PlayerRecord& record : records) texts.push_back(Describe(record));
+  return texts;
+}
+
+// The record of a first-time player after one game at level, as the score
+// lines showed it.
+PlayerRecord AfterOneGame(const std::string& name, int level, std::int32_t score, bool won) {
+  PlayerRecord record;
+  record.UserName = name;
+  LevelStats& stats = record.Stats[static_cast<std::size_t>(level)];
+  stats.Games = 1;
+  stats.Score = score;
+  if (won) {
+    stats.Wins = 1;
+    stats.HighScore = static_cast<std::int16_t>(score);
+    record.Experience = static_cast<std::uint16_t>(score / 10);
+  }
+  return record;
+}
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Both bulletins, each whole, with every table listing exactly these players
+// (in rank order, which the record tests check; here in any order).
+void ExpectBulletins(const GameDirectory& dir, const std::vector<PlayerRecord>& players) {
+  std::vector<std::vector<std::string>> expected(5);
+  for (const PlayerRecord& player : players) {
+    const std::vector<std::string> rows = BulletinRows(player);
+    for (std::size_t t = 0; t < expected.size(); ++t) expected[t].push_back(rows[t]);
+  }
+  for (auto& rows : expected) std::sort(rows.begin(), rows.end());
+  const std::string bbs = dir.Get("KERBLO.BBS");
+  const std::string ans = dir.Get("KERBLO.ANS");
+  EXPECT_EQ(bbs.find('\x1b'), std::string::npos) << "KERBLO.BBS is plain text";
+  EXPECT_NE(ans.find('\x1b'), std::string::npos) << "KERBLO.ANS has its colours";
+  EXPECT_TRUE(ans.ends_with("\x1b[0m\r\n"));
+  for (const auto& [name, text] : {std::pair{"KERBLO.BBS", bbs},
+                                   std::pair{"KERBLO.ANS", WithoutSequences(ans)}}) {
+    const Bulletin bulletin = ReadBulletin(text);
+    ASSERT_EQ(bulletin.fault, "") << name;
+    ASSERT_EQ(bulletin.tables.size(), expected.size()) << name;
+    for (std::size_t t = 0; t < expected.size(); ++t) {
+      std::vector<std::string> rows = bulletin.tables[t].rows;
+      std::sort(rows.begin(), rows.end());
+      EXPECT_EQ(rows, expected[t]) << name << ", table " << bulletin.tables[t].label;
+    }
+  }
+}
+
+std::size_t LineCount(const std::string& text) {
+  std::size_t lines = 0;
+  for (const char c : text) lines += c == '\n';
+  if (!text.empty() && text.back() != '\n') ++lines;
+  return lines;
+}
+
+TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEverything) {
+  GameDirectory dir;
+  auto fireside = StartFireside(dir);
+  ASSERT_NE(fireside, nullptr);
+  const VtermScreen& screen = fireside->Screen();
+  Dialogue talk(*fireside);
+
+  // The name, typed untidily, comes back tidied.
+  ASSERT_TRUE(talk.Answer("Enter your name: ", "  jOHN   smITH \r"));
+  ASSERT_TRUE(talk.Answer("John Smith, is that correct? (Yes/No)", "y"));
+  // The colour test line reaches the terminal as it is, so the terminal shows
+  // TEST four times in its colours.
+  ASSERT_TRUE(talk.Answer("Was the above line in multiple colors and blinking? (Yes/No)", "y"));
+  const int test_row = screen.FindRow("TEST TEST TEST TEST");
+  ASSERT_GT(test_row, 0) << screen.Text();
+  EXPECT_EQ(screen.CellAt(1, test_row).PcBackground(), 4);
+  EXPECT_EQ(screen.CellAt(6, test_row).PcBackground(), 2);
+  EXPECT_EQ(screen.CellAt(11, test_row).PcBackground(), 1);
+  EXPECT_EQ(screen.CellAt(16, test_row).PcBackground(), 5);
+  EXPECT_TRUE(screen.CellAt(16, test_row).blink);
+
+  // The game in launcher mode, for a first-time player.
+  ASSERT_TRUE(talk.WaitFor(kMenu));
+  EXPECT_TRUE(screen.Seen("KERBLO: Fireside Mode Selected."));
+  EXPECT_FALSE(screen.Seen("Active at"));
+  EXPECT_TRUE(screen.Seen("Creating information for first time player!"));
+  EXPECT_TRUE(screen.Contains("      <Q>uit to DOS"));
+
+  // One whole game at Championship.
+  constexpr int kLevel = 2;
+  ScriptedPlayer player(*fireside, {.level = '0' + kLevel, .graphic_hand = false});
+  player.StartGame();
+  ASSERT_TRUE(PlayUntilDone({&player}, seconds(25)));
+  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kGameOver);
+  const auto score = player.GameScore();
+  ASSERT_TRUE(score.has_value());
+  const bool won = player.CallerWon("John Smith");
+  EXPECT_EQ(won, *score > 0);
+  const PlayerRecord expected = AfterOneGame("John Smith", kLevel, *score, won);
+  const std::vector<std::string> rows = BulletinRows(expected);
+
+  // The rankings at that level: the player's row in the table and as its own.
+  talk.Mark();
+  fireside->Type(" ");
+  ASSERT_TRUE(talk.Answer(kMenu, "v"));
+  ASSERT_TRUE(talk.Answer("View wich rankings? ", std::string(1, '0' + kLevel)));
+  ASSERT_TRUE(talk.WaitFor("[Pause]"));
+  const int stats_row = screen.FindRow("Your stats:");
+  ASSERT_GT(stats_row, 0) << screen.Text();
+  EXPECT_EQ(screen.RowText(stats_row + 1), TrimRight(rows[kLevel]));
+  const int first_row = screen.FindRow("User Name           Experience     Games");
+  ASSERT_GT(first_row, 0) << screen.Text();
+  EXPECT_EQ(screen.RowText(first_row + 1), TrimRight(rows[kLevel]));
+  EXPECT_EQ(screen.RowText(first_row + 2), "") << "one player only";
+
+  // The help text read to its end, Yes to every question.
+  ASSERT_TRUE(talk.Answer("[Pause]", " "));
+  ASSERT_TRUE(talk.Answer(kMenu, "h"));
+  const std::size_t lines_per_page = LauncherDefaults("").PageLength - 1;
+  const std::string help = GameDirectory::HelpText();
+  const std::size_t questions_expected = LineCount(help) / lines_per_page;
+  const std::string last_line = "Good luck, and watch out for Aunt Bertha's garlic chicken!";
+  ASSERT_NE(help.find(last_line), std::string::npos) << "the shipped help text changed";
+  std::size_t questions = 0;
+  for (;;) {
+    const bool asked = fireside->WaitUntil(
+        [&] {
+          const std::string tail = PlainTail(talk.SinceLastAnswer());
+          return tail.ends_with("Continue? (Yes/No)") || tail.ends_with("[Pause]");
+        },
+        seconds(10));
+    ASSERT_TRUE(asked) << screen.Text();
+    if (PlainTail(talk.SinceLastAnswer()).ends_with("[Pause]")) break;
+    ++questions;
+    ASSERT_LE(questions, questions_expected) << screen.Text();
+    // The help text fills its pages exactly: its last line ends the last full page.
+    if (questions == questions_expected) {
+      EXPECT_TRUE(screen.Contains(last_line)) << screen.Text();
+    }
+    talk.Mark();
+    fireside->Type("y");
+  }
+  EXPECT_EQ(questions, questions_expected);
+  EXPECT_TRUE(screen.Contains("End of File."));
+  EXPECT_TRUE(screen.Contains("Page " + std::to_string(questions_expected + 1)));
+
+  // Out through the menu, and fireside says goodbye.
+  ASSERT_TRUE(talk.Answer("[Pause]", " "));
+  ASSERT_TRUE(talk.Answer(kMenu, "q"));
+  ASSERT_TRUE(fireside->WaitForText("Thank you for using Fireside Kerblo!"));
+  EXPECT_EQ(fireside->WaitForExit(), ExitedWith(0));
+  EXPECT_TRUE(screen.Seen("Thank you John Smith for playing Championship Kerblo!"));
+
+  // FIRESIDE.SYS: the defaults with the name and the colour answer.
+  DoorInfo written = LauncherDefaults("John Smith");
+  written.GraphicsMode = "GR";
+  EXPECT_EQ(dir.Get("FIRESIDE.SYS"), FormatDoorFile(written));
+  // KERBLO.DAT: the one player, one game at the level, the score the screen showed.
+  EXPECT_EQ(Describe(ReadRecordFile(dir.File("KERBLO.DAT"))), Describe(std::vector<PlayerRecord>{expected}));
+  EXPECT_EQ(dir.Get("KERBLO.DAT").size(), 81u);
+  // Both bulletins list the player in every table.
+  ExpectBulletins(dir, std::vector<PlayerRecord>{expected});
+  RecordProperty("game_score", *score);
+}
+
+// A FIRESIDE.SYS from an earlier start, edited by hand since.
+DoorInfo EarlierDoorFile() {
+  DoorInfo info = LauncherDefaults("John Smith");
+  info.GraphicsMode = "GR";
+  info.SecondsLeft = 1234;
+  info.MinutesLeft = 20;
+  info.CallingFrom = "Under The Stairs";
+  return info;
+}
+
+TEST(ProgramFiresideVisit, SecondStartOffersTheNameAndOnlySpacesEndSilently) {
+  GameDirectory dir;
+  const std::string earlier = FormatDoorFile(EarlierDoorFile());
+  dir.Put("FIRESIDE.SYS", earlier);
+  auto fireside = StartFireside(dir);
+  ASSERT_NE(fireside, nullptr);
+  const VtermScreen& screen = fireside->Screen();
+  Dialogue talk(*fireside);
+
+  const std::string offer = "The name John Smith was found.  Use this? (Yes/No)";
+  ASSERT_TRUE(talk.WaitFor(offer));
+  const int row = screen.FindRow(offer);
+  ASSERT_GT(row, 0) << "the offer and its (Yes/No) on one line:\n" << screen.Text();
+  EXPECT_EQ(screen.RowText(row), offer);
+
+  // No asks for a new name; only spaces end fireside without a word.
+  ASSERT_TRUE(talk.Answer(offer, "n"));
+  ASSERT_TRUE(talk.Answer("Enter your name: ", "     \r"));
+  EXPECT_EQ(fireside->WaitForExit(), ExitedWith(0));
+  const std::string after = PlainTail(talk.SinceLastAnswer(), 400);
+  EXPECT_EQ(after.find("Saving information"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Thank you"), std::string::npos) << after;
+  EXPECT_EQ(dir.Get("FIRESIDE.SYS"), earlier);
+  EXPECT_FALSE(FileExists(dir.File("KERBLO.DAT"))) << "the game never ran";
+}
+
+TEST(ProgramFiresideVisit, SecondStartWithTheNameKeptFindsThePlayerAndAsksTheColoursAgain) {
+  GameDirectory dir;
+  const DoorInfo earlier = EarlierDoorFile();
+  dir.Put("FIRESIDE.SYS", FormatDoorFile(earlier));
+  std::vector<PlayerRecord> players{LevelPlayer("Pat Jones", 1, 3, 1, 4, 9),
+                                    LevelPlayer("John Smith", 3, 4, 2, 30, 12)};
+  players[1].Experience = 3;
+  WriteRecordFile(dir.File("KERBLO.DAT"), players);
+  const std::string records = dir.Get("KERBLO.DAT");
+  auto fireside = StartFireside(dir);
+  ASSERT_NE(fireside, nullptr);
+  const VtermScreen& screen = fireside->Screen();
+  Dialogue talk(*fireside);
+
+  ASSERT_TRUE(talk.Answer("The name John Smith was found.  Use this? (Yes/No)", "y"));
+  // Yes skips the name question; the colour test is asked again, and No gives
+  // the game without ANSI.
+  ASSERT_TRUE(talk.Answer("Was the above line in multiple colors and blinking? (Yes/No)", "n"));
+  EXPECT_FALSE(screen.Seen("Enter your name: "));
+  ASSERT_TRUE(fireside->WaitForText("Loading information for John Smith...Done!"));
+  ASSERT_TRUE(fireside->WaitForText("[**] MAIN MENU:"));
+  fireside->Type("q");
+  ASSERT_TRUE(fireside->WaitForText("Thank you for using Fireside Kerblo!"));
+  EXPECT_EQ(fireside->WaitForExit(), ExitedWith(0));
+
+  // The hand-edited values stay; only the colour answer is new.
+  DoorInfo expected = earlier;
+  expected.GraphicsMode = "NG";
+  EXPECT_EQ(dir.Get("FIRESIDE.SYS"), FormatDoorFile(expected));
+  // The player was found, not added, and saved as it was.
+  EXPECT_EQ(dir.Get("KERBLO.DAT"), records);
+  // Fireside-run visits end normally, so the bulletins are written for both.
+  ExpectBulletins(dir, players);
+}
+
+}  // namespace
+}  // namespace kerblo::testing
