@@ -35,7 +35,11 @@ void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left) {
     door.console.DoorWriteLn("KERBLO: Loss of carrier.");
   }
   const std::int64_t end = static_cast<std::int64_t>(start) + AllowedSeconds(door);
-  const std::int32_t now = SecondsOfDay(door.clock.Now());
+  std::int32_t now = SecondsOfDay(door.clock.Now());
+  // The file's time is a whole second of the system clock, while the reading has
+  // the PC clock's coarser ticks, which lag by up to one tick: a reading one
+  // second behind the file's time is the moment it was written, not a day later.
+  if (now == start - 1) now = start;
   std::int64_t left;
   if (now < start) {  // midnight has passed since the caller came in
     left = end - kSecondsPerDay - now;
