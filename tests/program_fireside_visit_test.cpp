@@ -4,11 +4,9 @@
 // offers the name found in FIRESIDE.SYS.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
 #include "support/scripted_player.h"
+#include "support/visit_files.h"
 
 namespace kerblo::testing {
 namespace {
@@ -39,70 +38,9 @@ std::unique_ptr<PtySession> StartFireside(const GameDirectory& dir) {
   return session;
 }
 
-// Every field of a record, to compare records with one readable message.
-std::string Describe(const PlayerRecord& record) {
-  std::ostringstream text;
-  text << '"' << record.UserName << "\" experience " << record.Experience;
-  for (int level = 1; level <= 4; ++level) {
-    const LevelStats& s = record.Stats[static_cast<std::size_t>(level)];
-    text << " | L" << level << " games " << s.Games << " wins " << s.Wins << " score " << s.Score
-         << " high " << s.HighScore;
-  }
-  return text.str();
-}
-
-std::vector<std::string> Describe(const std::vector<PlayerRecord>& records) {
-  std::vector<std::string> texts;
-  for (const PlayerRecord& record : records) texts.push_back(Describe(record));
-  return texts;
-}
-
-// The record of a first-time player after one game at level, as the score
-// lines showed it.
-PlayerRecord AfterOneGame(const std::string& name, int level, std::int32_t score, bool won) {
-  PlayerRecord record;
-  record.UserName = name;
-  LevelStats& stats = record.Stats[static_cast<std::size_t>(level)];
-  stats.Games = 1;
-  stats.Score = score;
-  if (won) {
-    stats.Wins = 1;
-    stats.HighScore = static_cast<std::int16_t>(score);
-    record.Experience = static_cast<std::uint16_t>(score / 10);
-  }
-  return record;
-}
-
 std::string TrimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-// Both bulletins, each whole, with every table listing exactly these players
-// (in rank order, which the record tests check; here in any order).
-void ExpectBulletins(const GameDirectory& dir, const std::vector<PlayerRecord>& players) {
-  std::vector<std::vector<std::string>> expected(5);
-  for (const PlayerRecord& player : players) {
-    const std::vector<std::string> rows = BulletinRows(player);
-    for (std::size_t t = 0; t < expected.size(); ++t) expected[t].push_back(rows[t]);
-  }
-  for (auto& rows : expected) std::sort(rows.begin(), rows.end());
-  const std::string bbs = dir.Get("KERBLO.BBS");
-  const std::string ans = dir.Get("KERBLO.ANS");
-  EXPECT_EQ(bbs.find('\x1b'), std::string::npos) << "KERBLO.BBS is plain text";
-  EXPECT_NE(ans.find('\x1b'), std::string::npos) << "KERBLO.ANS has its colours";
-  EXPECT_TRUE(ans.ends_with("\x1b[0m\r\n"));
-  for (const auto& [name, text] : {std::pair{"KERBLO.BBS", bbs},
-                                   std::pair{"KERBLO.ANS", WithoutSequences(ans)}}) {
-    const Bulletin bulletin = ReadBulletin(text);
-    ASSERT_EQ(bulletin.fault, "") << name;
-    ASSERT_EQ(bulletin.tables.size(), expected.size()) << name;
-    for (std::size_t t = 0; t < expected.size(); ++t) {
-      std::vector<std::string> rows = bulletin.tables[t].rows;
-      std::sort(rows.begin(), rows.end());
-      EXPECT_EQ(rows, expected[t]) << name << ", table " << bulletin.tables[t].label;
-    }
-  }
 }
 
 std::size_t LineCount(const std::string& text) {
@@ -150,7 +88,7 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   ASSERT_TRUE(score.has_value());
   const bool won = player.CallerWon("John Smith");
   EXPECT_EQ(won, *score > 0);
-  const PlayerRecord expected = AfterOneGame("John Smith", kLevel, *score, won);
+  const PlayerRecord expected = AfterGames("John Smith", kLevel, {*score});
   const std::vector<std::string> rows = BulletinRows(expected);
 
   // The rankings at that level: the player's row in the table and as its own.
@@ -213,7 +151,7 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   EXPECT_EQ(Describe(ReadRecordFile(dir.File("KERBLO.DAT"))), Describe(std::vector<PlayerRecord>{expected}));
   EXPECT_EQ(dir.Get("KERBLO.DAT").size(), 81u);
   // Both bulletins list the player in every table.
-  ExpectBulletins(dir, std::vector<PlayerRecord>{expected});
+  EXPECT_TRUE(BulletinsList(dir, {expected}));
   RecordProperty("game_score", *score);
 }
 
@@ -285,7 +223,7 @@ TEST(ProgramFiresideVisit, SecondStartWithTheNameKeptFindsThePlayerAndAsksTheCol
   // The player was found, not added, and saved as it was.
   EXPECT_EQ(dir.Get("KERBLO.DAT"), records);
   // Fireside-run visits end normally, so the bulletins are written for both.
-  ExpectBulletins(dir, players);
+  EXPECT_TRUE(BulletinsList(dir, players));
 }
 
 }  // namespace
