@@ -91,11 +91,12 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
   ASSERT_TRUE(first_score.has_value());
   EXPECT_EQ(first.CallerWon("Ada Lovelace"), *first_score > 0);
 
-  // The next game, up to the caller's third turn.
+  // The next game, up to the caller's second turn: one card laid or drawn, and
+  // too early for a computer player to have laid all seven of its own.
   talk.Mark();
   caller.Type(" ");
   ASSERT_TRUE(talk.WaitFor(kMenu));
-  ScriptedPlayer second(caller, {.level = '0' + kLevel, .graphic_hand = true, .stop_at_own_turn = 3});
+  ScriptedPlayer second(caller, {.level = '0' + kLevel, .graphic_hand = true, .stop_at_own_turn = 2});
   second.StartGame();
   ASSERT_TRUE(PlayUntilDone({&second}, seconds(20)));
   ASSERT_EQ(second.progress(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
