@@ -6,6 +6,7 @@
 
 #include "terminal/local_screen.h"
 #include "support/fakes.h"
+#include "support/vterm_screen.h"
 
 namespace kerblo {
 namespace {
@@ -60,6 +61,21 @@ TEST(TextScreen, DeviceScrollsTheWholeScreen) {
   s.DeviceWrite("top\x1b[25;1Hlast\n\r");
   EXPECT_EQ(s.RowText(24).substr(0, 4), "last");
   EXPECT_EQ(s.RowText(1).substr(0, 3), "   ");
+}
+
+// A terminal, unlike the PC's console device, leaves its cursor where it was
+// when it clears: the local screen homes it, so text after a clear starts at the
+// top left on the terminal as in the model.
+TEST(LocalScreen, ClearedScreenStartsAtTheTopLeftOnTheTerminal) {
+  testing::CaptureSink sink;
+  LocalScreen screen(&sink, true);
+  screen.DeviceWrite("one\n\rtwo\n\rthree\x1b[2Jtop\x1b[2J\x1b[2Jagain");
+  testing::VtermScreen terminal;
+  terminal.FeedUtf8(sink.out);
+  EXPECT_EQ(terminal.RowText(1), "again");
+  EXPECT_EQ(terminal.RowText(3), "");
+  EXPECT_EQ(terminal.CursorRow(), screen.Model().CursorRow());
+  EXPECT_EQ(terminal.CursorColumn(), screen.Model().CursorColumn());
 }
 
 TEST(LocalScreen, DirectOutputIsDrawnByPositionAndCursorReturns) {
