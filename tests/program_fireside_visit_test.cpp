@@ -100,10 +100,12 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   const int stats_row = screen.FindRow("Your stats:");
   ASSERT_GT(stats_row, 0) << screen.Text();
   EXPECT_EQ(screen.RowText(stats_row + 1), TrimRight(rows[kLevel]));
-  const int first_row = screen.FindRow("User Name           Experience     Games");
-  ASSERT_GT(first_row, 0) << screen.Text();
-  EXPECT_EQ(screen.RowText(first_row + 1), TrimRight(rows[kLevel]));
-  EXPECT_EQ(screen.RowText(first_row + 2), "") << "one player only";
+  // The view starts on a cleared screen, at its top.
+  EXPECT_EQ(screen.FindRow("[View Rankings]"), 1) << screen.Text();
+  EXPECT_EQ(screen.RowText(3),
+            "User Name           Experience     Games     Wins      Score     Average   High");
+  EXPECT_EQ(screen.RowText(4), TrimRight(rows[kLevel]));
+  EXPECT_EQ(screen.RowText(5), "") << "one player only";
 
   // The help text read to its end, Yes to every question.
   ASSERT_TRUE(talk.Answer("[Pause]", " "));
@@ -125,6 +127,11 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
     if (PlainTail(talk.SinceLastAnswer()).ends_with("[Pause]")) break;
     ++questions;
     ASSERT_LE(questions, questions_expected) << screen.Text();
+    // A page fills the screen exactly: its header on the top row, the question
+    // on the bottom one.
+    EXPECT_EQ(screen.RowText(1), std::string(65, ' ') + "Page " + std::to_string(questions))
+        << screen.Text();
+    EXPECT_EQ(screen.RowText(25), "Continue? (Yes/No)") << screen.Text();
     // The help text fills its pages exactly: its last line ends the last full page.
     if (questions == questions_expected) {
       EXPECT_TRUE(screen.Contains(last_line)) << screen.Text();
