@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cards/game.h"
+#include "cards/game_loop.h"
+#include "cards/random.h"
+#include "cards/table.h"
 #include "doorfile/door_file.h"
+#include "help/text_pager.h"
 #include "platform/poll_waiter.h"
 #include "platform/signals.h"
 #include "platform/standard_fds.h"
@@ -17,8 +22,10 @@
 #include "platform/terminal_output.h"
 #include "records/bulletins.h"
 #include "records/player_record.h"
+#include "records/rankings_view.h"
 #include "records/record_file.h"
 #include "shell/command_line.h"
+#include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "terminal/ansi.h"
 #include "terminal/door_console.h"
@@ -77,21 +84,37 @@ int main(int argc, char** argv) {
     state.LeaveNow = true;
   });
 
-  // The caller's record for the whole visit, and where the record file and the
-  // bulletins lie: the current directory.
-  PlayerRecord current_player;
+  // The card table and the caller's record live for the whole visit: the series
+  // total and the look of the graphic cards carry over from game to game. The
+  // record file and the bulletins lie in the current directory.
+  Table table;
+  Random random;
+  PlayerRecord player;
+  Game game{door, table, random, player};
   const RecordFiles record_files;
+
+  MenuHooks menu;
+  menu.PlayGame = [&game] { PlayGame(game); };
+  menu.ViewRankings = [&door, &record_files, &player] {
+    return ViewRankings(door, record_files, player).ExitCode;
+  };
+  menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
+    return ViewTextFile(door, name, lines_per_page);
+  };
 
   DoorHooks hooks;
   hooks.read_door_file = ReadDoorFile;
   hooks.end_requested = VisitEndSignalled;
-  hooks.load_player = [&](Door& d) {
-    return LoadPlayer(d.console, record_files, d.info.CallerName, current_player).ExitCode;
+  hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
+  hooks.load_player = [&record_files, &player](Door& visit) {
+    return LoadPlayer(visit.console, record_files, visit.info.CallerName, player).ExitCode;
   };
-  hooks.save_player = [&](Door&) { return SavePlayer(record_files, current_player).ExitCode; };
-  hooks.write_bulletins = [&](Door&) { return WriteBulletins(record_files).ExitCode; };
-  // The caller's line and the main menu are wired here as their parts are built;
-  // until then their steps are skipped.
+  hooks.save_player = [&record_files, &player](Door&) {
+    return SavePlayer(record_files, player).ExitCode;
+  };
+  hooks.write_bulletins = [&record_files](Door&) { return WriteBulletins(record_files).ExitCode; };
+  // The caller's line is wired here once its driver is built; until then that
+  // step is skipped.
 
   return RunDoor(args, door, hooks);
 }

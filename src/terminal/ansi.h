@@ -16,6 +16,9 @@ std::string Background(int pc_color);
 // Cursor to column, row (1-based): "\e[row;colH".
 std::string CursorTo(int column, int row);
 std::string CursorDown(int lines);  // "\e[nB", "\e[B" for one
+std::string CursorDownCount(int lines);  // "\e[nB" with the count always written ("\e[1B")
+// Foreground and background in one sequence: "\e[1;37;41m" for white (15) on red (4).
+std::string ColorOn(int pc_color, int background);
 inline std::string ClearScreen() { return "\x1b[2J"; }
 inline std::string EraseToEndOfLine() { return "\x1b[K"; }
 inline std::string SaveCursor() { return "\x1b[s"; }
