@@ -156,6 +156,15 @@ TEST_F(RecordFileTest, APartRecordAtTheEndIsOverwrittenByTheNextAppend) {
   EXPECT_EQ(ReadBytes(Path()), bytes + testing::EncodeAll({Player("Dan", 9)}));
 }
 
+TEST_F(RecordFileTest, AFileOfOnlyAPartRecordTakesTheNewPlayerAtZero) {
+  testing::WriteBytes(Path(), std::string(40, 'X'));
+  Load("Cat");
+  ASSERT_TRUE(outcome.Ok());
+  EXPECT_EQ(ReadBytes(Path()), testing::EncodeAll({Player("Cat")}));
+  Load("Cat");
+  EXPECT_EQ(ReadRecordFile(Path()).size(), 1u);
+}
+
 TEST_F(RecordFileTest, AFileThatCannotBeCreatedEndsTheVisitWith100) {
   RecordFiles nowhere{dir.File("no-such-directory"), share};
   rig.TakeSent();

@@ -145,8 +145,6 @@ std::string RecordFiles::PathOf(std::string_view file_name) const {
 
 RecordReader::RecordReader(DosHandle handle, std::uint32_t first_record)
     : handle_(handle), position_(first_record) {
-  // A freshly opened file is already at its start.
-  if (first_record == 0) return;
   DosSeek(handle_, OffsetOf(first_record), 0, error_);
   if (error_ != 0) at_end_ = true;
 }
