@@ -73,10 +73,14 @@ TEST(ProgramKerblo, LauncherRunFromGreetingToGoodbye) {
     PutLauncherDoorFile(dir, graphics);
     auto session = StartKerblo({"FIRESIDE.SYS", "1", "@Fireside"}, dir);
     ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->WaitForText("[**] MAIN MENU:")) << graphics;
+    session->Type("q");
     EXPECT_EQ(session->WaitForExit(), ExitedWith(0)) << graphics;
     const VtermScreen& screen = session->Screen();
-    EXPECT_GT(screen.FindRow("KERBLO: Fireside Mode Selected."), 0) << graphics;
-    EXPECT_EQ(screen.FindRow("Active at"), 0) << graphics;
+    // The menu has scrolled the first lines away: look for them in what was written.
+    EXPECT_NE(session->Output().find("KERBLO: Fireside Mode Selected."), std::string::npos)
+        << graphics;
+    EXPECT_EQ(session->Output().find("Active at"), std::string::npos) << graphics;
     const int welcome =
         screen.FindRow("Welcome JOHN SMITH to Championship KERBLO! (1.00) [1992.09.10]");
     ASSERT_GT(welcome, 0) << graphics;
@@ -102,6 +106,14 @@ TEST(ProgramKerblo, GivesTheTerminalBackAsItFoundIt) {
   std::string error;
   auto session = PtySession::Start(options, &error);
   ASSERT_NE(session, nullptr) << error;
+  // The door's screen goes nowhere: keep asking it to quit from its menu until
+  // the shell reports.
+  EXPECT_TRUE(session->WaitUntil(
+      [&session] {
+        session->Type("q");
+        return session->Screen().FindRow("SAME-MODE") > 0 || session->Screen().FindRow("CHANGED") > 0;
+      },
+      milliseconds(10000)));
   EXPECT_TRUE(session->WaitForText("SAME-MODE"));
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));
 }

@@ -207,6 +207,8 @@ TEST(ProgramStartup, StartFromTheLauncher) {
 
   const std::string welcome = "Welcome Test Player to Championship KERBLO! (1.00) [1992.09.10]";
   ASSERT_TRUE(session->WaitForText(welcome));
+  ASSERT_TRUE(session->WaitForText("[**] MAIN MENU:"));
+  session->Type("q");  // out through the menu
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));
   const VtermScreen& screen = session->Screen();
 

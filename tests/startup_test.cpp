@@ -46,6 +46,7 @@ struct StartupRig : DoorRig {
     hooks.main_menu = [this](Door& d) {
       calls.push_back("menu");
       if (menu) menu(d);
+      return menu_code;
     };
     hooks.save_player = [this](Door&) {
       calls.push_back("save");
@@ -78,6 +79,7 @@ struct StartupRig : DoorRig {
   bool open_ok = true;
   int load_code = 0;
   int save_code = 0;
+  int menu_code = 0;
   std::function<void(Door&)> menu;
 };
 
@@ -296,6 +298,14 @@ TEST(StartupFailures, EndWithTheirCodesAfterTheirMessage) {
     EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 101);
     EXPECT_EQ(rig.calls.back(), "close");
     EXPECT_FALSE(rig.CallerGot("Thank you"));
+  }
+  {  // a file failure inside the visit (the help file, the rankings)
+    StartupRig rig;
+    rig.WireAll();
+    rig.menu_code = 100;
+    EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 100);
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open 2 19200", "load", "menu",
+                                                   "close"}));
   }
 }
 

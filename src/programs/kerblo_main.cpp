@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cards/game.h"
+#include "cards/game_loop.h"
+#include "cards/random.h"
+#include "cards/table.h"
 #include "doorfile/door_file.h"
+#include "help/text_pager.h"
 #include "platform/line_device_open.h"
 #include "platform/line_device_wake.h"
 #include "platform/poll_waiter.h"
@@ -17,7 +22,9 @@
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_output.h"
+#include "records/player_record.h"
 #include "shell/command_line.h"
+#include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "terminal/ansi.h"
 #include "terminal/door_console.h"
@@ -82,6 +89,19 @@ int main(int argc, char** argv) {
   });
   waiter.Register(line_wake.Fd());
 
+  // The card table and the caller's record live for the whole visit: the series
+  // total and the look of the graphic cards carry over from game to game.
+  Table table;
+  Random random;
+  PlayerRecord player;
+  Game game{door, table, random, player};
+
+  MenuHooks menu;
+  menu.PlayGame = [&game] { PlayGame(game); };
+  menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
+    return ViewTextFile(door, name, lines_per_page);
+  };
+
   DoorHooks hooks;
   hooks.read_door_file = ReadDoorFile;
   hooks.end_requested = VisitEndSignalled;
@@ -98,8 +118,9 @@ int main(int argc, char** argv) {
     d.console.AttachLine(nullptr);
     serial.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
   };
-  // The player record, the main menu and the bulletins are
-  // wired here as their parts are built; until then their steps are skipped.
+  hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
+  // The player record and the bulletins are wired here as their parts are
+  // built; until then their steps are skipped.
 
   return RunDoor(args, door, hooks);
 }

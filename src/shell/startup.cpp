@@ -233,7 +233,11 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
       return FatalWithPortOpen(door, hooks, port_open, code);
     }
   }
-  if (hooks.main_menu) hooks.main_menu(door);
+  if (hooks.main_menu) {
+    if (const int code = hooks.main_menu(door); code != 0) {
+      return FatalWithPortOpen(door, hooks, port_open, code);
+    }
+  }
   return LeaveDoor(door, hooks, port_open);
 }
 

@@ -30,8 +30,8 @@ struct DoorHooks {
   // Releases the line with DTR kept up, so that the modem holds the call.
   std::function<void(Door& door)> close_port;
   std::function<int(Door& door)> load_player;
-  // Runs until the caller leaves.
-  std::function<void(Door& door)> main_menu;
+  // Runs until the caller leaves; non-zero: a file failure that ends the program.
+  std::function<int(Door& door)> main_menu;
   std::function<int(Door& door)> save_player;
   std::function<int(Door& door)> write_bulletins;
   // A signal asked the visit to end: it ends as a lost carrier would.

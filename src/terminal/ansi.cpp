@@ -25,6 +25,14 @@ std::string CursorDown(int lines) {
   return lines == 1 ? std::string("\x1b[B") : "\x1b[" + std::to_string(lines) + "B";
 }
 
+std::string CursorDownCount(int lines) { return "\x1b[" + std::to_string(lines) + "B"; }
+
+std::string ColorOn(int pc_color, int background) {
+  return std::string("\x1b[") + (pc_color >= 8 ? "1" : "0") + ";3" +
+         std::to_string(kPcToAnsi[pc_color & 7]) + ";4" + std::to_string(kPcToAnsi[background & 7]) +
+         "m";
+}
+
 std::string Attribute(std::uint8_t attr) {
   std::string s = "\x1b[0";
   if (attr & 0x08) s += ";1";
@@ -36,6 +44,17 @@ std::string Attribute(std::uint8_t attr) {
 
 std::string ScrollRegion(int top, int bottom) {
   return "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+}
+
+std::string Sgr(std::initializer_list<int> params) {
+  std::string s = "\x1b[";
+  bool first = true;
+  for (int p : params) {
+    if (!first) s += ';';
+    s += std::to_string(p);
+    first = false;
+  }
+  return s + "m";
 }
 
 }  // namespace kerblo::ansi

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace kerblo::ansi {
@@ -15,6 +16,9 @@ std::string Background(int pc_color);
 // Cursor to column, row (1-based): "\e[row;colH".
 std::string CursorTo(int column, int row);
 std::string CursorDown(int lines);  // "\e[nB", "\e[B" for one
+std::string CursorDownCount(int lines);  // "\e[nB" with the count always written ("\e[1B")
+// Foreground and background in one sequence: "\e[1;37;41m" for white (15) on red (4).
+std::string ColorOn(int pc_color, int background);
 inline std::string ClearScreen() { return "\x1b[2J"; }
 inline std::string EraseToEndOfLine() { return "\x1b[K"; }
 inline std::string SaveCursor() { return "\x1b[s"; }
@@ -25,5 +29,14 @@ inline std::string Reset() { return "\x1b[0m"; }
 std::string Attribute(std::uint8_t attr);
 // Scroll region rows top to bottom (the launcher's text window).
 std::string ScrollRegion(int top, int bottom);
+// No scroll region: the whole terminal scrolls again. Moves the cursor home.
+inline std::string ResetScrollRegion() { return "\x1b[r"; }
+// Saving and restoring the cursor with its attributes, across a scroll-region
+// change (which homes the cursor).
+inline std::string SaveCursorState() { return "\x1b" "7"; }
+inline std::string RestoreCursorState() { return "\x1b" "8"; }
+// Select Graphic Rendition with the given parameters: Sgr({1, 37, 42}) is
+// "\e[1;37;42m".
+std::string Sgr(std::initializer_list<int> params);
 
 }  // namespace kerblo::ansi

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "terminal/cp437.h"
@@ -111,10 +112,45 @@ VtermScreen::VtermScreen(int rows, int columns)
 
 VtermScreen::~VtermScreen() { vterm_free(vterm_); }
 
-void VtermScreen::FeedUtf8(std::string_view bytes) {
+void VtermScreen::FeedTerminal(std::string_view bytes) {
   if (bytes.empty()) return;
   vterm_input_write(vterm_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+}
+
+// libvterm takes "\e[s" for a margin setting and ignores "\e[u"; here they save
+// and restore the cursor position (only the position, as ANSI.SYS does).
+void VtermScreen::FeedUtf8(std::string_view bytes) {
+  std::string data = pending_;
+  data.append(bytes);
+  pending_.clear();
+  std::size_t start = 0;
+  for (std::size_t i = data.find('\x1b'); i != std::string::npos; i = data.find('\x1b', i + 1)) {
+    const std::string_view rest = std::string_view(data).substr(i);
+    if (rest.size() < 3) {
+      if (rest.size() == 1 || rest[1] == '[') {  // may still become one of the two
+        FeedTerminal(std::string_view(data).substr(start, i - start));
+        pending_ = std::string(rest);
+        return;
+      }
+      break;
+    }
+    if (rest[1] != '[' || (rest[2] != 's' && rest[2] != 'u')) continue;
+    FeedTerminal(std::string_view(data).substr(start, i - start));
+    VTermState* state = vterm_obtain_state(vterm_);
+    VTermPos pos;
+    if (rest[2] == 's') {
+      vterm_state_get_cursorpos(state, &pos);
+      saved_row_ = pos.row;
+      saved_column_ = pos.col;
+    } else {
+      FeedTerminal("\x1b[" + std::to_string(saved_row_ + 1) + ";" +
+                   std::to_string(saved_column_ + 1) + "H");
+    }
+    start = i + 3;
+    i += 2;
+  }
+  FeedTerminal(std::string_view(data).substr(start));
 }
 
 void VtermScreen::FeedCp437(std::string_view bytes) { FeedUtf8(Cp437ToUtf8(bytes)); }

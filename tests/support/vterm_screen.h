@@ -42,6 +42,8 @@ class VtermScreen {
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   // Bytes as a UTF-8 terminal receives them (the program's local screen).
+  // Besides what libvterm knows, the screen obeys "\e[s" and "\e[u" (save and
+  // restore the cursor position), as the caller's PC terminal and xterm do.
   void FeedUtf8(std::string_view bytes);
   // CP437 bytes as a caller's PC terminal receives them: translated to their glyphs
   // first, the controls BEL, BS, TAB, LF, CR and ESC kept.
@@ -78,6 +80,7 @@ class VtermScreen {
  private:
   friend struct VtermCallbacks;  // libvterm's replies and scrolled-off rows
   std::string TextFrom(int first_row) const;
+  void FeedTerminal(std::string_view bytes);
 
   int rows_;
   int columns_;
@@ -85,6 +88,9 @@ class VtermScreen {
   VTermScreen* screen_;
   std::string replies_;
   std::vector<std::vector<ScreenCell>> history_;  // oldest first
+  std::string pending_;  // a possible "\e[s" or "\e[u" cut off at the end of a feed
+  int saved_row_ = 0;    // the position "\e[s" saved, 0-based
+  int saved_column_ = 0;
 };
 
 }  // namespace kerblo::testing

@@ -1,0 +1,330 @@
+// PlayGame: the opening, the wait at the table and the caller's commands.
+#include "cards/game_loop.h"
+
+#include <string>
+
+#include "cards/card.h"
+#include "cards/computer_player.h"
+#include "cards/deck.h"
+#include "cards/hand.h"
+#include "cards/remarks.h"
+#include "cards/rules.h"
+#include "cards/scoring.h"
+#include "cards/shuffle.h"
+#include "cards/table_display.h"
+#include "shell/prompts.h"
+#include "shell/watchdog.h"
+
+namespace kerblo {
+namespace {
+
+struct LevelChoice {
+  int color;
+  const char* item;
+  const char* answer;
+};
+constexpr LevelChoice kLevels[5] = {
+    {0, "", ""},
+    {9, "   1:Insane", "Insane, of course."},
+    {12, "   2:Championship", "Championship for me."},
+    {14, "   3:Intermediate", "Intermediate, I think..."},
+    {10, "   4:Novice", "Kerblo Novice."},
+};
+
+// Asks for the level; 0 when the caller must leave before choosing.
+std::uint8_t AskLevel(Game& game) {
+  DoorConsole& con = game.Console();
+  SayQuote(con, "So, what level do you want to play today?", "asks Fast Eddie.");
+  con.DoorNewLine();
+  for (int level = 1; level <= 4; ++level) {
+    con.DoorColor(kLevels[level].color);
+    con.DoorWriteLn(kLevels[level].item);
+  }
+  con.DoorNewLine();
+  con.DoorColor(3);
+  con.DoorWrite("Your choice? ");
+  for (;;) {
+    const std::uint8_t key = WaitForKey(game.door);
+    if (game.door.state.LeaveNow) return 0;
+    if (key >= '1' && key <= '4') return static_cast<std::uint8_t>(key - '0');
+  }
+}
+
+// Everything up to the pause after the deal. False when the game ends there
+// (the caller must leave); a game left during that pause is not counted.
+bool OpenGame(Game& game) {
+  DoorConsole& con = game.Console();
+  Table& table = game.table;
+  DoorState& state = game.door.state;
+  table.GameScore = 0;
+  table.Direction = 1;
+  con.DoorNewLine();
+  con.DoorNewLine();
+  con.DoorClearScreen();
+  BuildDeck(table);
+
+  const std::uint8_t level = AskLevel(game);
+  if (level == 0) return false;
+  con.DoorColor(kLevels[level].color);
+  con.DoorWriteLn(kLevels[level].answer);
+  table.Level = level;
+
+  table.GraphicHand = false;
+  if (con.AnsiEnabled()) {
+    con.DoorColor(11);
+    con.DoorWrite("Do you want your hand displayed graphicaly? ");
+    table.GraphicHand = AskYesNo(game.door);
+  }
+  LevelStats& stats = game.player.Stats[level];
+  ++stats.Games;
+
+  SayQuote(con, "Well it's about time you made up your mind", "comments Aunt Bertha.");
+  SayQuote(con, "Shut up Bertha and deal the cards", "grumbles Fast Eddie.");
+  con.DoorWriteLn("Aunt Bertha plugs in the wizram 2000.");
+  ShuffleDeck(game, 1, kDeckSize, 4);
+  for (int seat = 1; seat <= 4; ++seat) {
+    game.SeatAt(seat).Name = std::string(SeatNames[static_cast<std::size_t>(seat)]);
+  }
+  DealCards(game, "Aunt Bertha");
+  ReseedFromClock(game);
+  table.CurrentSeat = static_cast<std::uint8_t>(1 + RandomBelow(game, 3));
+  PauseForKey(game.door);
+  if (state.LeaveNow) {
+    --stats.Games;
+    return false;
+  }
+  return true;
+}
+
+// How one wait at the table ended.
+struct WaitOutcome {
+  bool computer_ready = false;
+  bool pounced = false;
+};
+
+// Polls until a key waits, the caller must leave, the computer seat whose turn
+// it is is ready, or a computer seat pounced on the caller.
+WaitOutcome WaitAtTable(Game& game) {
+  Door& door = game.door;
+  std::int32_t wait_start = 0;
+  std::int32_t time_on = 0;
+  std::int32_t time_left = 0;
+  CheckTime(door, wait_start, time_left);
+  WaitOutcome outcome;
+  for (;;) {
+    outcome.computer_ready = false;
+    WatchdogPoll(door, wait_start, time_on, time_left);
+    const std::int32_t elapsed = time_on - wait_start;
+    if (game.table.CurrentSeat != 1) {
+      outcome.computer_ready = ComputerSeatReady(game, elapsed);
+    } else {
+      outcome.pounced = PounceTest(game, elapsed);
+    }
+    if (door.console.DoorKeyPressed() || door.state.LeaveNow || outcome.computer_ready ||
+        outcome.pounced) {
+      return outcome;
+    }
+    door.waiter.WaitForInput(kPollMs);
+  }
+}
+
+void PlayCommand(Game& game) {
+  DoorConsole& con = game.Console();
+  Seat& you = game.SeatAt(1);
+  con.DoorWriteLn("Play");
+  con.DoorWrite("Which card: ");
+  const std::string text = ReadLine(game.door, 2, false);
+  if (game.door.state.LeaveNow) return;
+  const Card card = ParseCardName(text);
+  if (!IsValidCard(card)) {
+    SayPlayRefusal(game, PlayRefusal::kMadeUpCard);
+  } else if (!CanPlayOnTop(game.table, card)) {
+    SayPlayRefusal(game, PlayRefusal::kNotPlayable);
+  } else if (!HandHasCard(you.Hand, text)) {
+    SayPlayRefusal(game, PlayRefusal::kNotInHand);
+  } else {
+    PlayFromHand(game.table, you.Hand, text);
+    ApplyCardEffect(game, text);
+    AdvanceTurn(game.table);
+    return;
+  }
+  PauseForKey(game.door);
+}
+
+void ShowCommandHelp(Game& game) {
+  DoorConsole& con = game.Console();
+  con.DoorWriteLn("Help");
+  con.DoorWriteLn("      S:Stack      P:Play      D:Draw      Q:Quit");
+  con.DoorWriteLn("      M:Match      *:ANSI      R:Redraw Screen");
+  con.DoorWriteLn("<space>:Next Turn  @:Graphic Cards (ANSI only)");
+  con.DoorWriteLn(game.table.WhiteCardFace
+                      ? "      A:Alter Card Apearance - Variant 2 (Graphic Card only) "
+                      : "      A:Alter Card Apearance - Variant 1 (Graphic Card only) ");
+  PauseForKey(game.door);
+}
+
+void ToggleAnsiCommand(Game& game) {
+  DoorConsole& con = game.Console();
+  LocalScreen& screen = con.Screen();
+  con.DoorToggleAnsi();
+  const bool ansi = con.AnsiEnabled();
+  con.DoorColor(3);
+  screen.SetTextColor(15);
+  screen.SetTextBackground(0);
+  con.DoorWrite("Ansi Toggled to ");
+  con.DoorColor(14);
+  con.DoorWriteLn(ansi ? "ON." : "OFF.");
+  game.table.GraphicHand = ansi;
+  PauseForKey(game.door);
+  // The status line kept the direct console to rows 1 to 23; the console device
+  // draws the whole screen again.
+  if (ansi) screen.SetWindow(1, 1, 80, 25);
+}
+
+}  // namespace
+
+CommandResult TableCommand(Game& game, std::uint8_t key) {
+  DoorConsole& con = game.Console();
+  Table& table = game.table;
+  const bool callers_turn = table.CurrentSeat == 1;
+  CommandResult result;
+  con.DoorColor(15);
+  switch (key) {
+    case 'P':
+      if (!callers_turn) break;
+      result.redraw = true;
+      PlayCommand(game);
+      break;
+    case 'D':
+      if (!callers_turn) break;
+      result.redraw = true;
+      con.DoorWriteLn("Draw Card");
+      DrawCard(game, game.SeatAt(1).Hand);
+      SayDrawTaunt(game);
+      PauseForKey(game.door);
+      break;
+    case 'S':
+      if (!callers_turn || !PlayIdenticalCard(game, 1, false)) break;
+      con.DoorWriteLn("Stack!");
+      result.redraw = true;
+      PauseForKey(game.door);
+      break;
+    case 'M': {
+      if (callers_turn) break;
+      const int victim = table.CurrentSeat;
+      if (!PlayIdenticalCard(game, 1, true)) break;
+      con.DoorWriteLn("Match");
+      con.DoorWriteLn(std::string(SeatNames[static_cast<std::size_t>(victim)]) +
+                      " screams in agony!");
+      AdvanceTurn(table);
+      result.redraw = true;
+      PauseForKey(game.door);
+      break;
+    }
+    case ' ':
+      if (callers_turn) break;
+      ComputerTurn(game, false);
+      result.redraw = true;
+      break;
+    case 'Q':
+      con.DoorWriteLn("Quit");
+      SayQuote(con, "Are you sure", "asks Aunt Bertha.");
+      SayQuote(con, "We'll be having garlic chicken in a while...", "Aunt Bertha finishes.");
+      con.DoorWrite("Quit? ");
+      result.redraw = true;
+      result.quit = AskYesNo(game.door);
+      break;
+    case 'R':
+      result.redraw = result.full = true;
+      break;
+    case '?':
+      result.redraw = true;
+      ShowCommandHelp(game);
+      break;
+    case '@':
+      result.redraw = result.full = true;
+      if (con.AnsiEnabled()) {
+        con.DoorWriteLn(table.GraphicHand ? "Your hand will now be displayed as text."
+                                          : "Your hand will now be displayed in graphics.");
+        table.GraphicHand = !table.GraphicHand;
+      } else {
+        con.DoorWriteLn("You must be in ANSI mode first.");
+      }
+      PauseForKey(game.door);
+      break;
+    case 'A':
+      con.DoorWriteLn("Alter Card Apearance");
+      con.DoorColor(14);
+      result.redraw = result.full = true;
+      if (table.GraphicHand) {
+        con.DoorWriteLn(table.WhiteCardFace ? "Graphic Card Variant 2 selected."
+                                            : "Graphic Card Variant 1 selected.");
+        table.WhiteCardFace = !table.WhiteCardFace;
+      } else {
+        con.DoorWriteLn("Alter Card Apearance must be selected from Graphic Cards mode.");
+      }
+      PauseForKey(game.door);
+      break;
+    case '*':
+      result.redraw = result.full = true;
+      ToggleAnsiCommand(game);
+      break;
+    default:
+      break;  // no command: nothing happens and the table stays as it is
+  }
+  return result;
+}
+
+void PlayGame(Game& game) {
+  if (OpenGame(game)) PlayTable(game);
+}
+
+void PlayTable(Game& game) {
+  DoorState& state = game.door.state;
+  Table& table = game.table;
+  bool redraw = true;
+  bool full = true;
+  bool quit = false;
+  while (!quit && !state.LeaveNow) {
+    if (redraw) {
+      DrawTable(game, full);
+      if (const int winner = WinningSeat(table)) {
+        ScoreWin(game, winner);
+        return;
+      }
+      ShowPrompt(game);
+      full = false;
+    }
+    redraw = false;
+
+    const WaitOutcome outcome = WaitAtTable(game);
+    if (outcome.pounced) {
+      redraw = true;
+      continue;
+    }
+    const std::uint8_t key = TakeKey(game.door);
+    if (state.LeaveNow) break;
+    if (outcome.computer_ready) {
+      ComputerTurn(game, true);
+      redraw = true;
+    } else if (key != 0) {
+      const CommandResult result = TableCommand(game, key);
+      redraw = redraw || result.redraw;
+      full = full || result.full;
+      quit = result.quit;
+    }
+  }
+
+  if (state.SysopAbort) return;  // the sysop threw the caller out: nothing is scored
+  // A seat that laid its last card just before the caller had to leave has
+  // still won, though the table was not drawn again to show it.
+  for (int seat = 1; seat <= 4; ++seat) {
+    if (HandEntryCount(game.SeatAt(seat).Hand) == 0) {
+      ScoreWin(game, seat);
+      return;
+    }
+  }
+  ScoreLoss(game);
+}
+
+}  // namespace kerblo

@@ -1,0 +1,83 @@
+// Scoring a finished game into the caller's record.
+#include "cards/scoring.h"
+
+#include <string>
+
+#include "cards/card.h"
+#include "cards/hand.h"
+#include "terminal/ansi.h"
+#include "terminal/text_util.h"
+
+namespace kerblo {
+namespace {
+
+// Sums that wrap at 32 bits as the record's fields do, without signed overflow.
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+LevelStats& StatsOfLevel(Game& game) { return game.player.Stats.at(game.table.Level); }
+
+}  // namespace
+
+std::int32_t HandPoints(const Table& table, int seat) {
+  std::int32_t points = 0;
+  for (std::string_view entry : HandEntries(table.Seats.at(static_cast<std::size_t>(seat)).Hand)) {
+    points += CardPoints(entry);
+  }
+  return points;
+}
+
+int WinningSeat(const Table& table) {
+  for (int seat = 1; seat <= 4; ++seat) {
+    if (table.Seats[static_cast<std::size_t>(seat)].CardCount == 0) return seat;
+  }
+  return 0;
+}
+
+void ScoreWin(Game& game, int winner) {
+  DoorConsole& con = game.Console();
+  Table& table = game.table;
+  con.DoorColor(14);
+  if (winner == 1) {
+    con.DoorWriteLn(game.door.info.CallerName + " is the winner!");
+    const std::int32_t bertha = HandPoints(table, 2);
+    const std::int32_t eddie = HandPoints(table, 3);
+    const std::int32_t sam = HandPoints(table, 4);
+    table.GameScore = sam + eddie + bertha;
+    con.DoorWriteLn("Aunt Bertha: -" + NumberText(bertha));
+    con.DoorWriteLn("Fast Eddie : -" + NumberText(eddie));
+    con.DoorWriteLn("Silent Sam : -" + NumberText(sam));
+    LevelStats& stats = StatsOfLevel(game);
+    stats.Wins = WrappingAdd(stats.Wins, 1);
+    game.player.Experience =
+        static_cast<std::uint16_t>(game.player.Experience + table.GameScore / 10);
+    if (stats.HighScore < table.GameScore) {
+      stats.HighScore = static_cast<std::int16_t>(table.GameScore & 0xFFFF);
+    }
+  } else {
+    con.DoorWriteLn(game.SeatAt(winner).Name + " is the winner!");
+    table.GameScore = -HandPoints(table, 1);
+  }
+  if (con.AnsiEnabled()) con.DoorWrite(ansi::CursorDown(1));
+  ShowScoreLines(game);
+}
+
+void ScoreLoss(Game& game) {
+  game.table.GameScore = -HandPoints(game.table, 1);
+  ShowScoreLines(game);
+}
+
+void ShowScoreLines(Game& game) {
+  DoorConsole& con = game.Console();
+  Table& table = game.table;
+  con.DoorColor(14);
+  con.DoorWriteLn("Your score this game is " + NumberText(table.GameScore));
+  LevelStats& stats = StatsOfLevel(game);
+  stats.Score = WrappingAdd(stats.Score, table.GameScore);
+  table.SeriesTotal = WrappingAdd(table.SeriesTotal, table.GameScore);
+  con.DoorColor(11);
+  con.DoorWriteLn("Your total score for this series is " + NumberText(table.SeriesTotal));
+}
+
+}  // namespace kerblo

@@ -1,0 +1,376 @@
+// Drawing the card table, piece by piece, in the order the caller's terminal
+// receives it.
+#include "cards/table_display.h"
+
+#include <array>
+#include <string>
+
+#include "cards/card.h"
+#include "cards/hand.h"
+#include "cards/rules.h"
+#include "shell/status_line.h"
+#include "shell/watchdog.h"
+#include "terminal/ansi.h"
+#include "terminal/cp437.h"
+#include "terminal/text_util.h"
+
+namespace kerblo {
+namespace {
+
+// The card pictures, six rows of seven characters each.
+using Picture = std::array<const char*, 6>;
+constexpr Picture kNumberPictures[10] = {
+    {" ▄▄▄▄▄ ", "▐█   █▌", "▐█   █▌", "▐█   █▌", " ▀▀▀▀▀ ", "       "},
+    {"  ▄█   ", "   █   ", "   █   ", "   █   ", "  ▀▀▀  ", "       "},
+    {" ▄▄▄▄▄ ", "     █▌", "   ▄█▀ ", " ▄█▀   ", " ▀▀▀▀▀ ", "       "},
+    {" ▄▄▄▄▄ ", "     ██", "  ▀▀▀██", "     ██", " ▀▀▀▀▀ ", "       "},
+    {"▄▄   ▄▄", "██   ██", " ▀▀▀▀██", "     ██", "     ▀ ", "       "},
+    {"▄▄▄▄▄▄▄", "█      ", "▀▀▀▀▀█▄", "     ▄█", "▀▀▀▀▀▀ ", "       "},
+    {" ▄▄▄▄▄ ", "█▀     ", "█▀▀▀▀█▄", "█▄   ▄█", " ▀▀▀▀▀ ", "       "},
+    {"▄▄▄▄▄▄▄", "     ▄█", "    ▄█ ", "   ▄█  ", "   █   ", "       "},
+    {" ▄▄▄▄▄ ", "▐█   █▌", " █▀▀▀█ ", "▐█   █▌", " ▀▀▀▀▀ ", "       "},
+    {" ▄▄▄▄▄ ", "█▀   ▀█", "▀█▄▄▄▄█", "     ▄█", " ▀▀▀▀▀ ", "       "},
+};
+constexpr Picture kSkipPicture = {"▄█████▄", "██     ", "▀█████▄", "     ██", "▀█████▀", " Skip  "};
+constexpr Picture kBackUpPicture = {"▐████▄ ", "▐█   █▌", "▐█▀▀▀█ ",
+                                    "▐█   █▌", "▐████▀ ", "Back-Up"};
+constexpr Picture kTakeTwoPicture = {"Take 2!", "■■■■■■■", "Take 2!",
+                                     "Take 2!", "■■■■■■■", "Take 2!"};
+constexpr Picture kWildPicture = {"       ", "■■■■■■■", " WILD  ", "KERBLO!", "■■■■■■■", "       "};
+constexpr Picture kTakeFourPicture = {"Take 4!", "■■■■■■■", " WILD  ",
+                                      "KERBLO!", "■■■■■■■", "Take 4!"};
+
+// The picture of a card: by value for the four plain colours (and for the code
+// 0, the "mystery" card), by the whole code for the wild colour; none otherwise.
+const Picture* PictureOf(Card card) {
+  if (IsWild(card)) {
+    if (card == kWildCard) return &kWildPicture;
+    if (card == kTakeFourWild) return &kTakeFourPicture;
+    return nullptr;
+  }
+  const Card color = ColorOf(card);
+  const bool plain = color == kColorGani || color == kColorRen || color == kColorYoren ||
+                     color == kColorBuque || card == kNoCard;
+  if (!plain) return nullptr;
+  const int value = ValueOf(card);
+  if (value <= 9) return &kNumberPictures[value];
+  if (value == kValueSkip) return &kSkipPicture;
+  if (value == kValueBackUp) return &kBackUpPicture;
+  if (value == kValueTakeTwo) return &kTakeTwoPicture;
+  return nullptr;
+}
+
+std::string Repeat(const char* utf8_glyph, int n) {
+  const std::string glyph = Cp437FromUtf8(utf8_glyph);
+  std::string s;
+  for (int i = 0; i < n; ++i) s += glyph;
+  return s;
+}
+
+// Writes a sequence only when ANSI is on: with it off the caller gets no escape byte.
+void AnsiWrite(DoorConsole& con, const std::string& sequence) {
+  if (con.AnsiEnabled()) con.DoorWrite(sequence);
+}
+
+// The level banner's background and title, by level.
+struct Banner {
+  int background;
+  const char* title;
+};
+constexpr Banner kBanners[5] = {{0, ""},
+                                {1, "      INSANE KERBLO:"},
+                                {4, "CHAMPIONSHIP KERBLO:"},
+                                {3, "INTERMEDIATE KERBLO:"},
+                                {2, "      NOVICE KERBLO:"}};
+
+void DrawLevelBanner(Game& game) {
+  DoorConsole& con = game.Console();
+  const int level = game.table.Level;
+  CursorTo(con, 1, 24);
+  con.DoorColor(15);
+  if (level >= 1 && level <= 4) {
+    con.DoorWrite(ansi::Background(kBanners[level].background));
+    con.DoorWrite(kBanners[level].title);
+  }
+  con.DoorWrite(ansi::Reset());
+}
+
+void ShowCount(DoorConsole& con, const Seat& seat) {
+  con.DoorColor(11);
+  con.DoorWrite(" has ");
+  con.DoorColor(3);
+  con.DoorWrite(NumberText(seat.CardCount));
+  con.DoorColor(11);
+  con.DoorWrite(" card(s).   ");
+  con.DoorNewLine();
+}
+
+void RefreshCount(Seat& seat) {
+  DropEmptyEntries(seat.Hand);
+  seat.CardCount = static_cast<std::uint8_t>(HandEntryCount(seat.Hand));
+}
+
+}  // namespace
+
+int CardColorNumber(Card card) {
+  switch (ColorOf(card)) {
+    case kColorRen:
+      return 12;
+    case kColorBuque:
+      return 9;
+    case kColorGani:
+      return 10;
+    case kColorYoren:
+      return 14;
+    case kColorWild:
+      return 15;
+    default:
+      return -1;
+  }
+}
+
+int EntryColorNumber(std::string_view entry) {
+  if (entry.empty()) return -1;
+  switch (entry.front()) {
+    case 'R':
+      return 12;
+    case 'B':
+      return 9;
+    case 'Y':
+      return 14;
+    case 'G':
+      return 10;
+    case 'W':
+      return 15;
+    default:
+      return -1;
+  }
+}
+
+void CursorTo(DoorConsole& con, int column, int row) {
+  AnsiWrite(con, ansi::CursorTo(column, row));
+}
+void SaveCursor(DoorConsole& con) { AnsiWrite(con, ansi::SaveCursor()); }
+void RestoreCursor(DoorConsole& con) { AnsiWrite(con, ansi::RestoreCursor()); }
+
+void DrawTable(Game& game, bool full) {
+  DoorConsole& con = game.Console();
+  Table& table = game.table;
+  const bool ansi = con.AnsiEnabled();
+  if (full) con.DoorClearScreen();
+  if (full && ansi) DrawLevelBanner(game);
+  std::int32_t time_on = 0;
+  std::int32_t time_left = 0;
+  CheckTime(game.door, time_on, time_left);
+  ShowStatusLine(game.door, time_on, time_left, table.Level);
+  if (full) DrawDeckPicture(con);
+  CursorTo(con, 1, 1);
+  con.DoorNewLine();
+  ShowCardCounts(game);
+  con.DoorNewLine();
+
+  con.DoorWrite("Whose turn: ");
+  if (table.CurrentSeat == 1) {
+    con.DoorColor(15);
+    con.DoorWriteLn("*** YOU ***          ");
+  } else {
+    con.DoorColor(3);
+    con.DoorWriteLn(game.Current().Name + std::string(14, ' '));
+  }
+  con.DoorColor(11);
+  con.DoorWrite("Next turn : ");
+  con.DoorColor(3);
+  con.DoorWriteLn(game.SeatAt(NextSeat(table)).Name + std::string(10, ' '));
+
+  AnsiWrite(con, ansi::CursorDownCount(2));
+  ShowTopCard(game);
+  con.DoorNewLine();
+  AnsiWrite(con, ansi::CursorDownCount(1));
+  ShowHand(game, game.SeatAt(1).Hand);
+}
+
+void ShowCardCounts(Game& game) {
+  DoorConsole& con = game.Console();
+  const bool ansi = con.AnsiEnabled();
+  const int current = game.table.CurrentSeat;
+  for (int s = 2; s <= 4; ++s) {
+    Seat& seat = game.SeatAt(s);
+    RefreshCount(seat);
+    con.DoorColor(3);
+    if (s == current && ansi) {
+      con.DoorWrite(ansi::ColorOn(15, 4) + seat.Name + ansi::Reset());
+    } else {
+      con.DoorWrite(seat.Name);
+    }
+    ShowCount(con, seat);
+  }
+  Seat& you = game.SeatAt(1);
+  RefreshCount(you);
+  con.DoorColor(3);
+  if (ansi && current == 1) con.DoorWrite(ansi::Background(4));
+  if (current == 1) con.DoorColor(15);
+  con.DoorWrite(game.door.info.CallerName);  // the caller's own name, not "You"
+  AnsiWrite(con, ansi::Reset());
+  ShowCount(con, you);
+}
+
+void ShowTopCard(Game& game) {
+  DoorConsole& con = game.Console();
+  const Card top = game.table.TopCard();
+  con.DoorColor(11);
+  con.DoorWrite("Top card is a ");
+  con.DoorColor(CardColorNumber(top));
+  con.DoorWriteLn(CardLongName(top) + ".            ");
+  SaveCursor(con);
+  DrawTopCard(con, top);
+  con.LocalWrite("\r\n");
+  RestoreCursor(con);
+}
+
+void DrawTopCard(DoorConsole& con, Card card) {
+  if (!con.AnsiEnabled()) return;
+  con.DoorColor(CardColorNumber(card));
+  con.DoorWrite(ansi::Background(7));
+  CursorTo(con, 63, 3);
+  con.DoorWrite(CardShortName(card) + " ");
+  DrawCardFace(con, card);
+  con.DoorWrite(ansi::Background(0));
+}
+
+void DrawCardFace(DoorConsole& con, Card card) {
+  if (const Picture* picture = PictureOf(card)) {
+    for (int row = 0; row < 6; ++row) {
+      CursorTo(con, 65, 4 + row);
+      con.DoorWrite(Cp437FromUtf8((*picture)[static_cast<std::size_t>(row)]));
+    }
+  }
+  if (card == kNoCard) {
+    CursorTo(con, 65, 9);
+    con.DoorWrite("Mystery");
+  }
+}
+
+void DrawDeckPicture(DoorConsole& con) {
+  if (!con.AnsiEnabled()) return;
+  auto at = [&con](int column, int row, const std::string& text) {
+    CursorTo(con, column, row);
+    con.DoorWrite(text);
+  };
+  con.DoorColor(15);
+  at(52, 6, "KERBLO!");
+  const std::string bar = Repeat("█", 11);
+  con.DoorColor(12);
+  at(50, 5, bar);
+  con.DoorColor(9);
+  at(50, 7, bar);
+  con.DoorColor(14);
+  at(50, 4, bar);
+  con.DoorColor(10);
+  at(50, 8, bar);
+
+  con.DoorColor(7);
+  const std::string top_edge = Repeat("▄", 11);
+  const std::string bottom_edge = Repeat("▀", 11);
+  at(50, 2, top_edge);
+  for (int row = 3; row <= 9; ++row) {
+    at(49, row, Cp437FromUtf8("▐"));
+    at(61, row, Cp437FromUtf8("▌"));
+  }
+  at(50, 10, bottom_edge);
+  at(63, 2, top_edge);
+  const std::string face = Cp437FromUtf8("▌           ▐");
+  for (int row = 3; row <= 9; ++row) {
+    con.DoorColor(0);
+    con.DoorWrite(ansi::Background(7));
+    at(62, row, face);
+    con.DoorWrite(ansi::Reset());
+  }
+  at(63, 10, bottom_edge);
+}
+
+void ShowHand(Game& game, std::string_view hand) {
+  DoorConsole& con = game.Console();
+  const bool graphic = game.table.GraphicHand;
+  if (!graphic) {
+    con.DoorColor(11);
+    con.DoorWrite("Your hand is: ");
+  }
+  SaveCursor(con);
+  if (con.AnsiEnabled()) {
+    // Erases the rest of this line and the nine lines below it.
+    const std::string erase = ansi::EraseToEndOfLine();
+    con.DoorWrite(erase);
+    con.DoorNewLine();
+    std::string below = erase;
+    for (int i = 0; i < 8; ++i) below += ansi::CursorDown(1) + erase;
+    con.DoorWrite(below);
+  }
+  RestoreCursor(con);
+
+  int i = 0;
+  int r = 1;
+  int y = 16;
+  std::size_t start = 0;
+  for (std::size_t comma = hand.find(','); comma != std::string_view::npos;
+       comma = hand.find(',', start)) {
+    const std::string_view entry = hand.substr(start, comma - start + 1);
+    start = comma + 1;
+    con.DoorColor(EntryColorNumber(entry));
+    if (graphic) {
+      DrawHandCard(game, entry, 4 * i + r, y);
+    } else {
+      con.DoorWrite(std::string(entry) + " ");
+    }
+    if (++i > 16) {
+      i = 0;
+      y -= 2;
+      ++r;
+    }
+  }
+  if (!graphic) con.DoorWrite("\b \b\b \b");
+  con.DoorNewLine();
+}
+
+void DrawHandCard(Game& game, std::string_view entry, int column, int row) {
+  DoorConsole& con = game.Console();
+  if (!con.AnsiEnabled()) return;
+  const bool white_face = game.table.WhiteCardFace;
+  const std::string erase = ansi::EraseToEndOfLine();
+  SaveCursor(con);
+  con.DoorColor(7);
+  CursorTo(con, column, row);
+  if (white_face) {
+    con.DoorWrite(Cp437FromUtf8(" ▄▄▄▄▄▄▄▄▄▄▄") + erase);
+  } else {
+    con.DoorColor(EntryColorNumber(entry));
+    con.DoorWrite(Cp437FromUtf8("▐▀▀▀▀▀▀▀▀▀▀▀▌") + erase);
+  }
+  CursorTo(con, column, row + 1);
+  con.DoorWrite(Cp437FromUtf8("▐           ▌") + erase);
+  if (white_face) {
+    con.DoorColor(EntryColorNumber(entry));
+    con.DoorWrite(ansi::Background(7));
+  }
+  CursorTo(con, column + 1, row + 1);
+  std::string_view name = entry;
+  if (!name.empty() && name.back() == ',') name.remove_suffix(1);
+  con.DoorWrite(PadText(name, 11));
+  con.DoorWrite(ansi::Reset());
+  RestoreCursor(con);
+}
+
+void ShowPrompt(Game& game) {
+  DoorConsole& con = game.Console();
+  std::int32_t time_on = 0;
+  std::int32_t time_left = 0;
+  CheckTime(game.door, time_on, time_left);
+  CursorTo(con, 1, 18);
+  con.DoorColor(3);
+  con.DoorWrite("(");
+  con.DoorColor(14);
+  con.DoorWrite(MinutesText(time_left));
+  con.DoorColor(3);
+  con.DoorWrite(") What do you do? [?=Help] ");
+}
+
+}  // namespace kerblo

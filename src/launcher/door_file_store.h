@@ -1,0 +1,30 @@
+// The launcher's door file on disk, in the current directory.
+#pragma once
+
+#include <string>
+
+#include "launcher/launcher_io.h"
+#include "sharedfile/shared_file.h"
+
+namespace kerblo {
+
+// True when name is not empty and the file opens for reading (in the
+// shared-read mode, the normal mode selected again straight after).
+bool FileExists(const std::string& name, ShareState& share = ProcessShareState());
+
+class FileDoorStore : public DoorFileStore {
+ public:
+  explicit FileDoorStore(ShareState& share = ProcessShareState()) : share_(share) {}
+  bool Exists(const std::string& name) override { return FileExists(name, share_); }
+  DoorFileResult Read(const std::string& name, DoorInfo& info) override {
+    return ReadDoorFile(name, info);
+  }
+  DoorFileResult Write(const std::string& name, const DoorInfo& info) override {
+    return WriteDoorFile(name, info);
+  }
+
+ private:
+  ShareState& share_;
+};
+
+}  // namespace kerblo

@@ -1,0 +1,38 @@
+// Fireside, the local launcher: asks the player's name, tests the screen's
+// colours, writes FIRESIDE.SYS and runs the game in launcher mode, offering
+// another port when the game ends with exit code 255.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "launcher/launcher_io.h"
+
+namespace kerblo {
+
+inline constexpr char kLauncherDoorFile[] = "FIRESIDE.SYS";
+// The game program, from the current directory only, and the name messages show.
+inline constexpr char kGamePath[] = "./kerblo";
+inline constexpr char kGameName[] = "kerblo";
+inline constexpr char kLauncherModeArgument[] = "@Fireside";
+// The game's exit code for a port that would not open.
+inline constexpr std::uint16_t kGameBadPort = 255;
+// The launcher's exit code when its screen output fails (a write fault).
+inline constexpr int kLauncherOutputFailed = 101;
+// The longest name line the keyboard takes: what fits after "Enter your name: ".
+inline constexpr std::size_t kNameLineLength = 62;
+
+struct LauncherParts {
+  LauncherScreen& screen;
+  LauncherKeys& keys;
+  DoorFileStore& store;
+  GameRunner& runner;
+};
+
+// Runs the launcher from its first screen to its closing line and returns the
+// exit code: 0, a door file's failure code, or kLauncherOutputFailed. When the
+// keyboard goes away, or Ctrl-C is pressed, the launcher ends at once with 0, as
+// for an empty name.
+int RunLauncher(LauncherParts parts);
+
+}  // namespace kerblo
