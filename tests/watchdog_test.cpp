@@ -25,6 +25,24 @@ TEST(CheckTime, CountsAcrossMidnight) {
   EXPECT_FALSE(rig.state.LeaveNow);
 }
 
+TEST(CheckTime, ClockATickBehindTheDoorFilesSecondIsNoMidnight) {
+  DoorRig rig;
+  rig.info.DoorFileTime = kTen;
+  rig.info.SecondsLeft = 600;
+  // 10:00:00.02 reads as 09:59:59 on the PC clock: the visit has only begun.
+  rig.clock.Set(kTen + 0.02);
+  std::int32_t on = 0, left = 0;
+  CheckTime(rig.door, on, left);
+  EXPECT_EQ(on, 0);
+  EXPECT_EQ(left, 600);
+  // Midnight really passed: a door file written at 23:59:59, a clock at 00:00:00.
+  rig.info.DoorFileTime = 86399;
+  rig.clock.Set(0.5);
+  CheckTime(rig.door, on, left);
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(left, 599);
+}
+
 TEST(CheckTime, CommandLineLimitReplacesBbsTime) {
   DoorRig rig;
   rig.info.DoorFileTime = kTen;

@@ -13,6 +13,8 @@
 #include "cards/table.h"
 #include "doorfile/door_file.h"
 #include "help/text_pager.h"
+#include "platform/line_device_open.h"
+#include "platform/line_device_wake.h"
 #include "platform/poll_waiter.h"
 #include "platform/signals.h"
 #include "platform/standard_fds.h"
@@ -30,6 +32,7 @@
 #include "terminal/ansi.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"
+#include "terminal/serial_port.h"
 
 namespace {
 
@@ -73,6 +76,10 @@ int main(int argc, char** argv) {
     output.Emit(ansi::ClearScreen() + ansi::CursorTo(1, 1));
   }
   LocalScreen screen(caller_on_stdio ? nullptr : &output, utf8);
+  // The serial rings are ready before the console; the receiver raises the wake
+  // so that a key from the caller ends the main line's poll at once.
+  EventFdWake line_wake;
+  SerialPort serial;
   DoorConsole console(screen, *keyboard);
   SystemClock clock;
   PollWaiter waiter(local_keys);
@@ -83,6 +90,7 @@ int main(int argc, char** argv) {
     state.EndRequested = true;
     state.LeaveNow = true;
   });
+  waiter.Register(line_wake.Fd());
 
   // The card table and the caller's record live for the whole visit: the series
   // total and the look of the graphic cards carry over from game to game. The
@@ -105,6 +113,19 @@ int main(int argc, char** argv) {
   DoorHooks hooks;
   hooks.read_door_file = ReadDoorFile;
   hooks.end_requested = VisitEndSignalled;
+  hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
+    PortOpening opening;
+    opening.wake = &line_wake;
+    // On a line without modem lines a hang-up signal is the carrier gone.
+    opening.options.hangup_flag = &ProcessSignalFlags().hangup;
+    if (!OpenPort(serial, port, speed, 'N', 8, 1, opening)) return false;
+    d.console.AttachLine(&serial);
+    return true;
+  };
+  hooks.close_port = [&](Door& d) {
+    d.console.AttachLine(nullptr);
+    serial.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
+  };
   hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
   hooks.load_player = [&record_files, &player](Door& visit) {
     return LoadPlayer(visit.console, record_files, visit.info.CallerName, player).ExitCode;
@@ -113,8 +134,6 @@ int main(int argc, char** argv) {
     return SavePlayer(record_files, player).ExitCode;
   };
   hooks.write_bulletins = [&record_files](Door&) { return WriteBulletins(record_files).ExitCode; };
-  // The caller's line is wired here once its driver is built; until then that
-  // step is skipped.
 
   return RunDoor(args, door, hooks);
 }

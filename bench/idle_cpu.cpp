@@ -1,0 +1,152 @@
+// CPU used while the door waits for a key that does not come: the real
+// WaitForKey on a pty line for 10 s, or with --kerblo the built program idling
+// at its main menu. Prints the CPU time as a percentage of one core.
+//
+//   idle_cpu [--seconds N]
+//   idle_cpu --kerblo PATH [--seconds N]
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "bench_line.h"
+#include "doorfile/door_file.h"
+#include "shell/watchdog.h"
+#include "terminal/ansi.h"
+
+using namespace kerblo;
+using namespace std::chrono;
+
+namespace {
+
+void Report(const char* what, double wall_s, double cpu_s) {
+  const double percent = 100.0 * cpu_s / wall_s;
+  std::printf("idle_cpu: %s\n", what);
+  std::printf("  %.1f s idle, CPU %.3f s = %.3f%% of one core (goal: < 1%%)\n", wall_s, cpu_s,
+              percent);
+}
+
+int InProcess(double idle_s) {
+  bench::CallerPty caller;
+  bench::BenchDoor bench_door(caller.SlavePath());
+  std::thread typist([&] {
+    std::this_thread::sleep_for(duration<double>(idle_s));
+    caller.Type("x");
+  });
+  const double cpu_before = bench::ProcessCpuSeconds();
+  const auto wall_before = steady_clock::now();
+  const std::uint8_t key = WaitForKey(bench_door.door);
+  const double wall_s = duration<double>(steady_clock::now() - wall_before).count();
+  const double cpu_s = bench::ProcessCpuSeconds() - cpu_before;
+  typist.join();
+  if (key != 'X' || bench_door.state.LeaveNow) bench::Fail("the wait did not end with the key");
+  Report("WaitForKey on a pty line, no key", wall_s, cpu_s);
+  return 100.0 * cpu_s / wall_s < 1.0 ? 0 : 2;
+}
+
+// User plus system time of a process and all its threads, in seconds.
+double ChildCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which is in parentheses and may hold blanks.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+int Program(const std::string& kerblo_path, double idle_s) {
+  // The program runs in a directory of its own, so its path must not be relative.
+  char* resolved = realpath(kerblo_path.c_str(), nullptr);
+  if (resolved == nullptr) bench::Fail("no program at " + kerblo_path);
+  const std::string kerblo = resolved;
+  free(resolved);
+  char dir_template[] = "/tmp/kerblo_idle_XXXXXX";
+  const char* dir = mkdtemp(dir_template);
+  if (dir == nullptr) bench::Fail("no temporary directory");
+  DoorInfo info = LauncherDefaults("Idle Bench");
+  info.PortText = "COM1:";
+  info.PortNumber = 1;
+  info.ConnectBps = 2400;
+  info.PortBps = 2400;
+  info.SecondsLeft = 3600;
+  info.MinutesLeft = 60;
+  info.GraphicsMode = "GR";
+  std::ofstream(std::string(dir) + "/DOOR.SYS", std::ios::binary) << FormatDoorFile(info);
+
+  bench::CallerPty caller;
+  bench::CallerPty console;  // the sysop's terminal
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int tty = open(console.SlavePath().c_str(), O_RDWR);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    dup2(tty, 2);
+    if (chdir(dir) != 0) _exit(126);
+    setenv("KERBLO_COM1", caller.SlavePath().c_str(), 1);
+    setenv("TERM", "xterm", 1);
+    execl(kerblo.c_str(), "kerblo", "DOOR.SYS", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const bool at_menu = caller.ReadUntil("MAIN MENU: " + ansi::Color(9), seconds(10));
+  if (!at_menu) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    bench::Fail("kerblo did not reach its main menu; the caller got:\n" + caller.Received());
+  }
+  const double cpu_before = ChildCpuSeconds(pid);
+  const auto wall_before = steady_clock::now();
+  // Keep reading the sysop's screen so the program never waits on it.
+  while (steady_clock::now() - wall_before < duration<double>(idle_s)) {
+    console.ReadUntil("\x01never", milliseconds(200));
+  }
+  const double cpu_s = ChildCpuSeconds(pid) - cpu_before;
+  const double wall_s = duration<double>(steady_clock::now() - wall_before).count();
+  caller.Close();  // hang up; the door leaves on its own
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    console.ReadUntil("\x01never", milliseconds(50));
+  }
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  std::string command = std::string("rm -rf '") + dir + "'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "left %s behind\n", dir);
+  Report("kerblo at its main menu, line on a pty, no key", wall_s, cpu_s);
+  return 100.0 * cpu_s / wall_s < 1.0 ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double idle_s = 10;
+  std::string kerblo;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      idle_s = std::atof(argv[++i]);
+    } else if (arg == "--kerblo" && i + 1 < argc) {
+      kerblo = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: idle_cpu [--kerblo PATH] [--seconds N]\n");
+      return 1;
+    }
+  }
+  if (idle_s <= 0) idle_s = 10;
+  return kerblo.empty() ? InProcess(idle_s) : Program(kerblo, idle_s);
+}

@@ -1,0 +1,26 @@
+// OpenPort on top of OpenLineDevice.
+#include "platform/line_device_open.h"
+
+namespace kerblo {
+
+bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t speed, char parity,
+                int data_bits, int stop_bits, PortOpening& opening) {
+  port.ClosePort(false);
+  OpenedLine line =
+      OpenLineDevice(ParseLineName(line_name),
+                     PortLineSettings(speed, parity, data_bits, stop_bits), opening.options);
+  if (line.device == nullptr) {
+    opening.error = line.error;
+    return false;
+  }
+  port.OpenDevice(std::move(line.device), opening.wake);
+  return true;
+}
+
+bool OpenPort(SerialPort& port, int port_number, std::int32_t speed, char parity, int data_bits,
+              int stop_bits, PortOpening& opening) {
+  return OpenPortOn(port, LineNameForPort(port_number), speed, parity, data_bits, stop_bits,
+                    opening);
+}
+
+}  // namespace kerblo

@@ -1,0 +1,54 @@
+// The caller's line on Linux: how a port number names a line (a device path,
+// a descriptor left open by the BBS, or the standard descriptors) and the
+// LineDevice that drives it.
+#pragma once
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "terminal/line_device.h"
+#include "terminal/serial_settings.h"
+
+namespace kerblo {
+
+enum class LineKind {
+  kDevice,      // a serial tty, a USB serial adapter, a pty: opened and set raw
+  kDescriptor,  // fd:<n>, a socket or a tty, used as it is
+  kStdio,       // the caller on descriptors 0 and 1
+  kInvalid,     // "fd:" followed by something that is not a descriptor number
+};
+
+struct LineName {
+  LineKind kind = LineKind::kInvalid;
+  std::string path;  // kDevice
+  int fd = -1;       // kDescriptor
+};
+
+// Reads a line's name: "stdio", "fd:<n>" or a device path.
+LineName ParseLineName(std::string_view value);
+
+// The name of port 1 to 4 (clamped): the value of KERBLO_COM<N>, or
+// /dev/ttyS<N-1> when that is unset or empty.
+std::string LineNameForPort(int port);
+
+struct LineOptions {
+  // Set by the hang-up signal handler; once non-zero a line without modem
+  // lines counts as gone (one with them goes by DCD).
+  const volatile std::sig_atomic_t* hangup_flag = nullptr;
+};
+
+struct OpenedLine {
+  std::unique_ptr<LineDevice> device;  // null when the line cannot be opened
+  std::string error;                   // why, for the sysop
+};
+
+// Opens a line. A device, and a standard input that is a terminal, are set
+// raw at the settings' speed and framing, CLOCAL on, HUPCL and software flow
+// control off, DTR and RTS raised. A descriptor must be open and be a terminal
+// or a socket. Ignores SIGPIPE, so a write to a gone line is only an error.
+OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
+                          const LineOptions& options);
+
+}  // namespace kerblo

@@ -1,0 +1,26 @@
+// The receiver's wake for the main line's poll: an eventfd that the serial
+// driver raises when bytes arrive and clears when it finds none waiting.
+#pragma once
+
+#include "terminal/line_device.h"
+
+namespace kerblo {
+
+class EventFdWake : public WakeSignal {
+ public:
+  EventFdWake();
+  ~EventFdWake() override;
+  EventFdWake(const EventFdWake&) = delete;
+  EventFdWake& operator=(const EventFdWake&) = delete;
+
+  // The descriptor to poll for reading; -1 when none could be made (the main
+  // line then finds bytes at its next timed poll).
+  int Fd() const { return fd_; }
+  void Raise() override;
+  void Clear() override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace kerblo

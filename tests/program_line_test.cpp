@@ -1,0 +1,275 @@
+// The built kerblo as a BBS door with its caller on a line: a pty device, a
+// socket left open as fd:<n>, or the standard descriptors. What the caller
+// receives is read byte for byte; hang-ups end the visit with exit code 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "doorfile/door_file.h"
+#include "platform/line_device_speed.h"
+#include "support/pty_session.h"
+#include "terminal/ansi.h"
+#include "terminal/cp437.h"
+
+namespace kerblo {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::CallerLine;
+using testing::ExitedWith;
+using testing::PtySession;
+
+constexpr const char* kKerblo = KERBLO_BINARY_DIR "/src/programs/kerblo";
+
+// A directory of its own for each run, with the BBS's door file in it.
+class DoorDirectory {
+ public:
+  DoorDirectory() {
+    char pattern[] = "/tmp/kerblo_line_test_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    path_ = made != nullptr ? made : "/tmp";
+  }
+  ~DoorDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+  // A caller who came in at connect_bps on COM<port>, the port run at port_bps.
+  void WriteDoorFile(int port, std::int32_t connect_bps, std::int32_t port_bps) const {
+    DoorInfo info = LauncherDefaults("Ada Lovelace");
+    info.PortText = "COM" + std::to_string(port) + ":";
+    info.PortNumber = static_cast<std::uint16_t>(port);
+    info.ConnectBps = connect_bps;
+    info.PortBps = port_bps;
+    info.NodeNumber = 1;
+    info.SecondsLeft = 3600;
+    info.MinutesLeft = 60;
+    info.GraphicsMode = "GR";
+    std::ofstream(path_ + "/DOOR.SYS", std::ios::binary) << FormatDoorFile(info);
+  }
+
+ private:
+  std::string path_;
+};
+
+// What the caller is sent from "Active at" to the empty line after the welcome.
+std::string ExpectedStartUp(const std::string& active_at) {
+  const std::string cyan = ansi::Color(11);
+  const std::string blue = ansi::Color(9);
+  const std::string nl = "\n\r";
+  std::string bytes = cyan + "Active at " + blue + active_at + cyan + " on Node " + blue + "1" + nl;
+  bytes += nl + cyan;
+  for (const char* line : {
+           "You break the reins of this reality, and run up the stairs to a small",
+           "loft above a garage.  Upon entering the door, you smell the pungent odor",
+           "of burning garlic chicken, a speciality of your Aunt Bertha.  You also smell",
+           "the sour-sweet smell of witch-hazel, a sure sign that Fast Eddie is here.",
+           "You enter the smoke filled room, and come to a table with 3 people sitting",
+           "at it.  Your Aunt Bertha, Fast Eddie, and a person who introduces themself",
+           "as Sam, invite you to sit at the empty chair at the table.  By looking at the",
+           "cards you realize this is no ordinary card game, but Championship Kerblo!",
+       }) {
+    bytes += std::string(line) + nl;
+  }
+  bytes += nl + cyan + "Welcome " + blue + "Ada Lovelace" + cyan +
+           " to Championship KERBLO! (1.00) " + ansi::Color(7) + "[1992.09.10]" + nl + nl;
+  return bytes;
+}
+
+std::unique_ptr<PtySession> StartDoor(const DoorDirectory& dir, const std::string& port,
+                                      const std::pair<std::string, std::string>& line) {
+  PtySession::Options options;
+  options.program = kKerblo;
+  options.args = {"DOOR.SYS", port};
+  options.env = {line};
+  options.working_directory = dir.Path();
+  std::string error;
+  auto door = PtySession::Start(options, &error);
+  EXPECT_NE(door, nullptr) << error;
+  return door;
+}
+
+// Reads a socket until it holds at least n bytes, keeping the ptys drained.
+std::string ReadSocket(int fd, std::size_t n, milliseconds timeout) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
+    testing::PumpPtys(0);
+    pollfd in{fd, POLLIN, 0};
+    if (poll(&in, 1, 10) == 1) {
+      char buffer[4096];
+      const ssize_t r = read(fd, buffer, sizeof buffer);
+      if (r <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(r));
+    }
+  }
+  return got;
+}
+
+TEST(ProgramLine, CallerReceivesTheStartUpByteForByteOnAPtyDevice) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(2, 2400, 19200);
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  auto door = StartDoor(dir, "2", caller.EnvFor(2));
+  ASSERT_NE(door, nullptr);
+
+  const std::string expected = ExpectedStartUp("2,400");
+  ASSERT_TRUE(caller.WaitUntil([&] { return caller.Output().size() >= expected.size(); },
+                               milliseconds(10000)))
+      << caller.Output();
+  EXPECT_EQ(caller.Output().substr(0, expected.size()), expected);
+  EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM2:19200,N,8,1."));
+  EXPECT_TRUE(door->WaitForText("Active at 2,400 on Node 1")) << "the sysop sees it too";
+
+  // The line runs at the door file's port speed, watched by the program itself.
+  const int slave = open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios mode{};
+  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  EXPECT_EQ(ReadExactLineSpeed(slave), 19200);
+  EXPECT_NE(mode.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(mode.c_cflag & HUPCL, 0u);
+  close(slave);
+
+  caller.HangUp();
+  EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
+}
+
+TEST(ProgramLine, ConsoleCallerSendsNothingToTheLine) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(0, 0, 0);
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  auto door = StartDoor(dir, "3", caller.EnvFor(3));
+  ASSERT_NE(door, nullptr);
+  // The port is opened all the same, with the command line's port number.
+  EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM3:0,N,8,1."));
+  EXPECT_TRUE(door->WaitForText("Active at CONSOLE on Node 1"));
+  EXPECT_TRUE(door->WaitForText("Welcome Ada Lovelace to Championship KERBLO! (1.00)"));
+  caller.ReadFor(milliseconds(300));
+  EXPECT_EQ(caller.Output(), "");
+  door->Type("Q");
+  EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
+  EXPECT_EQ(caller.Output(), "");
+}
+
+TEST(ProgramLine, LineThatCannotBeOpenedEndsWith255) {
+  for (const char* line : {"/nonexistent/ttyS7", "fd:97", "fd:one"}) {
+    DoorDirectory dir;
+    dir.WriteDoorFile(1, 2400, 2400);
+    auto door = StartDoor(dir, "1", {"KERBLO_COM1", line});
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(255)) << line;
+    EXPECT_TRUE(door->Screen().Contains("KERBLO: Unable to open port COM1:2400,N,8,1.")) << line;
+    EXPECT_FALSE(door->Screen().Contains("Active at")) << line;
+  }
+}
+
+TEST(ProgramLine, CallerOnASocketLeftOpenAsADescriptor) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(1, 2400, 2400);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  fcntl(pair[1], F_SETFD, FD_CLOEXEC);  // only the door's end is inherited
+  auto door = StartDoor(dir, "1", {"KERBLO_COM1", "fd:" + std::to_string(pair[0])});
+  close(pair[0]);
+  ASSERT_NE(door, nullptr);
+
+  const std::string expected = ExpectedStartUp("2,400");
+  const std::string got = ReadSocket(pair[1], expected.size(), milliseconds(10000));
+  EXPECT_EQ(got.substr(0, expected.size()), expected);
+  EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:2400,N,8,1."));
+
+  close(pair[1]);  // the BBS drops the connection
+  EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
+}
+
+TEST(ProgramLine, CallerOnTheStandardDescriptorsGetsOnlyTheDoorsOutput) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(1, 2400, 2400);
+  auto door = StartDoor(dir, "1", {"KERBLO_COM1", "stdio"});
+  ASSERT_NE(door, nullptr);
+  const std::string expected = ExpectedStartUp("2,400");
+  ASSERT_TRUE(door->WaitUntil([&] { return door->Output().size() >= expected.size(); },
+                              milliseconds(10000)))
+      << door->Output();
+  // No sysop text, no local copy: the terminal is the caller's alone.
+  EXPECT_EQ(door->Output().substr(0, expected.size()), expected);
+  door->SendSignal(SIGHUP);
+  EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
+}
+
+// --- The caller lost while the door waits at its main menu ---------------------
+
+constexpr const char* kMenuPrompt = "[**] MAIN MENU: ";
+constexpr milliseconds kNoticeTime(1000);
+
+// The leaving path for a lost carrier ran: its line is on the sysop's screen.
+void ExpectLeftForLostCarrier(PtySession& door) {
+  EXPECT_TRUE(door.Screen().Contains("Returning you back to the BBS...")) << door.Screen().Text();
+  EXPECT_FALSE(door.Screen().Contains("[2 minute inactivity]"));
+}
+
+TEST(ProgramHangUp, CallerClosingThePtyEndsTheVisitWithinASecond) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(1, 2400, 2400);
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  auto door = StartDoor(dir, "1", caller.EnvFor(1));
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(caller.WaitForOutput(kMenuPrompt));
+  caller.HangUp();
+  EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
+  ExpectLeftForLostCarrier(*door);
+}
+
+TEST(ProgramHangUp, SocketClosedByTheBbsEndsTheVisitWithinASecond) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(1, 2400, 2400);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  fcntl(pair[1], F_SETFD, FD_CLOEXEC);
+  auto door = StartDoor(dir, "1", {"KERBLO_COM1", "fd:" + std::to_string(pair[0])});
+  close(pair[0]);
+  ASSERT_NE(door, nullptr);
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+  while (got.find(kMenuPrompt) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    got += ReadSocket(pair[1], got.size() + 1, milliseconds(100));
+  }
+  ASSERT_NE(got.find(kMenuPrompt), std::string::npos) << got;
+  close(pair[1]);
+  EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
+  ExpectLeftForLostCarrier(*door);
+}
+
+TEST(ProgramHangUp, HangUpSignalOnTheStandardDescriptorsEndsTheVisitWithinASecond) {
+  DoorDirectory dir;
+  dir.WriteDoorFile(1, 2400, 2400);
+  auto door = StartDoor(dir, "1", {"KERBLO_COM1", "stdio"});
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(door->WaitForOutput(kMenuPrompt));
+  door->SendSignal(SIGHUP);
+  EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
+  // A hang-up is the line gone: nothing more is sent after the prompt's colour.
+  const std::string& out = door->Output();
+  EXPECT_EQ(out.substr(out.rfind(kMenuPrompt) + std::string(kMenuPrompt).size()), ansi::Color(9));
+}
+
+}  // namespace
+}  // namespace kerblo
