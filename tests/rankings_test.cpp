@@ -111,7 +111,8 @@ TEST(SortRankTable, PartitionsAsTraced) {
 
 TEST(SortRankTable, SortsFifteenDistinctRecordsBestFirst) {
   Rankings rankings;
-  const std::uint16_t experience[15] = {40, 3, 99, 7, 65535, 0, 12, 550, 8, 1000, 2, 64, 77, 5, 300};
+  const std::uint16_t experience[15] = {40, 3,    99, 7,  65535, 0, 12, 550,
+                                        8,  1000, 2,  64, 77,    5, 300};
   for (int slot = 1; slot <= 15; ++slot) {
     rankings.RankTable[slot] = Player("p" + std::to_string(slot), experience[slot - 1]);
   }
