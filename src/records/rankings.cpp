@@ -51,6 +51,27 @@ void SortHeld(std::array<HeldEntry, kRankSlots + 1>& held, int lo, int hi) {
       held, lo, hi, [](const HeldEntry& e) { return e; }, HeldAhead);
 }
 
+// Puts a new entry in slot 15 in its place among the sorted slots 1 to 14. When
+// no two of the fifteen are equal there is only one best-first order, which
+// every sort leaves, so moving the new entry up to its place gives exactly what
+// the partition sort would; with a tie among them the partition sort decides
+// where the equal ones end.
+void ResortAfterReplacing(std::array<HeldEntry, kRankSlots + 1>& held) {
+  const HeldEntry entry = held[kRankSlots];
+  bool distinct = true;
+  for (int slot = 1; slot < kRankSlots && distinct; ++slot) {
+    distinct = (slot == kRankSlots - 1 || HeldAhead(held[slot], held[slot + 1])) &&
+               (HeldAhead(held[slot], entry) || HeldAhead(entry, held[slot]));
+  }
+  if (!distinct) {
+    SortHeld(held, 1, kRankSlots);
+    return;
+  }
+  int slot = kRankSlots;
+  for (; slot > 1 && HeldAhead(entry, held[slot - 1]); --slot) held[slot] = held[slot - 1];
+  held[slot] = entry;
+}
+
 std::uint32_t Biased(std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; }
 
 // A level's results as one value, most significant first: wins, fewer games,
@@ -135,7 +156,7 @@ FileOutcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankin
     if (HeldAhead(scan, last)) {
       DecodePlayerRecord(*bytes, kept[last.record]);
       last = scan;
-      SortHeld(held, 1, kRankSlots);
+      ResortAfterReplacing(held);
     }
   }
   if (count >= 1 && count <= kRankSlots) SortHeld(held, 1, static_cast<int>(count));

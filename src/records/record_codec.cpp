@@ -28,9 +28,8 @@ std::uint16_t Get16(const std::uint8_t* at) {
 }
 
 std::uint32_t Get32(const std::uint8_t* at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
-  return v;
+  return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
+         (std::uint32_t{at[3]} << 24);
 }
 
 std::size_t StoredLength(ConstRecordBytes bytes) {
