@@ -79,6 +79,14 @@ TEST(LocalScreen, DirectOutputIsDrawnByPositionAndCursorReturns) {
             "\x1b[24;2H\x1b[0;1;36;40m");
 }
 
+TEST(LocalScreen, ClearingTheScreenHomesTheTerminalsCursor) {
+  testing::CaptureSink sink;
+  LocalScreen screen(&sink, true);
+  screen.DeviceWrite("\x1b[5;5Hx\x1b[2Jy");
+  EXPECT_EQ(sink.out, "\x1b[5;5Hx\x1b[2J\x1b[1;1Hy");
+  EXPECT_EQ(screen.Model().RowText(1)[0], 'y');
+}
+
 TEST(LocalScreen, SilentWithoutASink) {
   LocalScreen screen(nullptr, true);
   EXPECT_TRUE(screen.Silent());
