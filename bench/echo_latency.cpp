@@ -34,7 +34,8 @@ int main() {
   });
   const std::string line = ReadLine(bench_door.door, kKeys, false);
   typist.join();
-  if (line.size() != kKeys) bench::Fail("ReadLine returned " + std::to_string(line.size()) + " keys");
+  if (line.size() != kKeys)
+    bench::Fail("ReadLine returned " + std::to_string(line.size()) + " keys");
 
   std::sort(echo_ms.begin(), echo_ms.end());
   const double median = (echo_ms[kKeys / 2 - 1] + echo_ms[kKeys / 2]) / 2;

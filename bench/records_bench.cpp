@@ -38,7 +38,8 @@ class FullFile {
       if (order == Order::kAscending) {
         // Every record ranks ahead of all before it: the most work a scan can meet.
         r.Experience = static_cast<std::uint16_t>(i);
-        for (int level = 1; level <= 4; ++level) r.Stats[level] = {100, static_cast<std::int32_t>(i), 0, 0};
+        for (int level = 1; level <= 4; ++level)
+          r.Stats[level] = {100, static_cast<std::int32_t>(i), 0, 0};
       } else {
         r.Experience = static_cast<std::uint16_t>(random());
         for (int level = 1; level <= 4; ++level) {
@@ -80,7 +81,9 @@ void RunLoadRankings(benchmark::State& state, Order order) {
 void BM_LoadRankings(benchmark::State& state) { RunLoadRankings(state, Order::kRandom); }
 BENCHMARK(BM_LoadRankings)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-void BM_LoadRankingsWorstOrder(benchmark::State& state) { RunLoadRankings(state, Order::kAscending); }
+void BM_LoadRankingsWorstOrder(benchmark::State& state) {
+  RunLoadRankings(state, Order::kAscending);
+}
 BENCHMARK(BM_LoadRankingsWorstOrder)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_WriteBulletins(benchmark::State& state) {

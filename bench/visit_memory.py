@@ -3,10 +3,12 @@
 
 Runs the built kerblo in launcher mode on a pty in a scratch directory holding a
 KERBLO.DAT of 65,535 players, chooses V and each ranking 0 to 4 in turn, quits,
-and reports the largest resident set the process reached (getrusage through
-wait4), together with the time the visit took.
+and reports the largest resident set the process reached, as /usr/bin/time
+measures it (kerblo started by time, a small program, so that the figure is not
+that of the Python process the pty was forked from), with the time the visit took.
 
-Usage: bench/visit_memory.py [path/to/kerblo]   (default: build/src/programs/kerblo)
+Usage: bench/visit_memory.py [path/to/kerblo [players]]
+       (defaults: build/src/programs/kerblo, 65,535 players)
 """
 import os
 import pty
@@ -19,6 +21,7 @@ import tempfile
 import time
 
 PLAYERS = 65535
+TIME = "/usr/bin/time"
 
 
 def record(name, experience, stats):
@@ -30,10 +33,10 @@ def record(name, experience, stats):
     return out
 
 
-def write_record_file(path):
+def write_record_file(path, players):
     rng = random.Random(65535)
     with open(path, "wb") as f:
-        for i in range(PLAYERS):
+        for i in range(players):
             stats = []
             for _ in range(4):
                 games = rng.randrange(200)
@@ -51,13 +54,14 @@ def write_door_file(path, name):
 
 
 class Visit:
-    def __init__(self, program, directory):
+    def __init__(self, program, directory, report):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(directory)
             os.environ["TERM"] = "xterm"
             os.environ["LC_ALL"] = "C.UTF-8"
-            os.execv(program, [program, "FIRESIDE.SYS", "1", "@Fireside"])
+            os.execv(TIME, [TIME, "-f", "%M", "-o", report,
+                            program, "FIRESIDE.SYS", "1", "@Fireside"])
         self.seen = b""
 
     def wait_for(self, text, timeout=20.0):
@@ -78,6 +82,7 @@ class Visit:
         os.write(self.fd, keys.encode())
 
     def finish(self):
+        # Read until the program closes its terminal, then reap it.
         while True:
             ready, _, _ = select.select([self.fd], [], [], 0.1)
             if ready:
@@ -89,16 +94,20 @@ class Visit:
             done, status, usage = os.wait4(self.pid, os.WNOHANG)
             if done:
                 return status, usage
+        _, status, usage = os.wait4(self.pid, 0)
+        return status, usage
 
 
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/src/programs/kerblo")
+    players = int(sys.argv[2]) if len(sys.argv) > 2 else PLAYERS
     directory = tempfile.mkdtemp(prefix="kerblo-memory-")
     try:
-        write_record_file(os.path.join(directory, "KERBLO.DAT"))
-        write_door_file(os.path.join(directory, "FIRESIDE.SYS"), "Player number 65534 of the board")
+        write_record_file(os.path.join(directory, "KERBLO.DAT"), players)
+        write_door_file(os.path.join(directory, "FIRESIDE.SYS"), "Player number %d of the board" % (players - 1))
+        report = os.path.join(directory, "time-report")
         started = time.time()
-        visit = Visit(program, directory)
+        visit = Visit(program, directory, report)
         for key in "01234":
             visit.wait_for("MAIN MENU: ")
             visit.type("V")
@@ -108,13 +117,14 @@ def main():
             visit.type(" ")
         visit.wait_for("MAIN MENU: ")
         visit.type("Q")
-        status, usage = visit.finish()
+        status, _ = visit.finish()
         took = time.time() - started
         code = os.waitstatus_to_exitcode(status)
+        with open(report) as f:
+            peak_kib = int(f.read().split()[-1])
         print("kerblo exit code: %d" % code)
-        print("visit with five rankings views over %d players: %.2f s" % (PLAYERS, took))
-        print("peak resident memory (ru_maxrss): %d KiB = %.2f MiB" %
-              (usage.ru_maxrss, usage.ru_maxrss / 1024.0))
+        print("visit with five rankings views over %d players: %.2f s" % (players, took))
+        print("peak resident memory: %d KiB = %.2f MiB" % (peak_kib, peak_kib / 1024.0))
         return 0 if code == 0 else 1
     finally:
         shutil.rmtree(directory, ignore_errors=True)

@@ -92,8 +92,10 @@ TEST_F(BulletinsTest, OnePlayerFillsEveryTable) {
   EXPECT_EQ(rows, 5u);
   // Levels never played end after their games column.
   EXPECT_NE(bbs.find("\r\nSolo                0              0         \r\n"), std::string::npos);
-  EXPECT_NE(bbs.find("Solo                0              1         1         25        25        25  \r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      bbs.find(
+          "Solo                0              1         1         25        25        25  \r\n"),
+      std::string::npos);
 }
 
 TEST_F(BulletinsTest, OldFilesAreReplacedNotExtended) {

@@ -1,8 +1,7 @@
 // Lines on Linux: how ports are named, what a device is set to, which lines
 // cannot be opened, and a socket left open by the BBS as the line.
-#include "platform/line_device_posix.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -13,9 +12,8 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "platform/line_device_open.h"
+#include "platform/line_device_posix.h"
 #include "platform/line_device_speed.h"
 #include "support/pty_session.h"
 
@@ -93,7 +91,7 @@ TEST(LineDevice, DeviceIsSetRawAtTheExactSpeedWithClocalAndWithoutHupcl) {
     speed_t constant;  // what tcgetattr shows
   };
   const Case cases[] = {
-      {2400, 2400, B2400},   {2000, 9600, B9600},     {14400, 14400, kOtherSpeed},
+      {2400, 2400, B2400},    {2000, 9600, B9600},         {14400, 14400, kOtherSpeed},
       {19200, 19200, B19200}, {28800, 28800, kOtherSpeed}, {500000, 115200, B115200},
   };
   for (const Case& c : cases) {
@@ -113,8 +111,7 @@ TEST(LineDevice, DeviceIsSetRawAtTheExactSpeedWithClocalAndWithoutHupcl) {
     }
     SerialPort port;
     PortOpening opening;
-    ASSERT_TRUE(OpenPortOn(port, caller.SlavePath(), c.speed, 'N', 8, 1, opening))
-        << opening.error;
+    ASSERT_TRUE(OpenPortOn(port, caller.SlavePath(), c.speed, 'N', 8, 1, opening)) << opening.error;
     const termios mode = SlaveMode(caller.SlavePath());
     EXPECT_EQ(SlaveSpeed(caller.SlavePath()), c.runs_at) << c.speed;
     EXPECT_EQ(cfgetospeed(&mode), c.constant) << c.speed;

@@ -2,6 +2,7 @@
 // socket left open as fd:<n>, or the standard descriptors. What the caller
 // receives is read byte for byte; hang-ups end the visit with exit code 0.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,8 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "doorfile/door_file.h"
 #include "platform/line_device_speed.h"
@@ -249,7 +248,8 @@ TEST(ProgramHangUp, SocketClosedByTheBbsEndsTheVisitWithinASecond) {
   ASSERT_NE(door, nullptr);
   std::string got;
   const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
-  while (got.find(kMenuPrompt) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (got.find(kMenuPrompt) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     got += ReadSocket(pair[1], got.size() + 1, milliseconds(100));
   }
   ASSERT_NE(got.find(kMenuPrompt), std::string::npos) << got;

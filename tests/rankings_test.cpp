@@ -111,7 +111,8 @@ TEST(SortRankTable, PartitionsAsTraced) {
 
 TEST(SortRankTable, SortsFifteenDistinctRecordsBestFirst) {
   Rankings rankings;
-  const std::uint16_t experience[15] = {40, 3, 99, 7, 65535, 0, 12, 550, 8, 1000, 2, 64, 77, 5, 300};
+  const std::uint16_t experience[15] = {40, 3,    99, 7,  65535, 0, 12, 550,
+                                        8,  1000, 2,  64, 77,    5, 300};
   for (int slot = 1; slot <= 15; ++slot) {
     rankings.RankTable[slot] = Player("p" + std::to_string(slot), experience[slot - 1]);
   }
@@ -201,23 +202,29 @@ Rankings ReferenceRankings(const std::vector<PlayerRecord>& records, RankKey key
 
 TEST_F(LoadRankingsTest, TiesEndInTheOrderThePartitioningLeaves) {
   std::mt19937 random(11);
-  for (const int count : {4, 9, 15, 16, 60, 400}) {
-    std::vector<PlayerRecord> records;
-    for (int i = 0; i < count; ++i) {
-      // Few distinct values, so most records tie with others.
-      PlayerRecord r = Player("n" + std::to_string(i), static_cast<std::uint16_t>(random() % 4));
-      for (int level = 1; level <= 4; ++level) {
-        r.Stats[level] = LevelStats{static_cast<std::uint16_t>(random() % 3),
-                                    static_cast<std::int32_t>(random() % 3), 0, 0};
+  // With a spread of 3 most records tie with others; with a wide one most are
+  // distinct, and those that tie do so among records that do not.
+  for (const int spread : {3, 60000}) {
+    for (const int count : {4, 9, 15, 16, 60, 400}) {
+      std::vector<PlayerRecord> records;
+      for (int i = 0; i < count; ++i) {
+        PlayerRecord r =
+            Player("n" + std::to_string(i), static_cast<std::uint16_t>(random() % spread));
+        for (int level = 1; level <= 4; ++level) {
+          r.Stats[level] = LevelStats{static_cast<std::uint16_t>(random() % spread),
+                                      static_cast<std::int32_t>(random() % 3), 0, 0};
+        }
+        records.push_back(r);
       }
-      records.push_back(r);
-    }
-    WriteRecordFile(files.RecordPath(), records);
-    for (RankKey key = 0; key <= 4; ++key) {
-      ASSERT_TRUE(LoadRankings(files, key, rankings).Ok());
-      const Rankings expected = ReferenceRankings(records, key);
-      EXPECT_EQ(Names(rankings, rankings.SlotsFilled()), Names(expected, expected.SlotsFilled()))
-          << "count " << count << " key " << int(key);
+      // Now and then the next record equals one already read.
+      for (int i = 1; i < count; i += 7) records[i].Stats = records[i - 1].Stats;
+      WriteRecordFile(files.RecordPath(), records);
+      for (RankKey key = 0; key <= 4; ++key) {
+        ASSERT_TRUE(LoadRankings(files, key, rankings).Ok());
+        const Rankings expected = ReferenceRankings(records, key);
+        EXPECT_EQ(Names(rankings, rankings.SlotsFilled()), Names(expected, expected.SlotsFilled()))
+            << "count " << count << " key " << int(key) << " spread " << spread;
+      }
     }
   }
 }

@@ -24,8 +24,8 @@ std::string C(int color) { return ansi::Color(color); }
 TEST(ShowRankLine, ExperienceRow) {
   DoorRig rig;
   ShowRankLine(rig.console, Player("John Smith", 1234), 0);
-  EXPECT_EQ(rig.TakeSent(), C(15) + "John Smith          " + C(11) + "1,234          " + C(12) +
-                                "Mr. Kerblo\n\r");
+  EXPECT_EQ(rig.TakeSent(),
+            C(15) + "John Smith          " + C(11) + "1,234          " + C(12) + "Mr. Kerblo\n\r");
 }
 
 TEST(ShowRankLine, LevelRows) {

@@ -33,12 +33,12 @@ Bytes FromHex(const std::string& hex) {
 // extremes of each type somewhere among them.
 const char* const kFixtureHex =
     "05 5A 65 64 20 51 00 00 00 00 00 00 00 00 00 00"  // 0: length, name, padding
-    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"     // 16..30: padding
-    " 34 12"                                            // 31: Experience
-    " 02 01 64 00 00 00 F1 FF FF FF 90 01"              // 33: Insane
-    " 07 00 03 00 00 00 04 03 02 01 FE FF"              // 45: Championship
-    " FF FF FF FF FF 7F 00 00 00 80 FF 7F"              // 57: Intermediate
-    " 01 00 FF FF FF FF E8 03 00 00 00 80";             // 69: Novice
+    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"    // 16..30: padding
+    " 34 12"                                           // 31: Experience
+    " 02 01 64 00 00 00 F1 FF FF FF 90 01"             // 33: Insane
+    " 07 00 03 00 00 00 04 03 02 01 FE FF"             // 45: Championship
+    " FF FF FF FF FF 7F 00 00 00 80 FF 7F"             // 57: Intermediate
+    " 01 00 FF FF FF FF E8 03 00 00 00 80";            // 69: Novice
 
 PlayerRecord FixtureRecord() {
   PlayerRecord r;
@@ -109,7 +109,7 @@ TEST(RecordCodec, NamesCompareByteForByte) {
   const struct {
     const char* name;
     bool same;
-  } cases[] = {{"John Smith", true},  {"JOHN SMITH", false}, {"John Smith ", false},
+  } cases[] = {{"John Smith", true},   {"JOHN SMITH", false}, {"John Smith ", false},
                {" John Smith", false}, {"John Smit", false},  {"", false}};
   for (const auto& c : cases) EXPECT_EQ(RecordNameIs(bytes, c.name), c.same) << c.name;
 

@@ -69,8 +69,8 @@ TEST_F(RecordFileTest, ProgressLineColours) {
   Load("Alice");
   rig.TakeSent();
   LoadPlayer(rig.console, files, "Alice", current);
-  EXPECT_EQ(rig.TakeSent(), ansi::Color(11) + "Loading information for " + ansi::Color(9) + "Alice" +
-                                ansi::Color(11) + "...Done!\n\r");
+  EXPECT_EQ(rig.TakeSent(), ansi::Color(11) + "Loading information for " + ansi::Color(9) +
+                                "Alice" + ansi::Color(11) + "...Done!\n\r");
 }
 
 TEST_F(RecordFileTest, NamesDifferingInCaseAreTwoPlayers) {
@@ -107,8 +107,8 @@ TEST_F(RecordFileTest, TheFirstOfTwoEqualNamesIsLoadedAndSaved) {
 
 TEST_F(RecordFileTest, SaveLeavesEveryOtherByteAsItWas) {
   // Stored records whose bytes after the name hold leftovers of older names.
-  std::string bytes = testing::EncodeAll({Player("Ann", 4), Player("Ben", 5), Player("Cat", 6),
-                                          Player("Dan", 7)});
+  std::string bytes =
+      testing::EncodeAll({Player("Ann", 4), Player("Ben", 5), Player("Cat", 6), Player("Dan", 7)});
   for (std::size_t record = 0; record < 4; ++record) bytes[record * 81 + 10] = 'Z';
   testing::WriteBytes(Path(), bytes);
 
@@ -154,6 +154,15 @@ TEST_F(RecordFileTest, APartRecordAtTheEndIsOverwrittenByTheNextAppend) {
   testing::WriteBytes(Path(), bytes + std::string(80, 'X'));
   ASSERT_TRUE(SavePlayer(files, Player("Dan", 9)).Ok());
   EXPECT_EQ(ReadBytes(Path()), bytes + testing::EncodeAll({Player("Dan", 9)}));
+}
+
+TEST_F(RecordFileTest, AFileOfOnlyAPartRecordTakesTheNewPlayerAtZero) {
+  testing::WriteBytes(Path(), std::string(40, 'X'));
+  Load("Cat");
+  ASSERT_TRUE(outcome.Ok());
+  EXPECT_EQ(ReadBytes(Path()), testing::EncodeAll({Player("Cat")}));
+  Load("Cat");
+  EXPECT_EQ(ReadRecordFile(Path()).size(), 1u);
 }
 
 TEST_F(RecordFileTest, AFileThatCannotBeCreatedEndsTheVisitWith100) {

@@ -67,7 +67,9 @@ int WaitFor(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
-std::string NodeName(int node, int i) { return "Node" + std::to_string(node) + " caller " + std::to_string(i); }
+std::string NodeName(int node, int i) {
+  return "Node" + std::to_string(node) + " caller " + std::to_string(i);
+}
 
 TEST(RecordSharing, EightNodesAddingPlayersAtOnceLoseNone) {
   ScratchDir dir;
@@ -99,7 +101,8 @@ TEST(RecordSharing, EightNodesAddingPlayersAtOnceLoseNone) {
   }
   EXPECT_EQ(names.size(), std::size_t{kNodes * kPlayersEach});
   for (int node = 0; node < kNodes; ++node) {
-    for (int i = 0; i < kPlayersEach; ++i) ASSERT_TRUE(names.count(NodeName(node, i))) << node << " " << i;
+    for (int i = 0; i < kPlayersEach; ++i)
+      ASSERT_TRUE(names.count(NodeName(node, i))) << node << " " << i;
   }
   for (const PlayerRecord& r : ReadRecordFile(path)) {
     const auto at = r.UserName.rfind(' ');
@@ -212,7 +215,8 @@ TEST(RecordSharing, AFullDiskKeepsTheOldBulletins) {
   if (!disk.Mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
   ShareState share;
   RecordFiles files{dir.File("disk"), share};
-  testing::WriteRecordFile(files.RecordPath(), {testing::Player("Ann", 3), testing::Player("Ben", 4)});
+  testing::WriteRecordFile(files.RecordPath(),
+                           {testing::Player("Ann", 3), testing::Player("Ben", 4)});
   ASSERT_TRUE(WriteBulletins(files).Ok());
   const std::string ans = ReadBytes(files.PathOf(kAnsiBulletinName));
   const std::string bbs = ReadBytes(files.PathOf(kPlainBulletinName));

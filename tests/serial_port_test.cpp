@@ -3,6 +3,7 @@
 // lines' rules on a scripted device.
 #include "terminal/serial_port.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/line_device_open.h"
 #include "platform/line_device_wake.h"
@@ -47,8 +46,7 @@ class SerialPortOnPty : public ::testing::Test {
     ASSERT_TRUE(caller_.Ok());
     PortOpening opening;
     opening.wake = &wake_;
-    ASSERT_TRUE(OpenPortOn(port_, caller_.SlavePath(), 2400, 'N', 8, 1, opening))
-        << opening.error;
+    ASSERT_TRUE(OpenPortOn(port_, caller_.SlavePath(), 2400, 'N', 8, 1, opening)) << opening.error;
   }
 
   // Types bytes as the caller and waits until the receiver has taken them all.
@@ -72,7 +70,11 @@ class SerialPortOnPty : public ::testing::Test {
 };
 
 TEST_F(SerialPortOnPty, FlowControlBytesNeverArriveAsKeys) {
-  Type("a\x13" "b\x11" "c\x13\x13" "d");
+  Type(
+      "a\x13"
+      "b\x11"
+      "c\x13\x13"
+      "d");
   EXPECT_TRUE(port_.RemotePaused());
   EXPECT_EQ(ReadAll(port_), "abcd");
   Type("\x11");
@@ -97,8 +99,8 @@ TEST_F(SerialPortOnPty, XoffAtThreeQuartersAgainAtNineTenthsXonWhenReadDown) {
   while (port_.ReceiveCount() > 1024) ASSERT_TRUE(port_.ReadRemoteByte(byte));
   EXPECT_EQ(CountOf(Received(), kXon), 0);
   ASSERT_TRUE(port_.ReadRemoteByte(byte));  // 1023 held
-  ASSERT_TRUE(caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; },
-                                milliseconds(2000)));
+  ASSERT_TRUE(
+      caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; }, milliseconds(2000)));
   ReadAll(port_);
   EXPECT_EQ(Received(), std::string(2, kXoff) + std::string(1, kXon));
   EXPECT_FALSE(port_.XoffSent());
@@ -115,8 +117,8 @@ TEST_F(SerialPortOnPty, CallerXoffHoldsTheXonUntilXon) {
   EXPECT_EQ(port_.TransmitWaiting(), 1);
 
   Type("\x11");
-  ASSERT_TRUE(caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; },
-                                milliseconds(2000)));
+  ASSERT_TRUE(
+      caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; }, milliseconds(2000)));
   EXPECT_EQ(port_.TransmitWaiting(), 0);
   EXPECT_EQ(port_.ReceiveCount(), 1023) << "flow-control bytes are not stored";
 }
@@ -280,9 +282,7 @@ class ScriptedDevice : public LineDevice {
 
 class SerialPortModemLines : public ::testing::Test {
  protected:
-  void SetUp() override {
-    port_.OpenDevice(std::make_unique<ScriptedDevice>(line_), nullptr);
-  }
+  void SetUp() override { port_.OpenDevice(std::make_unique<ScriptedDevice>(line_), nullptr); }
   void SetModem(ModemStatus modem) {
     std::lock_guard lock(line_.mutex);
     line_.modem = modem;
@@ -300,7 +300,8 @@ class SerialPortModemLines : public ::testing::Test {
     std::lock_guard lock(line_.mutex);
     return line_.written;
   }
-  static bool Eventually(const std::function<bool()>& done, milliseconds timeout = milliseconds(2000)) {
+  static bool Eventually(const std::function<bool()>& done,
+                         milliseconds timeout = milliseconds(2000)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;

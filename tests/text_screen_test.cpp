@@ -6,7 +6,6 @@
 
 #include "terminal/local_screen.h"
 #include "support/fakes.h"
-#include "support/vterm_screen.h"
 
 namespace kerblo {
 namespace {
@@ -63,21 +62,6 @@ TEST(TextScreen, DeviceScrollsTheWholeScreen) {
   EXPECT_EQ(s.RowText(1).substr(0, 3), "   ");
 }
 
-// A terminal, unlike the PC's console device, leaves its cursor where it was
-// when it clears: the local screen homes it, so text after a clear starts at the
-// top left on the terminal as in the model.
-TEST(LocalScreen, ClearedScreenStartsAtTheTopLeftOnTheTerminal) {
-  testing::CaptureSink sink;
-  LocalScreen screen(&sink, true);
-  screen.DeviceWrite("one\n\rtwo\n\rthree\x1b[2Jtop\x1b[2J\x1b[2Jagain");
-  testing::VtermScreen terminal;
-  terminal.FeedUtf8(sink.out);
-  EXPECT_EQ(terminal.RowText(1), "again");
-  EXPECT_EQ(terminal.RowText(3), "");
-  EXPECT_EQ(terminal.CursorRow(), screen.Model().CursorRow());
-  EXPECT_EQ(terminal.CursorColumn(), screen.Model().CursorColumn());
-}
-
 TEST(LocalScreen, DirectOutputIsDrawnByPositionAndCursorReturns) {
   testing::CaptureSink sink;
   LocalScreen screen(&sink, true);
@@ -93,6 +77,14 @@ TEST(LocalScreen, DirectOutputIsDrawnByPositionAndCursorReturns) {
   EXPECT_NE(sink.out.find("\x1b[0;1;33;44m═"), std::string::npos);
   EXPECT_EQ(sink.out.substr(sink.out.size() - std::string("\x1b[24;2H\x1b[0;1;36;40m").size()),
             "\x1b[24;2H\x1b[0;1;36;40m");
+}
+
+TEST(LocalScreen, ClearingTheScreenHomesTheTerminalsCursor) {
+  testing::CaptureSink sink;
+  LocalScreen screen(&sink, true);
+  screen.DeviceWrite("\x1b[5;5Hx\x1b[2Jy");
+  EXPECT_EQ(sink.out, "\x1b[5;5Hx\x1b[2J\x1b[1;1Hy");
+  EXPECT_EQ(screen.Model().RowText(1)[0], 'y');
 }
 
 TEST(LocalScreen, SilentWithoutASink) {

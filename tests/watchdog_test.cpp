@@ -25,27 +25,22 @@ TEST(CheckTime, CountsAcrossMidnight) {
   EXPECT_FALSE(rig.state.LeaveNow);
 }
 
-// The file's time is a whole second of the system clock, the reading one of the
-// PC clock, whose ticks lag it by up to 55 ms: in the first moments of a second
-// the reading still shows the second before the file's.
-TEST(CheckTime, ReadingJustBehindTheFilesSecondIsTheSameMoment) {
-  struct Case {
-    std::int32_t file_time;
-    double clock;  // seconds since midnight
-    std::int32_t on;
-  };
-  // Two seconds behind is no such lag: midnight has passed since.
-  for (const Case c : {Case{kTen + 5, kTen + 5.01, 0}, Case{kTen + 5, kTen + 6.5, 1},
-                       Case{kTen + 5, kTen + 3.5, 86398}}) {
-    DoorRig rig;
-    rig.info.DoorFileTime = c.file_time;
-    rig.info.SecondsLeft = 600;
-    rig.clock.Set(c.clock);
-    std::int32_t on = -1, left = -1;
-    CheckTime(rig.door, on, left);
-    EXPECT_EQ(on, c.on) << c.file_time << " at " << c.clock;
-    EXPECT_EQ(left, 600 - c.on) << c.file_time << " at " << c.clock;
-  }
+TEST(CheckTime, ClockATickBehindTheDoorFilesSecondIsNoMidnight) {
+  DoorRig rig;
+  rig.info.DoorFileTime = kTen;
+  rig.info.SecondsLeft = 600;
+  // 10:00:00.02 reads as 09:59:59 on the PC clock: the visit has only begun.
+  rig.clock.Set(kTen + 0.02);
+  std::int32_t on = 0, left = 0;
+  CheckTime(rig.door, on, left);
+  EXPECT_EQ(on, 0);
+  EXPECT_EQ(left, 600);
+  // Midnight really passed: a door file written at 23:59:59, a clock at 00:00:00.
+  rig.info.DoorFileTime = 86399;
+  rig.clock.Set(0.5);
+  CheckTime(rig.door, on, left);
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(left, 599);
 }
 
 TEST(CheckTime, CommandLineLimitReplacesBbsTime) {

@@ -3,12 +3,12 @@
 
 namespace kerblo {
 
-bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t speed,
-                char parity, int data_bits, int stop_bits, PortOpening& opening) {
+bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t speed, char parity,
+                int data_bits, int stop_bits, PortOpening& opening) {
   port.ClosePort(false);
-  OpenedLine line = OpenLineDevice(ParseLineName(line_name),
-                                   PortLineSettings(speed, parity, data_bits, stop_bits),
-                                   opening.options);
+  OpenedLine line =
+      OpenLineDevice(ParseLineName(line_name),
+                     PortLineSettings(speed, parity, data_bits, stop_bits), opening.options);
   if (line.device == nullptr) {
     opening.error = line.error;
     return false;

@@ -13,15 +13,15 @@ namespace kerblo {
 struct PortOpening {
   WakeSignal* wake = nullptr;  // raised when bytes arrive; outlives the open port
   LineOptions options;
-  std::string error;           // filled when the line cannot be opened
+  std::string error;  // filled when the line cannot be opened
 };
 
 // Opens the line named line_name at the speed and framing the BIOS parameter
 // byte and divisor give (2000 runs at 9600) and starts the driver on it. An
 // open port is closed first, keeping DTR. False when the line cannot be opened;
 // the driver is then left closed.
-bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t speed,
-                char parity, int data_bits, int stop_bits, PortOpening& opening);
+bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t speed, char parity,
+                int data_bits, int stop_bits, PortOpening& opening);
 
 // The same on the line that port_number (clamped to 1-4) names.
 bool OpenPort(SerialPort& port, int port_number, std::int32_t speed, char parity, int data_bits,

@@ -97,13 +97,15 @@ int main(int argc, char** argv) {
   // record file and the bulletins lie in the current directory.
   Table table;
   Random random;
-  PlayerRecord current_player;
+  PlayerRecord player;
+  Game game{door, table, random, player};
   const RecordFiles record_files;
-  Game game{door, table, random, current_player};
 
   MenuHooks menu;
   menu.PlayGame = [&game] { PlayGame(game); };
-  menu.ViewRankings = [&] { return ViewRankings(door, record_files, current_player).ExitCode; };
+  menu.ViewRankings = [&door, &record_files, &player] {
+    return ViewRankings(door, record_files, player).ExitCode;
+  };
   menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
     return ViewTextFile(door, name, lines_per_page);
   };
@@ -111,12 +113,6 @@ int main(int argc, char** argv) {
   DoorHooks hooks;
   hooks.read_door_file = ReadDoorFile;
   hooks.end_requested = VisitEndSignalled;
-  hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
-  hooks.load_player = [&](Door& d) {
-    return LoadPlayer(d.console, record_files, d.info.CallerName, current_player).ExitCode;
-  };
-  hooks.save_player = [&](Door&) { return SavePlayer(record_files, current_player).ExitCode; };
-  hooks.write_bulletins = [&](Door&) { return WriteBulletins(record_files).ExitCode; };
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
     PortOpening opening;
     opening.wake = &line_wake;
@@ -130,6 +126,14 @@ int main(int argc, char** argv) {
     d.console.AttachLine(nullptr);
     serial.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
   };
+  hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
+  hooks.load_player = [&record_files, &player](Door& visit) {
+    return LoadPlayer(visit.console, record_files, visit.info.CallerName, player).ExitCode;
+  };
+  hooks.save_player = [&record_files, &player](Door&) {
+    return SavePlayer(record_files, player).ExitCode;
+  };
+  hooks.write_bulletins = [&record_files](Door&) { return WriteBulletins(record_files).ExitCode; };
 
   return RunDoor(args, door, hooks);
 }

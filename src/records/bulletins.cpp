@@ -28,14 +28,22 @@ std::string Rule(int count) {
 
 std::string ColumnSequence(RankColumn column) {
   switch (column) {
-    case RankColumn::kName: return ansi::Sgr({0, 1, 37});
-    case RankColumn::kExperience: return ansi::Sgr({36});
-    case RankColumn::kTitle: return ansi::Sgr({31});
-    case RankColumn::kGames: return ansi::Sgr({34});
-    case RankColumn::kWins: return ansi::Sgr({32});
-    case RankColumn::kScore: return ansi::Sgr({31});
-    case RankColumn::kAverage: return ansi::Sgr({33});
-    case RankColumn::kHigh: return ansi::Sgr({37});
+    case RankColumn::kName:
+      return ansi::Sgr({0, 1, 37});
+    case RankColumn::kExperience:
+      return ansi::Sgr({36});
+    case RankColumn::kTitle:
+      return ansi::Sgr({31});
+    case RankColumn::kGames:
+      return ansi::Sgr({34});
+    case RankColumn::kWins:
+      return ansi::Sgr({32});
+    case RankColumn::kScore:
+      return ansi::Sgr({31});
+    case RankColumn::kAverage:
+      return ansi::Sgr({33});
+    case RankColumn::kHigh:
+      return ansi::Sgr({37});
   }
   return {};
 }

@@ -29,22 +29,68 @@ void PartitionSort(Slots& slot, int lo, int hi, const PivotOf& pivot_of, const A
   if (i < hi) PartitionSort(slot, i, hi, pivot_of, ahead);
 }
 
-// A held record's order and where the record itself is kept.
+// A held record's order and where the record itself is kept, in 16 bytes so
+// that the sort's swaps stay cheap.
 struct HeldEntry {
-  RankValue value;
+  std::uint64_t high = 0;
+  std::uint32_t low = 0;
   std::uint8_t record = 0;
 };
+static_assert(sizeof(HeldEntry) == 16);
 
-const RankValue& OrderOf(const HeldEntry& entry) { return entry.value; }
-const RankValue& OrderOf(const RankValue& value) { return value; }
+HeldEntry Held(const RankValue& value, std::uint8_t record) {
+  return HeldEntry{value.high, value.low, record};
+}
+
+bool HeldAhead(const HeldEntry& a, const HeldEntry& b) {
+  return a.high != b.high ? a.high > b.high : a.low > b.low;
+}
 
 void SortHeld(std::array<HeldEntry, kRankSlots + 1>& held, int lo, int hi) {
   PartitionSort(
-      held, lo, hi, [](const HeldEntry& e) { return e.value; },
-      [](const auto& a, const auto& b) { return OrderOf(a) > OrderOf(b); });
+      held, lo, hi, [](const HeldEntry& e) { return e; }, HeldAhead);
+}
+
+// Puts a new entry in slot 15 in its place among the sorted slots 1 to 14. When
+// no two of the fifteen are equal there is only one best-first order, which
+// every sort leaves, so moving the new entry up to its place gives exactly what
+// the partition sort would; with a tie among them the partition sort decides
+// where the equal ones end.
+void ResortAfterReplacing(std::array<HeldEntry, kRankSlots + 1>& held) {
+  const HeldEntry entry = held[kRankSlots];
+  bool distinct = true;
+  for (int slot = 1; slot < kRankSlots && distinct; ++slot) {
+    distinct = (slot == kRankSlots - 1 || HeldAhead(held[slot], held[slot + 1])) &&
+               (HeldAhead(held[slot], entry) || HeldAhead(entry, held[slot]));
+  }
+  if (!distinct) {
+    SortHeld(held, 1, kRankSlots);
+    return;
+  }
+  int slot = kRankSlots;
+  for (; slot > 1 && HeldAhead(entry, held[slot - 1]); --slot) held[slot] = held[slot - 1];
+  held[slot] = entry;
 }
 
 std::uint32_t Biased(std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; }
+
+// A level's results as one value, most significant first: wins, fewer games,
+// score, high score; the signed fields biased so that unsigned order is their
+// signed order.
+RankValue LevelRankValue(const LevelStats& s) {
+  const std::uint32_t score = Biased(s.Score);
+  const auto high = static_cast<std::uint16_t>(static_cast<std::uint16_t>(s.HighScore) ^ 0x8000u);
+  return RankValue{(std::uint64_t{Biased(s.Wins)} << 32) |
+                       (std::uint64_t{static_cast<std::uint16_t>(0xFFFF - s.Games)} << 16) |
+                       (score >> 16),
+                   ((score & 0xFFFFu) << 16) | high};
+}
+
+// The order of a stored record under key, read straight from its bytes.
+RankValue StoredRankValue(ConstRecordBytes bytes, RankKey key) {
+  if (key == 0) return RankValue{DecodeExperience(bytes), 0};
+  return LevelRankValue(DecodeLevelStats(bytes, key));
+}
 
 }  // namespace
 
@@ -62,15 +108,7 @@ bool RanksAhead(const PlayerRecord& a, const PlayerRecord& b, RankKey key) {
 RankValue RankValueOf(const PlayerRecord& record, RankKey key) {
   assert(key <= 4);
   if (key == 0) return RankValue{record.Experience, 0};
-  // Most significant first: wins, fewer games, score, high score; the signed
-  // fields biased so that unsigned order is their signed order.
-  const LevelStats& s = record.Stats[key];
-  const std::uint32_t score = Biased(s.Score);
-  const auto high = static_cast<std::uint16_t>(static_cast<std::uint16_t>(s.HighScore) ^ 0x8000u);
-  return RankValue{(std::uint64_t{Biased(s.Wins)} << 32) |
-                       (std::uint64_t{static_cast<std::uint16_t>(0xFFFF - s.Games)} << 16) |
-                       (score >> 16),
-                   ((score & 0xFFFFu) << 16) | high};
+  return LevelRankValue(record.Stats[key]);
 }
 
 void SortRankTable(Rankings& rankings, int lo, int hi, RankKey key) {
@@ -89,6 +127,7 @@ void SortRankTable(Rankings& rankings, int lo, int hi, RankKey key) {
 }
 
 FileOutcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings) {
+  assert(key <= 4);
   SelectShareMode(ShareRead, files.share);
   const DosHandle handle = DosOpen(files.RecordPath(), files.share.OpenMode, files.share);
   SelectShareMode(ShareNormal, files.share);
@@ -100,25 +139,24 @@ FileOutcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankin
   // the records themselves, and a swap moves a few bytes instead of a record.
   std::array<PlayerRecord, kRankSlots + 1> kept;
   std::array<HeldEntry, kRankSlots + 1> held{};
-  PlayerRecord scan;
   RecordReader reader(handle);
   std::uint32_t count = 0;
   while (const std::optional<ConstRecordBytes> bytes = reader.Next()) {
     ++count;
     if (count <= kRankSlots) {
       DecodePlayerRecord(*bytes, kept[count]);
-      held[count] = HeldEntry{RankValueOf(kept[count], key), static_cast<std::uint8_t>(count)};
+      held[count] = Held(StoredRankValue(*bytes, key), static_cast<std::uint8_t>(count));
       continue;
     }
     // The first fifteen are sorted once before the rest are weighed against the
     // fifteenth, exactly as when the file was known to hold more than fifteen.
     if (count == kRankSlots + 1) SortHeld(held, 1, kRankSlots);
-    DecodeRecordNumbers(*bytes, scan);
-    const RankValue value = RankValueOf(scan, key);
-    if (value > held[kRankSlots].value) {
-      DecodePlayerRecord(*bytes, kept[held[kRankSlots].record]);
-      held[kRankSlots].value = value;
-      SortHeld(held, 1, kRankSlots);
+    HeldEntry& last = held[kRankSlots];
+    const HeldEntry scan = Held(StoredRankValue(*bytes, key), last.record);
+    if (HeldAhead(scan, last)) {
+      DecodePlayerRecord(*bytes, kept[last.record]);
+      last = scan;
+      ResortAfterReplacing(held);
     }
   }
   if (count >= 1 && count <= kRankSlots) SortHeld(held, 1, static_cast<int>(count));

@@ -14,14 +14,22 @@ namespace {
 
 int ColumnColor(RankColumn column) {
   switch (column) {
-    case RankColumn::kName: return 15;
-    case RankColumn::kExperience: return 11;
-    case RankColumn::kTitle: return 12;
-    case RankColumn::kGames: return 9;
-    case RankColumn::kWins: return 10;
-    case RankColumn::kScore: return 12;
-    case RankColumn::kAverage: return 14;
-    case RankColumn::kHigh: return 15;
+    case RankColumn::kName:
+      return 15;
+    case RankColumn::kExperience:
+      return 11;
+    case RankColumn::kTitle:
+      return 12;
+    case RankColumn::kGames:
+      return 9;
+    case RankColumn::kWins:
+      return 10;
+    case RankColumn::kScore:
+      return 12;
+    case RankColumn::kAverage:
+      return 14;
+    case RankColumn::kHigh:
+      return 15;
   }
   return 15;
 }

@@ -28,9 +28,8 @@ std::uint16_t Get16(const std::uint8_t* at) {
 }
 
 std::uint32_t Get32(const std::uint8_t* at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
-  return v;
+  return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
+         (std::uint32_t{at[3]} << 24);
 }
 
 std::size_t StoredLength(ConstRecordBytes bytes) {
@@ -57,17 +56,19 @@ void EncodePlayerRecord(const PlayerRecord& record, RecordBytes bytes) {
   }
 }
 
+std::uint16_t DecodeExperience(ConstRecordBytes bytes) { return Get16(&bytes[kExperienceOffset]); }
+
+LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level) {
+  const std::uint8_t* at = &bytes[kStatsOffset + kStatsSize * static_cast<std::size_t>(level - 1)];
+  return LevelStats{Get16(at), static_cast<std::int32_t>(Get32(at + 2)),
+                    static_cast<std::int32_t>(Get32(at + 6)),
+                    static_cast<std::int16_t>(Get16(at + 10))};
+}
+
 void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record) {
-  record.Experience = Get16(&bytes[kExperienceOffset]);
+  record.Experience = DecodeExperience(bytes);
   record.Stats[0] = LevelStats{};
-  for (int level = 1; level <= 4; ++level) {
-    LevelStats& s = record.Stats[level];
-    const std::uint8_t* at = &bytes[kStatsOffset + kStatsSize * (level - 1)];
-    s.Games = Get16(at);
-    s.Wins = static_cast<std::int32_t>(Get32(at + 2));
-    s.Score = static_cast<std::int32_t>(Get32(at + 6));
-    s.HighScore = static_cast<std::int16_t>(Get16(at + 10));
-  }
+  for (int level = 1; level <= 4; ++level) record.Stats[level] = DecodeLevelStats(bytes, level);
 }
 
 void DecodePlayerRecord(ConstRecordBytes bytes, PlayerRecord& record) {

@@ -28,6 +28,10 @@ void DecodePlayerRecord(ConstRecordBytes bytes, PlayerRecord& record);
 // rank a record before it spends anything on the name.
 void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record);
 
+// Single fields, for scans that look at one order only.
+std::uint16_t DecodeExperience(ConstRecordBytes bytes);
+LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level);  // level 1 to 4
+
 // True when the stored name equals name, byte for byte (name already cut to 30).
 bool RecordNameIs(ConstRecordBytes bytes, std::string_view name);
 

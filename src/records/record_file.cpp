@@ -116,8 +116,8 @@ int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t sca
 
   RecordReader late_reader(handles.reader, scanned_records);
   PlayerRecord late_record;
-  const std::optional<std::uint32_t> late =
-      FindName(late_reader, record.UserName, late_match == LateMatch::kLoadIt ? &late_record : nullptr);
+  const std::optional<std::uint32_t> late = FindName(
+      late_reader, record.UserName, late_match == LateMatch::kLoadIt ? &late_record : nullptr);
   if (late_reader.Error() != 0) return late_reader.Error();
   if (!late) return AppendRecord(handles.writer, record);
   if (late_match == LateMatch::kLoadIt) {
@@ -145,8 +145,6 @@ std::string RecordFiles::PathOf(std::string_view file_name) const {
 
 RecordReader::RecordReader(DosHandle handle, std::uint32_t first_record)
     : handle_(handle), position_(first_record) {
-  // A freshly opened file is already at its start.
-  if (first_record == 0) return;
   DosSeek(handle_, OffsetOf(first_record), 0, error_);
   if (error_ != 0) at_end_ = true;
 }
@@ -159,7 +157,8 @@ std::optional<ConstRecordBytes> RecordReader::Next() {
     used_ -= next_;
     next_ = 0;
     while (used_ < kRecordSize && !at_end_) {
-      const std::int64_t got = DosRead(handle_, block_.data() + used_, block_.size() - used_, error_);
+      const std::int64_t got =
+          DosRead(handle_, block_.data() + used_, block_.size() - used_, error_);
       if (error_ != 0 || got <= 0) {
         at_end_ = true;
       } else {
@@ -233,7 +232,8 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
   int error = 0;
   if (found) {
     handles.writer = OpenShared(files, path, ShareWrite);
-    if (handles.writer == kNoHandle) return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
+    if (handles.writer == kNoHandle)
+      return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
     if (!DosLock(handles.writer, 0, kLockStart, kLockLength, files.share)) {
       return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
     }

@@ -51,8 +51,7 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record);
 // after the last whole record are not a record.
 class RecordReader {
  public:
-  // Reading starts at record first_record; at 0 the handle must be at the start
-  // of the file (as after opening it).
+  // Reading starts at record first_record, wherever the handle stood before.
   RecordReader(DosHandle handle, std::uint32_t first_record = 0);
 
   // The next whole record; none at the end of the file or on a failure (Error).

@@ -12,6 +12,7 @@ constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr std::int32_t kInactivitySeconds = 120;
 constexpr std::int32_t kTwoMinutes = 120;
 constexpr std::uint8_t kF8ScanCode = 66;
+constexpr std::int32_t kClockLagSeconds = 1;
 
 std::int32_t AllowedSeconds(const Door& door) {
   if (door.state.MinutesLimit >= NoLimit) return door.info.SecondsLeft;
@@ -36,10 +37,10 @@ void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left) {
   }
   const std::int64_t end = static_cast<std::int64_t>(start) + AllowedSeconds(door);
   std::int32_t now = SecondsOfDay(door.clock.Now());
-  // The file's time is a whole second of the system clock, while the reading has
-  // the PC clock's coarser ticks, which lag by up to one tick: a reading one
-  // second behind the file's time is the moment it was written, not a day later.
-  if (now == start - 1) now = start;
+  // The door file's time is in whole seconds and the PC clock reads up to a tick
+  // behind, so in the very second the BBS wrote the file the clock may show the
+  // second before: that is the visit's start, not a midnight passed.
+  if (now < start && start - now <= kClockLagSeconds) now = start;
   std::int64_t left;
   if (now < start) {  // midnight has passed since the caller came in
     left = end - kSecondsPerDay - now;

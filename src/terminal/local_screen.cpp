@@ -18,14 +18,13 @@ bool LocalScreen::DeviceWrite(std::string_view cp437) {
   model_.DeviceWrite(cp437);
   model_.ClearDamage();
   if (sink_ == nullptr) return true;
-  // The PC's console device homes the cursor when it clears the screen, and so
-  // does the model; a terminal leaves the cursor where it was, so it is told.
+  // The PC console driver homes the cursor when it clears the screen; today's
+  // terminals leave it where it was, so the home is sent along with the clear.
   std::string bytes = Glyphs(cp437);
   const std::string clear = ansi::ClearScreen();
-  const std::string clear_and_home = clear + ansi::CursorTo(1, 1);
   for (std::size_t at = bytes.find(clear); at != std::string::npos;
-       at = bytes.find(clear, at + clear_and_home.size())) {
-    bytes.replace(at, clear.size(), clear_and_home);
+       at = bytes.find(clear, at + clear.size())) {
+    bytes.insert(at + clear.size(), ansi::CursorTo(1, 1));
   }
   return sink_->Emit(bytes);
 }

@@ -143,9 +143,8 @@ bool SerialPort::TakeReceivedByte(std::uint8_t byte) {
 
 bool SerialPort::TransmitWorkWaiting() const {
   if (xoff_pending_) return true;
-  return !remote_paused_ &&
-         transmit_read_.load(std::memory_order_relaxed) !=
-             transmit_write_.load(std::memory_order_acquire);
+  return !remote_paused_ && transmit_read_.load(std::memory_order_relaxed) !=
+                                transmit_write_.load(std::memory_order_acquire);
 }
 
 bool SerialPort::TransmitBlocked() {

@@ -6,14 +6,19 @@
 namespace kerblo {
 
 std::string NumberText(std::int32_t n) {
-  const std::string plain = std::to_string(n);
-  const bool negative = n < 0;
-  const std::string digits = negative ? plain.substr(1) : plain;
-  std::string grouped;
-  const std::size_t first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-  grouped = digits.substr(0, first);
-  for (std::size_t i = first; i < digits.size(); i += 3) grouped += "," + digits.substr(i, 3);
-  return negative ? "-" + grouped : grouped;
+  // Digits are laid down from the right, with a comma before every fourth one.
+  std::int64_t magnitude = n < 0 ? -static_cast<std::int64_t>(n) : n;
+  char buffer[16];
+  int pos = sizeof buffer;
+  int digits = 0;
+  do {
+    if (digits > 0 && digits % 3 == 0) buffer[--pos] = ',';
+    buffer[--pos] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++digits;
+  } while (magnitude > 0);
+  if (n < 0) buffer[--pos] = '-';
+  return std::string(buffer + pos, sizeof buffer - pos);
 }
 
 std::string MinutesText(std::int32_t seconds) {

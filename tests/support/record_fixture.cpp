@@ -20,8 +20,8 @@ PlayerRecord Player(const std::string& name, std::uint16_t experience) {
   return r;
 }
 
-PlayerRecord LevelPlayer(const std::string& name, int level, std::uint16_t games,
-                         std::int32_t wins, std::int32_t score, std::int16_t high) {
+PlayerRecord LevelPlayer(const std::string& name, int level, std::uint16_t games, std::int32_t wins,
+                         std::int32_t score, std::int16_t high) {
   PlayerRecord r = Player(name);
   r.Stats[level] = LevelStats{games, wins, score, high};
   return r;

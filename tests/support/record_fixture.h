@@ -16,8 +16,8 @@ namespace kerblo::testing {
 // A record with the name and experience given and nothing else.
 PlayerRecord Player(const std::string& name, std::uint16_t experience = 0);
 // A record with one level's results set.
-PlayerRecord LevelPlayer(const std::string& name, int level, std::uint16_t games,
-                         std::int32_t wins, std::int32_t score, std::int16_t high);
+PlayerRecord LevelPlayer(const std::string& name, int level, std::uint16_t games, std::int32_t wins,
+                         std::int32_t score, std::int16_t high);
 
 std::string EncodeAll(const std::vector<PlayerRecord>& records);
 void WriteRecordFile(const std::string& path, const std::vector<PlayerRecord>& records);
