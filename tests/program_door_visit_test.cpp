@@ -84,9 +84,10 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
   constexpr int kLevel = 4;
   ScriptedPlayer first(caller, {.level = '0' + kLevel, .graphic_hand = true});
   first.StartGame();
-  ASSERT_TRUE(PlayUntilDone({&first}, seconds(25)));
+  ASSERT_TRUE(PlayUntilDone({&first}, seconds(20)));
   ASSERT_EQ(first.progress(), ScriptedPlayer::Progress::kGameOver);
-  EXPECT_NE(caller.Output().find("Do you want your hand displayed graphicaly? "), std::string::npos);
+  EXPECT_NE(caller.Output().find("Do you want your hand displayed graphicaly? "),
+            std::string::npos);
   const auto first_score = first.GameScore();
   ASSERT_TRUE(first_score.has_value());
   EXPECT_EQ(first.CallerWon("Ada Lovelace"), *first_score > 0);
@@ -96,13 +97,15 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
   talk.Mark();
   caller.Type(" ");
   ASSERT_TRUE(talk.WaitFor(kMenu));
-  ScriptedPlayer second(caller, {.level = '0' + kLevel, .graphic_hand = true, .stop_at_own_turn = 2});
+  ScriptedPlayer second(caller,
+                        {.level = '0' + kLevel, .graphic_hand = true, .stop_at_own_turn = 2});
   second.StartGame();
   ASSERT_TRUE(PlayUntilDone({&second}, seconds(20)));
   ASSERT_EQ(second.progress(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
   const std::vector<std::string> hand = second.LastTable().hand;
   // The graphic cards read off the screen are the hand the table counts.
-  EXPECT_EQ(CallerCardCount(caller.Screen(), "Ada Lovelace"), static_cast<std::int32_t>(hand.size()))
+  EXPECT_EQ(CallerCardCount(caller.Screen(), "Ada Lovelace"),
+            static_cast<std::int32_t>(hand.size()))
       << caller.Screen().Text();
   const std::int32_t points = HandPoints(hand);
 
@@ -154,15 +157,14 @@ TEST(ProgramDoorVisit, TwoNodesPlayAtOnceInOneDirectory) {
     ASSERT_NE(node.door, nullptr);
     node.talk = std::make_unique<Dialogue>(node.line);
     node.player = std::make_unique<ScriptedPlayer>(
-        node.line,
-        ScriptedPlayer::Options{.level = static_cast<char>('0' + node.level),
-                                .graphic_hand = node.graphic_hand});
+        node.line, ScriptedPlayer::Options{.level = static_cast<char>('0' + node.level),
+                                           .graphic_hand = node.graphic_hand});
   }
   for (Node& node : nodes) {
     ASSERT_TRUE(node.talk->WaitFor(kMenu));
     node.player->StartGame();
   }
-  ASSERT_TRUE(PlayUntilDone({nodes[0].player.get(), nodes[1].player.get()}, seconds(25)));
+  ASSERT_TRUE(PlayUntilDone({nodes[0].player.get(), nodes[1].player.get()}, seconds(20)));
 
   std::vector<PlayerRecord> expected;
   for (Node& node : nodes) {
@@ -178,8 +180,8 @@ TEST(ProgramDoorVisit, TwoNodesPlayAtOnceInOneDirectory) {
   for (Node& node : nodes) node.line.Type("q");
   for (Node& node : nodes) {
     EXPECT_EQ(node.door->WaitForExit(seconds(10)), ExitedWith(0)) << node.caller;
-    EXPECT_TRUE(node.line.Screen().Seen("Thank you " + node.caller +
-                                        " for playing Championship Kerblo!"));
+    EXPECT_TRUE(
+        node.line.Screen().Seen("Thank you " + node.caller + " for playing Championship Kerblo!"));
   }
 
   std::vector<std::string> records = Describe(ReadRecordFile(dir.File("KERBLO.DAT")));

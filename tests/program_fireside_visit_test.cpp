@@ -82,7 +82,7 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   constexpr int kLevel = 2;
   ScriptedPlayer player(*fireside, {.level = '0' + kLevel, .graphic_hand = false});
   player.StartGame();
-  ASSERT_TRUE(PlayUntilDone({&player}, seconds(25)));
+  ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
   ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kGameOver);
   const auto score = player.GameScore();
   ASSERT_TRUE(score.has_value());
@@ -155,7 +155,8 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   written.GraphicsMode = "GR";
   EXPECT_EQ(dir.Get("FIRESIDE.SYS"), FormatDoorFile(written));
   // KERBLO.DAT: the one player, one game at the level, the score the screen showed.
-  EXPECT_EQ(Describe(ReadRecordFile(dir.File("KERBLO.DAT"))), Describe(std::vector<PlayerRecord>{expected}));
+  EXPECT_EQ(Describe(ReadRecordFile(dir.File("KERBLO.DAT"))),
+            Describe(std::vector<PlayerRecord>{expected}));
   EXPECT_EQ(dir.Get("KERBLO.DAT").size(), 81u);
   // Both bulletins list the player in every table.
   EXPECT_TRUE(BulletinsList(dir, {expected}));

@@ -55,7 +55,9 @@ Bulletin ReadBulletin(const std::string& text) {
   Bulletin bulletin;
   const std::vector<std::string> lines = Lines(text, bulletin.fault);
   std::size_t n = 0;
-  const auto next = [&]() -> const std::string* { return n < lines.size() ? &lines[n++] : nullptr; };
+  const auto next = [&]() -> const std::string* {
+    return n < lines.size() ? &lines[n++] : nullptr;
+  };
   const auto fail = [&](const std::string& what) {
     if (bulletin.fault.empty()) bulletin.fault = what + " (line " + std::to_string(n) + ")";
     return bulletin;
@@ -63,7 +65,8 @@ Bulletin ReadBulletin(const std::string& text) {
   const std::string* line = next();
   if (!line || *line != Rule(79)) return fail("no opening rule");
   line = next();
-  if (!line || *line != std::string(26, ' ') + "KERBLO TOP 10 STATISTICS") return fail("no heading");
+  if (!line || *line != std::string(26, ' ') + "KERBLO TOP 10 STATISTICS")
+    return fail("no heading");
   for (std::size_t t = 0; t < kTables.size(); ++t) {
     line = next();
     if (!line || *line != Rule(3) + "[" + kTables[t].bar + "]" + Rule(62)) {
@@ -95,8 +98,8 @@ Bulletin ReadBulletin(const std::string& text) {
 }
 
 std::vector<std::string> BulletinRows(const PlayerRecord& player) {
-  const std::string lead = PadText(player.UserName, 19) + " " +
-                           PadText(NumberText(player.Experience), 15);
+  const std::string lead =
+      PadText(player.UserName, 19) + " " + PadText(NumberText(player.Experience), 15);
   std::vector<std::string> rows{lead + std::string(ExperienceTitle(player.Experience))};
   for (int level = 1; level <= 4; ++level) {
     const LevelStats& stats = player.Stats[static_cast<std::size_t>(level)];

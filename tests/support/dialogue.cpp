@@ -17,7 +17,8 @@ namespace kerblo::testing {
   if (asked) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "the program did not stop at \"" << question << "\" within " << timeout.count()
-         << " ms; its last words were \"" << PlainTail(SinceLastAnswer()) << "\"; the screen holds:\n"
+         << " ms; its last words were \"" << PlainTail(SinceLastAnswer())
+         << "\"; the screen holds:\n"
          << program_.Screen().Text();
 }
 

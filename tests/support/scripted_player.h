@@ -56,8 +56,8 @@ std::optional<std::int32_t> NumberAfter(const std::string& out, const std::strin
 class ScriptedPlayer {
  public:
   struct Options {
-    char level = '1';            // the key typed at "Your choice? "
-    bool graphic_hand = false;   // the answer to the graphic hand question
+    char level = '1';           // the key typed at "Your choice? "
+    bool graphic_hand = false;  // the answer to the graphic hand question
     // Stop, without acting, at this turn of the caller's own at the table
     // (counted from 1 in each game); 0 plays the game to its end.
     int stop_at_own_turn = 0;
@@ -108,9 +108,8 @@ class ScriptedPlayer {
 // Polls every player until each has finished its game or stopped, failing when
 // one of them finds no question to answer for stall_timeout or when the whole
 // does not end by the deadline. On failure the message holds the screen.
-::testing::AssertionResult PlayUntilDone(const std::vector<ScriptedPlayer*>& players,
-                                         std::chrono::milliseconds timeout,
-                                         std::chrono::milliseconds stall_timeout =
-                                             std::chrono::milliseconds(5000));
+::testing::AssertionResult PlayUntilDone(
+    const std::vector<ScriptedPlayer*>& players, std::chrono::milliseconds timeout,
+    std::chrono::milliseconds stall_timeout = std::chrono::milliseconds(5000));
 
 }  // namespace kerblo::testing

@@ -27,7 +27,8 @@ std::vector<std::string> Describe(const std::vector<PlayerRecord>& records) {
   return texts;
 }
 
-PlayerRecord AfterGames(const std::string& name, int level, const std::vector<std::int32_t>& scores) {
+PlayerRecord AfterGames(const std::string& name, int level,
+                        const std::vector<std::int32_t>& scores) {
   PlayerRecord record;
   record.UserName = name;
   LevelStats& stats = record.Stats[static_cast<std::size_t>(level)];

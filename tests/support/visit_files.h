@@ -20,7 +20,8 @@ std::vector<std::string> Describe(const std::vector<PlayerRecord>& records);
 
 // A record after games played at one level, given the score each showed;
 // a positive score is a win.
-PlayerRecord AfterGames(const std::string& name, int level, const std::vector<std::int32_t>& scores);
+PlayerRecord AfterGames(const std::string& name, int level,
+                        const std::vector<std::int32_t>& scores);
 
 // KERBLO.BBS and KERBLO.ANS in dir are both whole and every one of their tables
 // lists exactly these players (in any order; the record tests check the ranks).
