@@ -112,19 +112,24 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
   // Carrier lost: the visit ends at once, the game scored as a caller who leaves.
   const auto hung_up = Clock::now();
   caller.HangUp();
-  const auto status = door->WaitForExit(seconds(10));
+  // The door's own terminal closes when the program has ended.
+  EXPECT_TRUE(door->WaitUntil([&] { return door->Closed(); }, seconds(10)));
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - hung_up);
-  EXPECT_EQ(status, ExitedWith(0));
+  EXPECT_EQ(door->WaitForExit(seconds(5)), ExitedWith(0));
   EXPECT_LT(took.count(), 1000) << "the door took " << took.count() << " ms to end";
   const VtermScreen& sysop = door->Screen();
   EXPECT_TRUE(sysop.Seen("KERBLO: Loss of carrier.")) << sysop.Text();
   EXPECT_TRUE(sysop.Seen("Returning you back to the BBS...")) << sysop.Text();
   EXPECT_TRUE(sysop.Seen("Your score this game is " + NumberText(-points))) << sysop.Text();
 
+  // Both games are on file: the first as the screen scored it, the second
+  // with minus the points in the hand the caller left with.
   const PlayerRecord expected = AfterGames("Ada Lovelace", kLevel, {*first_score, -points});
-  EXPECT_EQ(expected.Stats[kLevel].Games, 2);
-  EXPECT_EQ(Describe(ReadRecordFile(dir.File("KERBLO.DAT"))),
-            Describe(std::vector<PlayerRecord>{expected}));
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].Stats[kLevel].Games, 2);
+  EXPECT_EQ(stored[0].Stats[kLevel].Score, *first_score - points);
+  EXPECT_EQ(Describe(stored[0]), Describe(expected));
   EXPECT_TRUE(BulletinsList(dir, {expected}));
   RecordProperty("first_score", *first_score);
   RecordProperty("points_in_hand", points);
