@@ -3,7 +3,9 @@
 // at its main menu. Prints the CPU time as a percentage of one core.
 //
 //   idle_cpu [--seconds N]
-//   idle_cpu --kerblo PATH [--seconds N]
+//   idle_cpu --kerblo PATH [--seconds N] [--at-game]
+// With --at-game the program is measured at the card table's prompt on the
+// caller's turn (Novice), where the computer players' pounce test polls the clock.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -68,7 +70,36 @@ double ChildCpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-int Program(const std::string& kerblo_path, double idle_s) {
+bool EndsWith(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// From the main menu to the table's prompt on the caller's own turn: P, Novice,
+// the text hand, a key for every pause, until the table says it is the caller's.
+bool ReachCallersTurn(bench::CallerPty& caller, bench::CallerPty& console) {
+  caller.Type("P");
+  if (!caller.ReadUntil("Your choice? ", seconds(10))) return false;
+  caller.Type("4");
+  if (!caller.ReadUntil("(Yes/No)", seconds(10))) return false;
+  caller.Type("N");
+  const auto deadline = steady_clock::now() + seconds(60);
+  while (steady_clock::now() < deadline) {
+    caller.ReadUntil("\x01never", milliseconds(100));
+    console.ReadUntil("\x01never", milliseconds(1));
+    const std::string& got = caller.Received();
+    if (EndsWith(got, "[Pause]")) {
+      caller.Type(" ");
+    } else if (EndsWith(got, "[?=Help] ")) {
+      const std::size_t turn = got.rfind("Whose turn: ");
+      if (turn != std::string::npos && got.find("*** YOU ***", turn) != std::string::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int Program(const std::string& kerblo_path, double idle_s, bool at_game) {
   // The program runs in a directory of its own, so its path must not be relative.
   char* resolved = realpath(kerblo_path.c_str(), nullptr);
   if (resolved == nullptr) bench::Fail("no program at " + kerblo_path);
@@ -108,6 +139,11 @@ int Program(const std::string& kerblo_path, double idle_s) {
     waitpid(pid, nullptr, 0);
     bench::Fail("kerblo did not reach its main menu; the caller got:\n" + caller.Received());
   }
+  if (at_game && !ReachCallersTurn(caller, console)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    bench::Fail("kerblo did not reach the caller's turn at the table");
+  }
   const double cpu_before = ChildCpuSeconds(pid);
   const auto wall_before = steady_clock::now();
   // Keep reading the sysop's screen so the program never waits on it.
@@ -127,7 +163,9 @@ int Program(const std::string& kerblo_path, double idle_s) {
   }
   std::string command = std::string("rm -rf '") + dir + "'";
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "left %s behind\n", dir);
-  Report("kerblo at its main menu, line on a pty, no key", wall_s, cpu_s);
+  Report(at_game ? "kerblo at the table's prompt on the caller's turn, line on a pty, no key"
+                 : "kerblo at its main menu, line on a pty, no key",
+         wall_s, cpu_s);
   return 100.0 * cpu_s / wall_s < 1.0 ? 0 : 2;
 }
 
@@ -136,17 +174,20 @@ int Program(const std::string& kerblo_path, double idle_s) {
 int main(int argc, char** argv) {
   double idle_s = 10;
   std::string kerblo;
+  bool at_game = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       idle_s = std::atof(argv[++i]);
     } else if (arg == "--kerblo" && i + 1 < argc) {
       kerblo = argv[++i];
+    } else if (arg == "--at-game") {
+      at_game = true;
     } else {
-      std::fprintf(stderr, "usage: idle_cpu [--kerblo PATH] [--seconds N]\n");
+      std::fprintf(stderr, "usage: idle_cpu [--kerblo PATH [--at-game]] [--seconds N]\n");
       return 1;
     }
   }
   if (idle_s <= 0) idle_s = 10;
-  return kerblo.empty() ? InProcess(idle_s) : Program(kerblo, idle_s);
+  return kerblo.empty() ? InProcess(idle_s) : Program(kerblo, idle_s, at_game);
 }
