@@ -309,6 +309,41 @@ TEST(StartupFailures, EndWithTheirCodesAfterTheirMessage) {
   }
 }
 
+TEST(StartupFailures, ALocalConsoleThatTakesNoTextEndsTheProgramWithAWriteFault) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code_when_written;
+  };
+  const Case cases[] = {
+      {{}, 0},                           // the usage text
+      {{"DOOR.SYS", "x"}, 5},            // the bad port line
+      {{"DOOR.SYS", "2"}, 0},            // the version lines, before the door file
+      {{"DOOR.SYS", "2", "@Fireside"}, 0},
+  };
+  for (const Case& c : cases) {
+    StartupRig written;
+    EXPECT_EQ(written.Run(c.args), c.exit_code_when_written) << c.args.size();
+    StartupRig refused;
+    refused.WireAll();
+    refused.sink.accept = false;
+    EXPECT_EQ(refused.Run(c.args), 101) << c.args.size();
+    EXPECT_TRUE(refused.calls.empty()) << "the door file is never read";
+    EXPECT_EQ(refused.line.sent, "");
+  }
+  {  // the terminal goes while the port opens: the line is released again
+    StartupRig rig;
+    rig.WireAll();
+    rig.hooks.open_port = [&rig](Door&, std::uint16_t, std::int32_t) {
+      rig.calls.push_back("open");
+      rig.sink.accept = false;
+      return true;
+    };
+    EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "30"}), 101);
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open", "close"}));
+    EXPECT_EQ(rig.line.sent, "") << "the caller is never greeted";
+  }
+}
+
 TEST(StartupWithoutHooks, GoesFromTheWelcomeStraightToLeaving) {
   StartupRig rig;
   EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "@Fireside"}), 0);

@@ -17,18 +17,18 @@ constexpr int kLightCyan = 11;
 constexpr int kLightRed = 12;
 constexpr int kWhite = 15;
 
-// One line of text on the sysop's direct console.
-void SysopLine(LocalScreen& screen, std::string_view text = {}) {
-  screen.Write(text);
-  screen.Write("\r\n");
+// One line of text on the sysop's direct console; false when the terminal did
+// not take it.
+bool SysopLine(LocalScreen& screen, std::string_view text = {}) {
+  const bool text_written = screen.Write(text);
+  return screen.Write("\r\n") && text_written;
 }
 
-void WriteVersionLines(LocalScreen& screen) {
+bool WriteVersionLines(LocalScreen& screen) {
   screen.SetTextColor(kWhite);
   screen.SetTextBackground(0);
-  SysopLine(screen);
-  SysopLine(screen, "Championship Kerblo version 1.00");
-  SysopLine(screen, std::string("Release Date: ") + kReleaseDate);
+  return SysopLine(screen) && SysopLine(screen, "Championship Kerblo version 1.00") &&
+         SysopLine(screen, std::string("Release Date: ") + kReleaseDate);
 }
 
 std::string PortSettings(const DoorInfo& info) {
@@ -83,7 +83,7 @@ int FatalWithPortOpen(Door& door, const DoorHooks& hooks, bool port_open, int co
 
 }  // namespace
 
-void ShowUsage(LocalScreen& screen) {
+bool ShowUsage(LocalScreen& screen) {
   static constexpr const char* kUsage[] = {
       "Usage:    KERBLO [path]filename.ext comport [minutes]",
       "",
@@ -99,12 +99,13 @@ void ShowUsage(LocalScreen& screen) {
       "          minutes Maximum upon entering door.",
   };
   screen.SetTextColor(kLightGrey);
-  SysopLine(screen);
-  for (const char* line : kUsage) SysopLine(screen, line);
+  bool written = SysopLine(screen);
+  for (const char* line : kUsage) written = written && SysopLine(screen, line);
   screen.SetTextColor(kLightCyan);
-  SysopLine(screen);
-  SysopLine(screen, "To play Kerblo without a BBS, just use Fireside!");
+  written = written && SysopLine(screen) &&
+            SysopLine(screen, "To play Kerblo without a BBS, just use Fireside!");
   screen.SetTextColor(kLightGrey);
+  return written;
 }
 
 void WriteLeavingLines(Door& door) {
@@ -179,20 +180,25 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
   state.SysopAbort = false;
   state.CarrierLost = false;
   state.MenuShown = false;
-  WriteVersionLines(screen);
+  // A sysop's text the local console will not take ends the program at once.
+  if (!WriteVersionLines(screen)) return kExitLocalWriteFault;
 
   const CommandLine command = ParseCommandLine(args);
   if (command.action == CommandLine::Action::kBadPort) {
-    SysopLine(screen, Cp437FromUtf8("■ Error in Comport number \"") + command.port_text + "\".");
+    if (!SysopLine(screen, Cp437FromUtf8("■ Error in Comport number \"") + command.port_text +
+                               "\".")) {
+      return kExitLocalWriteFault;
+    }
     return kExitBadPortArgument;
   }
   if (command.port_left_off) {
-    SysopLine(screen, Cp437FromUtf8("■ Comport left off of command line."));
-    SysopLine(screen, Cp437FromUtf8("■ Displaying help."));
+    if (!SysopLine(screen, Cp437FromUtf8("■ Comport left off of command line.")) ||
+        !SysopLine(screen, Cp437FromUtf8("■ Displaying help."))) {
+      return kExitLocalWriteFault;
+    }
   }
   if (command.action == CommandLine::Action::kUsage) {
-    ShowUsage(screen);
-    return kExitOk;
+    return ShowUsage(screen) ? kExitOk : kExitLocalWriteFault;
   }
   state.LauncherMode = command.launcher_mode;
   state.MinutesLimit = command.minutes_limit;
@@ -200,7 +206,7 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
   const DoorFileResult read = hooks.read_door_file(command.door_file, info);
   if (!read.ok) {
     if (read.message_color >= 0) screen.SetTextColor(read.message_color);
-    SysopLine(screen, read.message);
+    if (!SysopLine(screen, read.message)) return kExitLocalWriteFault;
     return read.exit_code;
   }
   console.SetLocalMode(info.ConnectBps == 0);
@@ -210,18 +216,25 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
   bool port_open = false;
   if (!state.LauncherMode && hooks.open_port) {
     if (!hooks.open_port(door, info.PortNumber, info.PortBps)) {
-      SysopLine(screen, "KERBLO: Unable to open port COM" + PortSettings(info));
+      if (!SysopLine(screen, "KERBLO: Unable to open port COM" + PortSettings(info))) {
+        return kExitLocalWriteFault;
+      }
       return kExitPortNotOpened;
     }
     port_open = true;
-    SysopLine(screen, "KERBLO: Comport opened at COM" + PortSettings(info));
+    if (!SysopLine(screen, "KERBLO: Comport opened at COM" + PortSettings(info))) {
+      return FatalWithPortOpen(door, hooks, port_open, kExitLocalWriteFault);
+    }
   }
-  if (state.LauncherMode) SysopLine(screen, "KERBLO: Fireside Mode Selected.");
-  if (state.MinutesLimit < NoLimit) {
-    screen.Write("KERBLO: Time Limit of " + std::to_string(state.MinutesLimit) +
-                 " minute(s) in effect.");
+  bool written = true;
+  if (state.LauncherMode) written = SysopLine(screen, "KERBLO: Fireside Mode Selected.");
+  if (written && state.MinutesLimit < NoLimit) {
+    written = screen.Write("KERBLO: Time Limit of " + std::to_string(state.MinutesLimit) +
+                           " minute(s) in effect.");
   }
-  SysopLine(screen);
+  if (!written || !SysopLine(screen)) {
+    return FatalWithPortOpen(door, hooks, port_open, kExitLocalWriteFault);
+  }
 
   console.DoorColor(kLightCyan);
   if (!state.LauncherMode) WriteActiveAt(console, info);

@@ -18,6 +18,8 @@ inline constexpr const char* kReleaseDate = "[1992.09.10]";
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadPortArgument = 5;
 inline constexpr int kExitPortNotOpened = 255;
+// The local console would not take a text (the DOS write-fault error).
+inline constexpr int kExitLocalWriteFault = 101;
 
 // The pieces of the visit that live in other parts of the program, wired by
 // main. Every hook but read_door_file may be left empty: its step is skipped.
@@ -43,8 +45,9 @@ struct DoorHooks {
 // console; from "Active at" on everything goes through the door console.
 int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& hooks);
 
-// The usage text, on the direct console of the local screen.
-void ShowUsage(LocalScreen& screen);
+// The usage text, on the direct console of the local screen. False when the
+// terminal did not take all of it.
+bool ShowUsage(LocalScreen& screen);
 
 // Leaving the door once the visit is over: the reason's lines, the record, the
 // goodbye, the line released (when port_open) and the bulletins. Returns the

@@ -80,10 +80,12 @@ class FakeKeyboard : public Keyboard {
 class CaptureSink : public TerminalSink {
  public:
   bool Emit(std::string_view bytes) override {
+    if (!accept) return false;
     out.append(bytes);
     return true;
   }
   std::string out;
+  bool accept = true;  // false: the terminal is gone and refuses every write
 };
 
 }  // namespace kerblo::testing
