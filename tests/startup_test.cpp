@@ -315,9 +315,9 @@ TEST(StartupFailures, ALocalConsoleThatTakesNoTextEndsTheProgramWithAWriteFault)
     int exit_code_when_written;
   };
   const Case cases[] = {
-      {{}, 0},                           // the usage text
-      {{"DOOR.SYS", "x"}, 5},            // the bad port line
-      {{"DOOR.SYS", "2"}, 0},            // the version lines, before the door file
+      {{}, 0},                 // the usage text
+      {{"DOOR.SYS", "x"}, 5},  // the bad port line
+      {{"DOOR.SYS", "2"}, 0},  // the version lines, before the door file
       {{"DOOR.SYS", "2", "@Fireside"}, 0},
   };
   for (const Case& c : cases) {

@@ -185,8 +185,8 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
 
   const CommandLine command = ParseCommandLine(args);
   if (command.action == CommandLine::Action::kBadPort) {
-    if (!SysopLine(screen, Cp437FromUtf8("■ Error in Comport number \"") + command.port_text +
-                               "\".")) {
+    if (!SysopLine(screen,
+                   Cp437FromUtf8("■ Error in Comport number \"") + command.port_text + "\".")) {
       return kExitLocalWriteFault;
     }
     return kExitBadPortArgument;
