@@ -130,16 +130,17 @@ TEST_F(ViewRankingsTest, EveryPartIsWrittenInItsColour) {
                               "View wich rankings? " + C(10) + "Novice.\n\r\n\r\n\r\n\r" +
                               ansi::ClearScreen();
   EXPECT_EQ(sent.substr(0, choices.size()), choices);
-  const std::string bar = C(3) + Cp437FromUtf8("═══════════════════════════════[") + C(11) +
-                          "View Rankings" + C(3) + Cp437FromUtf8("]═════════════════[") + C(14) +
-                          "   Novice   " + C(3) + Cp437FromUtf8("]══") + "\n\r\n\r" +
-                          "User Name           Experience     Games     Wins      Score     Average   "
-                          "High\n\r";
+  const std::string bar =
+      C(3) + Cp437FromUtf8("═══════════════════════════════[") + C(11) + "View Rankings" + C(3) +
+      Cp437FromUtf8("]═════════════════[") + C(14) + "   Novice   " + C(3) + Cp437FromUtf8("]══") +
+      "\n\r\n\r" +
+      "User Name           Experience     Games     Wins      Score     Average   "
+      "High\n\r";
   EXPECT_NE(sent.find(ansi::ClearScreen() + bar), std::string::npos);
   const std::string own_row =
       C(15) + "JOHN SMITH          " + C(11) + "12             " + C(9) + "0         \n\r";
-  const std::string ending = "\n\r" + C(3) + "Your stats: \n\r" + own_row + C(3) + rule79 +
-                             "\n\r\n\r\n\r";
+  const std::string ending =
+      "\n\r" + C(3) + "Your stats: \n\r" + own_row + C(3) + rule79 + "\n\r\n\r\n\r";
   ASSERT_GE(sent.size(), ending.size());
   EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
 }
