@@ -116,6 +116,35 @@ TEST_F(ViewRankingsTest, ChampionshipListIncludesTheCallersUnsavedGames) {
   EXPECT_EQ(stored[1].Stats[2].Wins, 3);
 }
 
+TEST_F(ViewRankingsTest, EveryPartIsWrittenInItsColour) {
+  rig.line.Type("4");
+  ASSERT_TRUE(ViewRankings(rig.door, files, current).Ok());
+  const std::string sent = rig.TakeSent();
+  std::string rule79;
+  for (int i = 0; i < 79; ++i) rule79 += Cp437FromUtf8("═");
+  // The choices and the prompt, up to the clear screen; the heading line is left
+  // in the colour the main menu set.
+  const std::string choices = "View Rankings.\n\r\n\r\n\r" + C(15) + "   0:Experience\n\r" + C(9) +
+                              "   1:Insane\n\r" + C(12) + "   2:Championship\n\r" + C(14) +
+                              "   3:Intermediate\n\r" + C(10) + "   4:Novice\n\r\n\r" + C(3) +
+                              "View wich rankings? " + C(10) + "Novice.\n\r\n\r\n\r\n\r" +
+                              ansi::ClearScreen();
+  EXPECT_EQ(sent.substr(0, choices.size()), choices);
+  const std::string bar =
+      C(3) + Cp437FromUtf8("═══════════════════════════════[") + C(11) + "View Rankings" + C(3) +
+      Cp437FromUtf8("]═════════════════[") + C(14) + "   Novice   " + C(3) + Cp437FromUtf8("]══") +
+      "\n\r\n\r" +
+      "User Name           Experience     Games     Wins      Score     Average   "
+      "High\n\r";
+  EXPECT_NE(sent.find(ansi::ClearScreen() + bar), std::string::npos);
+  const std::string own_row =
+      C(15) + "JOHN SMITH          " + C(11) + "12             " + C(9) + "0         \n\r";
+  const std::string ending =
+      "\n\r" + C(3) + "Your stats: \n\r" + own_row + C(3) + rule79 + "\n\r\n\r\n\r";
+  ASSERT_GE(sent.size(), ending.size());
+  EXPECT_EQ(sent.substr(sent.size() - ending.size()), ending);
+}
+
 TEST_F(ViewRankingsTest, ExperienceListHasTitles) {
   rig.line.Type("0");
   ASSERT_TRUE(ViewRankings(rig.door, files, current).Ok());

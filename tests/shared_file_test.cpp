@@ -201,8 +201,10 @@ TEST(DosFileTime, IsTheLocalTimeOfDayOfTheLastWrite) {
   local.tm_sec = 58;
   local.tm_isdst = -1;
   const std::time_t stamp = std::mktime(&local);
+  // Exactly that second: an offset from the file clock's own now would land a
+  // second late whenever the clock ticked over after time() was read.
   const auto when =
-      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(stamp - now);
+      std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(stamp));
   std::filesystem::last_write_time(dir.Path() / "f", when);
   ShareState state;
   const DosHandle handle = DosOpen(dir.File("f"), 0, state);
