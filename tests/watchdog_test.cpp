@@ -177,6 +177,17 @@ TEST(WaitForKey, SleepsBetweenPollsAndWaitsForALateKey) {
   EXPECT_EQ(rig.clock.waits, 50);
 }
 
+TEST(WaitForKey, LeavesTheLastPollsReadingsForTheStatusLine) {
+  DoorRig rig;
+  rig.clock.step_ms = 1000;
+  rig.clock.on_wait = [&] {
+    if (rig.clock.waits == 30) rig.line.Type("0");
+  };
+  EXPECT_EQ(WaitForKey(rig.door), '0');
+  EXPECT_EQ(rig.state.TimeOn, 30);
+  EXPECT_EQ(rig.state.TimeLeft, 3600 - 30);
+}
+
 TEST(WaitForKey, InactivityEndsTheWait) {
   DoorRig rig;
   rig.info.SecondsLeft = 6000;

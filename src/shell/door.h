@@ -32,7 +32,8 @@ struct DoorState {
   // A signal asked the visit to end (hang-up of the terminal, SIGINT, SIGTERM).
   bool EndRequested = false;
   bool MenuShown = false;
-  // The program-wide time pair for the status line, refreshed by the main menu.
+  // The program-wide time pair for the status line: refreshed by the main menu
+  // and by every poll of a key wait.
   std::int32_t TimeOn = 0;
   std::int32_t TimeLeft = 0;
 };

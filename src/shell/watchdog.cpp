@@ -69,6 +69,10 @@ void WatchdogPoll(Door& door, std::int32_t wait_start, std::int32_t& time_on,
                   std::int32_t& time_left) {
   CheckTime(door, time_on, time_left);
   DoorState& s = door.state;
+  // The program-wide pair always holds the last poll's readings, for the status
+  // line of whatever screen follows the wait.
+  s.TimeOn = time_on;
+  s.TimeLeft = time_left;
   if (!s.LauncherMode &&
       (time_on - wait_start > kInactivitySeconds || time_left <= kTwoMinutes)) {
     s.LeaveNow = true;
