@@ -24,7 +24,10 @@ TEST(MinutesText, OneDecimalToTheNearestTenth) {
     std::int32_t seconds;
     const char* text;
   } cases[] = {{0, "0.0"},   {90, "1.5"},     {150, "2.5"}, {3599, "60.0"},
-               {6000, "100.0"}, {-30, "-0.5"}, {50, "0.8"},  {59, "1.0"}};
+               {6000, "100.0"}, {-30, "-0.5"}, {50, "0.8"},  {59, "1.0"},
+               // Exact halves of a tenth all round away from zero.
+               {9, "0.2"}, {15, "0.3"}, {27, "0.5"}, {45, "0.8"}, {-15, "-0.3"},
+               {-2, "0.0"}, {2147483647, "35791394.1"}};
   for (const auto& c : cases) EXPECT_EQ(MinutesText(c.seconds), c.text) << c.seconds;
 }
 

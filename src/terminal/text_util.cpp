@@ -1,7 +1,6 @@
 // NumberText, MinutesText, PadText and friends.
 #include "terminal/text_util.h"
 
-#include <cstdio>
 
 namespace kerblo {
 
@@ -22,9 +21,12 @@ std::string NumberText(std::int32_t n) {
 }
 
 std::string MinutesText(std::int32_t seconds) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(seconds) / 60.0);
-  return buffer;
+  // Whole tenths of a minute, halves rounded away from zero, in integers so that
+  // every half rounds the same way and no locale can change the point.
+  const std::int64_t magnitude = seconds < 0 ? -static_cast<std::int64_t>(seconds) : seconds;
+  const std::int64_t tenths = (magnitude * 10 + 30) / 60;
+  std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  return seconds < 0 && tenths > 0 ? "-" + text : text;
 }
 
 std::string PadText(std::string_view text, std::uint8_t width) {
