@@ -64,6 +64,14 @@ class SerialPortOnPty : public ::testing::Test {
     return caller_.Output();
   }
 
+  // Waits until the caller has received count XOFFs (the receiver sends them
+  // from its own thread, which a loaded machine may run late), then reads on.
+  const std::string& ReceivedAfterXoffs(int count) {
+    caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXoff) >= count; },
+                      milliseconds(2000));
+    return Received();
+  }
+
   CallerLine caller_;
   EventFdWake wake_;
   SerialPort port_;
@@ -86,12 +94,12 @@ TEST_F(SerialPortOnPty, XoffAtThreeQuartersAgainAtNineTenthsXonWhenReadDown) {
   Type(Payload(3068));
   EXPECT_EQ(CountOf(Received(), kXoff), 0);
   Type(Payload(1));  // 3069 held
-  EXPECT_EQ(Received(), std::string(1, kXoff));
+  EXPECT_EQ(ReceivedAfterXoffs(1), std::string(1, kXoff));
   EXPECT_TRUE(port_.XoffSent());
   Type(Payload(611));  // 3680 held: no second XOFF yet
   EXPECT_EQ(CountOf(Received(), kXoff), 1);
   Type(Payload(1));  // exactly 3681
-  EXPECT_EQ(CountOf(Received(), kXoff), 2);
+  EXPECT_EQ(CountOf(ReceivedAfterXoffs(2), kXoff), 2);
   Type(Payload(300));  // 3981: past the second threshold nothing more
   EXPECT_EQ(Received(), std::string(2, kXoff));
 
@@ -108,7 +116,7 @@ TEST_F(SerialPortOnPty, XoffAtThreeQuartersAgainAtNineTenthsXonWhenReadDown) {
 
 TEST_F(SerialPortOnPty, CallerXoffHoldsTheXonUntilXon) {
   Type(Payload(3069));
-  ASSERT_EQ(Received(), std::string(1, kXoff));
+  ASSERT_EQ(ReceivedAfterXoffs(1), std::string(1, kXoff));
   Type("\x13");
   std::uint8_t byte = 0;
   while (port_.ReceiveCount() > 1023) ASSERT_TRUE(port_.ReadRemoteByte(byte));

@@ -19,7 +19,6 @@ class DoorConsole {
 
   // The caller's line; null while none is open. Nothing is sent in LocalMode.
   void AttachLine(Line* line) { line_ = line; }
-  Line* AttachedLine() const { return line_; }
   void SetLocalMode(bool local) { local_mode_ = local; }
   bool LocalMode() const { return local_mode_; }
 

@@ -54,10 +54,6 @@ void LocalScreen::ClrEol() {
   Flush();
 }
 
-void LocalScreen::Repaint() {
-  model_.DamageAll();
-  Flush();
-}
 
 // Redraws every damaged row from the model, then puts the terminal's cursor and
 // colour back where the console device expects them.

@@ -40,9 +40,6 @@ class LocalScreen {
   void ClrScr();
   void ClrEol();
 
-  // Draws the whole model again (after the terminal was handed to someone else).
-  void Repaint();
-
   const TextScreen& Model() const { return model_; }
   bool Silent() const { return sink_ == nullptr; }
 

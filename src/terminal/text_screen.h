@@ -54,7 +54,6 @@ class TextScreen {
   // Rows changed since the last ClearDamage (for drawing the screen on a terminal).
   bool RowDamaged(int row) const { return damaged_[row - 1]; }
   void ClearDamage() { damaged_.fill(false); }
-  void DamageAll() { damaged_.fill(true); }
 
  private:
   Cell& CellAt(int column, int row) { return cells_[(row - 1) * kColumns + (column - 1)]; }

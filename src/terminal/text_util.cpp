@@ -34,16 +34,6 @@ std::string PadText(std::string_view text, std::uint8_t width) {
   return std::string(text) + std::string(width - text.size(), ' ');
 }
 
-std::string CutText(std::string_view text, std::size_t max) {
-  return std::string(text.substr(0, std::min(text.size(), max)));
-}
-
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperCase(c);
-  return out;
-}
 
 }  // namespace kerblo

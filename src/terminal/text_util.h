@@ -7,7 +7,7 @@
 
 namespace kerblo {
 
-// Texts are at most 255 characters; longer results are cut to this.
+// Texts are at most 255 characters.
 inline constexpr std::size_t kMaxText = 255;
 
 // A 32-bit number as decimal text with "," between groups of three digits.
@@ -16,10 +16,7 @@ std::string NumberText(std::int32_t n);
 std::string MinutesText(std::int32_t seconds);
 // The text cut to width characters, or padded with spaces to exactly width.
 std::string PadText(std::string_view text, std::uint8_t width);
-// The text cut to at most max characters.
-std::string CutText(std::string_view text, std::size_t max = kMaxText);
 // Upper-cases a to z only.
 char UpperCase(char c);
-std::string UpperCase(std::string_view text);
 
 }  // namespace kerblo
