@@ -24,6 +24,11 @@ namespace {
 using std::chrono::milliseconds;
 using testing::CallerLine;
 
+// The longest a test waits for the receiver or the caller to see what must
+// come; generous, as a loaded machine may run the receiver thread late. Only a
+// failing test ever waits this long.
+constexpr milliseconds kFlowWait(10000);
+
 // Bytes that are never flow control, so every one of them is stored.
 std::string Payload(std::size_t n) {
   std::string bytes;
@@ -53,7 +58,7 @@ class SerialPortOnPty : public ::testing::Test {
   void Type(std::string_view bytes) {
     const std::uint64_t target = port_.BytesTaken() + bytes.size();
     ASSERT_TRUE(caller_.Type(bytes));
-    ASSERT_TRUE(caller_.WaitUntil([&] { return port_.BytesTaken() >= target; }, milliseconds(5000)))
+    ASSERT_TRUE(caller_.WaitUntil([&] { return port_.BytesTaken() >= target; }, kFlowWait))
         << "the receiver took " << port_.BytesTaken() << " of " << target << " bytes";
   }
 
@@ -67,8 +72,7 @@ class SerialPortOnPty : public ::testing::Test {
   // Waits until the caller has received count XOFFs (the receiver sends them
   // from its own thread, which a loaded machine may run late), then reads on.
   const std::string& ReceivedAfterXoffs(int count) {
-    caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXoff) >= count; },
-                      milliseconds(2000));
+    caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXoff) >= count; }, kFlowWait);
     return Received();
   }
 
@@ -108,7 +112,7 @@ TEST_F(SerialPortOnPty, XoffAtThreeQuartersAgainAtNineTenthsXonWhenReadDown) {
   EXPECT_EQ(CountOf(Received(), kXon), 0);
   ASSERT_TRUE(port_.ReadRemoteByte(byte));  // 1023 held
   ASSERT_TRUE(
-      caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; }, milliseconds(2000)));
+      caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; }, kFlowWait));
   ReadAll(port_);
   EXPECT_EQ(Received(), std::string(2, kXoff) + std::string(1, kXon));
   EXPECT_FALSE(port_.XoffSent());
@@ -125,8 +129,12 @@ TEST_F(SerialPortOnPty, CallerXoffHoldsTheXonUntilXon) {
   EXPECT_EQ(port_.TransmitWaiting(), 1);
 
   Type("\x11");
-  ASSERT_TRUE(
-      caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; }, milliseconds(2000)));
+  // The receiver writes the XON before it moves past it in the ring, so the
+  // caller may hold the byte a moment before the ring shows it gone.
+  caller_.WaitUntil(
+      [&] { return CountOf(caller_.Output(), kXon) >= 1 && port_.TransmitWaiting() == 0; },
+      kFlowWait);
+  EXPECT_EQ(caller_.Output(), std::string(1, kXoff) + std::string(1, kXon));
   EXPECT_EQ(port_.TransmitWaiting(), 0);
   EXPECT_EQ(port_.ReceiveCount(), 1023) << "flow-control bytes are not stored";
 }
@@ -155,7 +163,7 @@ TEST_F(SerialPortOnPty, SendReachesTheCallerWholeAndInOrder) {
   const std::string text = std::string("\x1b[1;36m") + Payload(3000) + "\n\r\xcd\xfe";
   port_.Send(text);
   ASSERT_TRUE(caller_.WaitUntil([&] { return caller_.Output().size() >= text.size(); },
-                                milliseconds(5000)));
+                                kFlowWait));
   EXPECT_EQ(caller_.Output(), text);
   EXPECT_TRUE(port_.CarrierPresent());
   EXPECT_TRUE(port_.ClearToSend());
@@ -229,7 +237,7 @@ TEST_F(SerialPortOnPty, ReopeningKeepsTheRingAndTheLine) {
   Type("c");
   EXPECT_EQ(ReadAll(port_), "abc");
   port_.Send("ok");
-  ASSERT_TRUE(caller_.WaitForOutput("ok", milliseconds(2000)));
+  ASSERT_TRUE(caller_.WaitForOutput("ok", kFlowWait));
 }
 
 // --- A device whose modem lines the test sets --------------------------------
@@ -309,7 +317,7 @@ class SerialPortModemLines : public ::testing::Test {
     return line_.written;
   }
   static bool Eventually(const std::function<bool()>& done,
-                         milliseconds timeout = milliseconds(2000)) {
+                         milliseconds timeout = kFlowWait) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
