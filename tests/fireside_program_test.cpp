@@ -118,8 +118,16 @@ TEST_F(ProgramFireside, NoticeStaysBelowTheDialogueAndTheTerminalComesBack) {
     ASSERT_TRUE(Answer(*session, "Enter your name: ", "A\r"));
   }
   ASSERT_TRUE(session->WaitForOutput("(Yes/No)", std::chrono::milliseconds(10000), mark_));
-  session->ReadFor(std::chrono::milliseconds(100));
+  // The notice is drawn again below the question once the window has scrolled;
+  // on a loaded machine that may come a while after the question itself.
   const VtermScreen& screen = session->Screen();
+  session->WaitUntil(
+      [&] {
+        return screen.RowText(24) == "A, is that correct? (Yes/No)" &&
+               screen.RowText(25).rfind(kNotice, 0) == 0 && screen.CellAt(1, 25).PcForeground() == 7;
+      },
+      std::chrono::milliseconds(10000));
+  session->ReadFor(std::chrono::milliseconds(100));  // and nothing comes to spoil it
   EXPECT_EQ(screen.FindRow("Welcome to Fireside Kerblo!"), 0) << "scrolled away";
   EXPECT_EQ(screen.RowText(24), "A, is that correct? (Yes/No)");
   EXPECT_EQ(screen.RowText(25).rfind(kNotice, 0), 0u) << screen.RowText(25);

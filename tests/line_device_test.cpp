@@ -175,8 +175,9 @@ TEST(LineDevice, SocketLeftOpenByTheBbsCarriesTheCallerUntilItCloses) {
             "Active at 2,400 on Node 1\n\r");
 
   ASSERT_EQ(write(pair[1], "q\x13", 2), 2);
-  const auto start = std::chrono::steady_clock::now();
-  while (!port.ByteWaiting() && std::chrono::steady_clock::now() - start < milliseconds(1000)) {
+  // The receiver thread stores the byte; a loaded machine may run it late.
+  const auto arrived_by = std::chrono::steady_clock::now() + milliseconds(10000);
+  while (!port.ByteWaiting() && std::chrono::steady_clock::now() < arrived_by) {
     std::this_thread::sleep_for(milliseconds(2));
   }
   std::uint8_t byte = 0;
@@ -185,8 +186,9 @@ TEST(LineDevice, SocketLeftOpenByTheBbsCarriesTheCallerUntilItCloses) {
 
   EXPECT_TRUE(port.CarrierPresent());
   close(pair[1]);
+  const auto gone_by = std::chrono::steady_clock::now() + milliseconds(10000);
   while (port.CarrierPresent()) {
-    ASSERT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
+    ASSERT_LT(std::chrono::steady_clock::now(), gone_by) << "the closed socket still has carrier";
     std::this_thread::sleep_for(milliseconds(5));
   }
   port.Send("nobody hears this");  // EPIPE, not SIGPIPE

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,6 +17,7 @@
 #include "doorfile/door_file.h"
 #include "platform/line_device_speed.h"
 #include "support/pty_session.h"
+#include "support/scratch_dir.h"
 #include "terminal/ansi.h"
 #include "terminal/cp437.h"
 
@@ -35,16 +34,9 @@ constexpr const char* kKerblo = KERBLO_BINARY_DIR "/src/programs/kerblo";
 // A directory of its own for each run, with the BBS's door file in it.
 class DoorDirectory {
  public:
-  DoorDirectory() {
-    char pattern[] = "/tmp/kerblo_line_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    path_ = made != nullptr ? made : "/tmp";
-  }
-  ~DoorDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  // The scratch directory fails loudly when it cannot be made, so the door file
+  // never lands in (nor is anything ever removed from) a directory of others.
+  DoorDirectory() : path_(scratch_.Path().string()) {}
   const std::string& Path() const { return path_; }
 
   // A caller who came in at connect_bps on COM<port>, the port run at port_bps.
@@ -62,6 +54,7 @@ class DoorDirectory {
   }
 
  private:
+  testing::ScratchDir scratch_;
   std::string path_;
 };
 

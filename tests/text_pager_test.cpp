@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
-#include <fstream>
 
 #include "support/door_rig.h"
+#include "support/scratch_dir.h"
 
 namespace kerblo {
 namespace {
@@ -34,10 +33,6 @@ std::string Asked(bool yes) {
 class TextPager : public ::testing::Test {
  protected:
   TextPager() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kerblo_pager_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     // The caller answers each question from `answers`, and each pause with a key.
     rig_.clock.on_wait = [this] {
       if (!rig_.line.typed.empty()) return;
@@ -50,12 +45,10 @@ class TextPager : public ::testing::Test {
       }
     };
   }
-  ~TextPager() override { std::filesystem::remove_all(dir_); }
 
   std::string File(const std::string& bytes) {
-    const std::string path = (dir_ / "how2play.doc").string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    dir_.Put("how2play.doc", bytes);
+    return dir_.File("how2play.doc");
   }
 
   // Views the file and returns what the caller was sent.
@@ -67,7 +60,9 @@ class TextPager : public ::testing::Test {
 
   DoorRig rig_;
   std::deque<char> answers;
-  std::filesystem::path dir_;
+  // A directory of this test's own: tests of two builds (or two checkouts) may
+  // run at the same moment on one machine.
+  testing::ScratchDir dir_;
 };
 
 TEST_F(TextPager, EmptyFileShowsTheFirstHeaderAndTheEnd) {
@@ -127,7 +122,7 @@ TEST_F(TextPager, LineEndsLongLinesAndTheEndOfTextMark) {
 }
 
 TEST_F(TextPager, MissingFileIsReportedAndTheViewerReturns) {
-  const std::string path = (dir_ / "nothing.doc").string();
+  const std::string path = dir_.File("nothing.doc");
   EXPECT_EQ(View(path, 23), "\x1b[1;31m\"" + path + "\" was not found!\n\r" + kPause);
 }
 
@@ -155,7 +150,7 @@ TEST_F(TextPager, AlreadyLeavingShowsNothingButTheEndOfAnEmptyFile) {
 
 TEST_F(TextPager, ReadFailureAfterTheOpenIsReturnedForTheProgramToEnd) {
   // A directory opens for reading but cannot be read.
-  const int error = ViewTextFile(rig_.door, dir_.string(), 23);
+  const int error = ViewTextFile(rig_.door, dir_.Path().string(), 23);
   EXPECT_NE(error, 0);
   const std::string sent = rig_.TakeSent();
   EXPECT_EQ(sent.find("End of File"), std::string::npos);
