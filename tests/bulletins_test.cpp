@@ -7,8 +7,14 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <thread>
 
+#include "sharedfile/shared_file.h"
 #include "support/record_fixture.h"
 
 namespace kerblo {
@@ -141,6 +147,37 @@ TEST_F(BulletinsTest, ABulletinThatCannotBeCreatedIsAnError) {
   EXPECT_EQ(std::count_if(names.begin(), names.end(),
                           [](const std::string& n) { return n.ends_with(".tmp"); }),
             0);
+}
+
+// Two nodes leaving together: one still saving its caller while the other
+// writes the bulletins. The bulletins wait for the save and show it, so the
+// ones left last never miss a game.
+TEST_F(BulletinsTest, BulletinsWaitForASaveUnderWayAndShowIt) {
+  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45)});
+  constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::max();
+  ShareState saving;
+  SelectShareMode(ShareWrite, saving);
+  const DosHandle other_node = DosOpen(files.RecordPath(), saving.OpenMode, saving);
+  ASSERT_NE(other_node, kNoHandle);
+  ASSERT_TRUE(DosLock(other_node, 0, 0, kWholeFile, saving));
+
+  std::atomic<bool> written{false};
+  FileOutcome outcome;
+  std::thread leaving([&] {
+    outcome = WriteBulletins(files);
+    written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(written) << "the bulletins were built in the middle of a save";
+  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45), Player("Silent Sam", 5)});
+  EXPECT_TRUE(DosLock(other_node, 1, 0, kWholeFile, saving));
+  int error = 0;
+  DosClose(other_node, error);
+  leaving.join();
+
+  EXPECT_TRUE(outcome.Ok());
+  EXPECT_NE(Bbs().find("Silent Sam"), std::string::npos) << Bbs();
+  EXPECT_NE(Ans().find("Silent Sam"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "records/bulletins.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 
 #include "platform/file_replace.h"
 #include "records/rank_columns.h"
@@ -100,6 +102,37 @@ int WriteTemporary(const RecordFiles& files, const std::string& path, const std:
   return error;
 }
 
+// The lock that every writer of the record file takes, held for its lifetime.
+// Without a record file to lock, the bulletins are written as they are (their
+// build reports the missing file).
+class RecordWritersLock {
+ public:
+  explicit RecordWritersLock(const RecordFiles& files) : share_(files.share) {
+    SelectShareMode(ShareWrite, share_);
+    handle_ = DosOpen(files.RecordPath(), share_.OpenMode, share_);
+    SelectShareMode(ShareNormal, share_);
+    if (handle_ != kNoHandle) {
+      locked_ = DosLock(handle_, 0, 0, std::numeric_limits<std::int64_t>::max(), share_);
+    }
+    share_.ShareError = 0;
+  }
+  ~RecordWritersLock() {
+    if (handle_ == kNoHandle) return;
+    const std::uint16_t kept = share_.ShareError;
+    if (locked_) DosLock(handle_, 1, 0, std::numeric_limits<std::int64_t>::max(), share_);
+    int ignored = 0;
+    DosClose(handle_, ignored);
+    share_.ShareError = kept;
+  }
+  RecordWritersLock(const RecordWritersLock&) = delete;
+  RecordWritersLock& operator=(const RecordWritersLock&) = delete;
+
+ private:
+  ShareState& share_;
+  DosHandle handle_ = kNoHandle;
+  bool locked_ = false;
+};
+
 }  // namespace
 
 void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key) {
@@ -152,6 +185,11 @@ FileOutcome BuildBulletins(const RecordFiles& files, BulletinTexts& texts) {
 }
 
 FileOutcome WriteBulletins(const RecordFiles& files) {
+  // Nodes that leave together each save their caller and then write the
+  // bulletins. Holding the record writers' lock from the reading of the records
+  // to the replacing of the bulletins puts each node's save and bulletins in
+  // one order, so the bulletins left last are built from every record saved.
+  const RecordWritersLock lock(files);
   BulletinTexts texts;
   if (const FileOutcome built = BuildBulletins(files, texts); !built.Ok()) return built;
 
