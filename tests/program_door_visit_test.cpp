@@ -185,8 +185,10 @@ TEST(ProgramDoorVisit, TwoNodesPlayAtOnceInOneDirectory) {
   for (Node& node : nodes) node.line.Type("q");
   for (Node& node : nodes) {
     EXPECT_EQ(node.door->WaitForExit(seconds(10)), ExitedWith(0)) << node.caller;
+    // The door's last words to the line may still be on their way through the
+    // caller's pty when the program has ended.
     EXPECT_TRUE(
-        node.line.Screen().Seen("Thank you " + node.caller + " for playing Championship Kerblo!"));
+        node.line.WaitForText("Thank you " + node.caller + " for playing Championship Kerblo!"));
   }
 
   std::vector<std::string> records = Describe(ReadRecordFile(dir.File("KERBLO.DAT")));

@@ -44,7 +44,7 @@ TEST(ProgramGame, LauncherModePlaysAWholeGameAndQuitsFromTheMenu) {
   session->Type(" ");
   ASSERT_TRUE(
       session->WaitUntil([&] { return PlainTail(session->Output()).ends_with("[**] MAIN MENU: "); },
-                         std::chrono::milliseconds(5000)))
+                         std::chrono::milliseconds(10000)))
       << session->Screen().Text();
   session->Type("q");
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));

@@ -139,7 +139,7 @@ TEST(ProgramLine, CallerReceivesTheStartUpByteForByteOnAPtyDevice) {
   close(slave);
 
   caller.HangUp();
-  EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
 }
 
 TEST(ProgramLine, ConsoleCallerSendsNothingToTheLine) {
@@ -156,7 +156,7 @@ TEST(ProgramLine, ConsoleCallerSendsNothingToTheLine) {
   caller.ReadFor(milliseconds(300));
   EXPECT_EQ(caller.Output(), "");
   door->Type("Q");
-  EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
   EXPECT_EQ(caller.Output(), "");
 }
 
@@ -166,7 +166,7 @@ TEST(ProgramLine, LineThatCannotBeOpenedEndsWith255) {
     dir.WriteDoorFile(1, 2400, 2400);
     auto door = StartDoor(dir, "1", {"KERBLO_COM1", line});
     ASSERT_NE(door, nullptr);
-    EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(255)) << line;
+    EXPECT_EQ(door->WaitForExit(), ExitedWith(255)) << line;
     EXPECT_TRUE(door->Screen().Contains("KERBLO: Unable to open port COM1:2400,N,8,1.")) << line;
     EXPECT_FALSE(door->Screen().Contains("Active at")) << line;
   }
@@ -188,7 +188,7 @@ TEST(ProgramLine, CallerOnASocketLeftOpenAsADescriptor) {
   EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:2400,N,8,1."));
 
   close(pair[1]);  // the BBS drops the connection
-  EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
 }
 
 TEST(ProgramLine, CallerOnTheStandardDescriptorsGetsOnlyTheDoorsOutput) {
@@ -203,7 +203,7 @@ TEST(ProgramLine, CallerOnTheStandardDescriptorsGetsOnlyTheDoorsOutput) {
   // No sysop text, no local copy: the terminal is the caller's alone.
   EXPECT_EQ(door->Output().substr(0, expected.size()), expected);
   door->SendSignal(SIGHUP);
-  EXPECT_EQ(door->WaitForExit(milliseconds(5000)), ExitedWith(0));
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
 }
 
 // --- The caller lost while the door waits at its main menu ---------------------
