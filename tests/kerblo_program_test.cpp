@@ -5,37 +5,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "doorfile/door_file.h"
+#include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
 
 namespace kerblo::testing {
 namespace {
 
-const std::string kKerblo = std::string(KERBLO_BINARY_DIR) + "/src/programs/kerblo";
-
-std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args, const ScratchDir& dir,
-                                        std::vector<std::pair<std::string, std::string>> env = {}) {
-  PtySession::Options options;
-  options.program = kKerblo;
-  options.args = std::move(args);
-  options.working_directory = dir.Path().string();
-  options.env = std::move(env);
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  EXPECT_NE(session, nullptr) << error;
-  return session;
-}
-
-void PutLauncherDoorFile(const ScratchDir& dir, const std::string& graphics) {
-  DoorInfo info = LauncherDefaults("JOHN SMITH");
-  info.GraphicsMode = graphics;
-  dir.Put("FIRESIDE.SYS", FormatDoorFile(info));
-}
-
 TEST(ProgramKerblo, UsageTextWithoutArguments) {
   ScratchDir dir;
-  auto session = StartKerblo({}, dir);
+  auto session = StartKerblo({}, dir.Path());
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));
   const VtermScreen& screen = session->Screen();
@@ -53,7 +32,7 @@ TEST(ProgramKerblo, UsageTextWithoutArguments) {
 
 TEST(ProgramKerblo, BadPortEndsWithCodeFive) {
   ScratchDir dir;
-  auto session = StartKerblo({"DOOR.SYS", "x"}, dir);
+  auto session = StartKerblo({"DOOR.SYS", "x"}, dir.Path());
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->WaitForExit(), ExitedWith(5));
   EXPECT_GT(session->Screen().FindRow("■ Error in Comport number \"x\"."), 0);
@@ -61,7 +40,7 @@ TEST(ProgramKerblo, BadPortEndsWithCodeFive) {
 
 TEST(ProgramKerblo, MissingDoorFileEndsWithCodeOne) {
   ScratchDir dir;
-  auto session = StartKerblo({"NOPE.SYS", "2"}, dir);
+  auto session = StartKerblo({"NOPE.SYS", "2"}, dir.Path());
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->WaitForExit(), ExitedWith(1));
   EXPECT_GT(session->Screen().FindRow("■ Unable to open \"NOPE.SYS\"."), 0);
@@ -70,8 +49,8 @@ TEST(ProgramKerblo, MissingDoorFileEndsWithCodeOne) {
 TEST(ProgramKerblo, LauncherRunFromGreetingToGoodbye) {
   for (const char* graphics : {"GR", "NG"}) {
     ScratchDir dir;
-    PutLauncherDoorFile(dir, graphics);
-    auto session = StartKerblo({"FIRESIDE.SYS", "1", "@Fireside"}, dir);
+    PutLauncherDoorFile(dir, "JOHN SMITH", graphics);
+    auto session = StartKerblo({"FIRESIDE.SYS", "1", "@Fireside"}, dir.Path());
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(session->WaitForText("[**] MAIN MENU:")) << graphics;
     session->Type("q");
@@ -94,9 +73,9 @@ TEST(ProgramKerblo, LauncherRunFromGreetingToGoodbye) {
 
 TEST(ProgramKerblo, GivesTheTerminalBackAsItFoundIt) {
   ScratchDir dir;
-  PutLauncherDoorFile(dir, "GR");
+  PutLauncherDoorFile(dir, "JOHN SMITH", "GR");
   // The shell notes the terminal's mode, runs the door, and compares.
-  const std::string script = "before=$(stty -g); '" + kKerblo +
+  const std::string script = "before=$(stty -g); '" + KerbloProgram() +
                              "' FIRESIDE.SYS 1 @Fireside >/dev/null; "
                              "[ \"$before\" = \"$(stty -g)\" ] && echo SAME-MODE || echo CHANGED";
   PtySession::Options options;

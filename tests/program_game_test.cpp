@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "doorfile/door_file.h"
+#include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_player.h"
@@ -14,20 +14,11 @@
 namespace kerblo::testing {
 namespace {
 
-const std::string kKerblo = std::string(KERBLO_BINARY_DIR) + "/src/programs/kerblo";
-
 TEST(ProgramGame, LauncherModePlaysAWholeGameAndQuitsFromTheMenu) {
   ScratchDir dir;
-  DoorInfo info = LauncherDefaults("JOHN SMITH");
-  info.GraphicsMode = "GR";
-  dir.Put("FIRESIDE.SYS", FormatDoorFile(info));
-  PtySession::Options options;
-  options.program = kKerblo;
-  options.args = {"FIRESIDE.SYS", "1", "@Fireside"};
-  options.working_directory = dir.Path().string();
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  ASSERT_NE(session, nullptr) << error;
+  PutLauncherDoorFile(dir, "JOHN SMITH", "GR");
+  auto session = StartKerblo({"FIRESIDE.SYS", "1", "@Fireside"}, dir.Path());
+  ASSERT_NE(session, nullptr);
 
   ASSERT_TRUE(session->WaitForText("[**] MAIN MENU:"));
   // Insane: the computer players wait for nobody; the hand as text.

@@ -16,6 +16,7 @@
 
 #include "doorfile/door_file.h"
 #include "platform/line_device_speed.h"
+#include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
 #include "terminal/ansi.h"
@@ -29,7 +30,6 @@ using testing::CallerLine;
 using testing::ExitedWith;
 using testing::PtySession;
 
-constexpr const char* kKerblo = KERBLO_BINARY_DIR "/src/programs/kerblo";
 
 // A directory of its own for each run, with the BBS's door file in it.
 class DoorDirectory {
@@ -84,15 +84,7 @@ std::string ExpectedStartUp(const std::string& active_at) {
 
 std::unique_ptr<PtySession> StartDoor(const DoorDirectory& dir, const std::string& port,
                                       const std::pair<std::string, std::string>& line) {
-  PtySession::Options options;
-  options.program = kKerblo;
-  options.args = {"DOOR.SYS", port};
-  options.env = {line};
-  options.working_directory = dir.Path();
-  std::string error;
-  auto door = PtySession::Start(options, &error);
-  EXPECT_NE(door, nullptr) << error;
-  return door;
+  return testing::StartKerblo({"DOOR.SYS", port}, dir.Path(), {line});
 }
 
 // Reads a socket until it holds at least n bytes, keeping the ptys drained.

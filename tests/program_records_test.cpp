@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "doorfile/door_file.h"
+#include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
 #include "support/scratch_dir.h"
@@ -13,23 +13,13 @@
 namespace kerblo::testing {
 namespace {
 
-const std::string kKerblo = std::string(KERBLO_BINARY_DIR) + "/src/programs/kerblo";
-
 // Drives one visit: each step waits for text written after the previous step's
 // keys, then types the next keys.
 class Visit {
  public:
   explicit Visit(const ScratchDir& dir) {
-    DoorInfo info = LauncherDefaults("JOHN SMITH");
-    info.GraphicsMode = "GR";
-    dir.Put("FIRESIDE.SYS", FormatDoorFile(info));
-    PtySession::Options options;
-    options.program = kKerblo;
-    options.args = {"FIRESIDE.SYS", "1", "@Fireside"};
-    options.working_directory = dir.Path().string();
-    std::string error;
-    session_ = PtySession::Start(options, &error);
-    EXPECT_NE(session_, nullptr) << error;
+    PutLauncherDoorFile(dir, "JOHN SMITH", "GR");
+    session_ = StartKerblo({"FIRESIDE.SYS", "1", "@Fireside"}, dir.Path());
   }
 
   ::testing::AssertionResult Await(const std::string& text) {

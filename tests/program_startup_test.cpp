@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "doorfile/door_file.h"
+#include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
 
 namespace kerblo::testing {
 namespace {
 
-const std::string kKerblo = KERBLO_BINARY_DIR "/src/programs/kerblo";
 
 constexpr int kLightGrey = 7;
 constexpr int kLightBlue = 9;
@@ -62,13 +61,7 @@ struct FinishedRun {
 };
 
 FinishedRun RunKerblo(const std::vector<std::string>& args, const ScratchDir& dir) {
-  PtySession::Options options;
-  options.program = kKerblo;
-  options.args = args;
-  options.working_directory = dir.Path().string();
-  std::string error;
-  FinishedRun run{PtySession::Start(options, &error), std::nullopt};
-  EXPECT_NE(run.session, nullptr) << error;
+  FinishedRun run{StartKerblo(args, dir.Path()), std::nullopt};
   if (run.session) run.status = run.session->WaitForExit();
   return run;
 }
@@ -194,16 +187,9 @@ TEST(ProgramStartup, DoorFilesThatEndTheStart) {
 
 TEST(ProgramStartup, StartFromTheLauncher) {
   ScratchDir dir;
-  DoorInfo info = LauncherDefaults("Test Player");
-  info.GraphicsMode = "GR";
-  dir.Put("FIRESIDE.SYS", FormatDoorFile(info));
-  PtySession::Options options;
-  options.program = kKerblo;
-  options.args = {"FIRESIDE.SYS", "4", "@Fireside"};
-  options.working_directory = dir.Path().string();
-  std::string error;
-  auto session = PtySession::Start(options, &error);
-  ASSERT_NE(session, nullptr) << error;
+  PutLauncherDoorFile(dir, "Test Player", "GR");
+  auto session = StartKerblo({"FIRESIDE.SYS", "4", "@Fireside"}, dir.Path());
+  ASSERT_NE(session, nullptr);
 
   const std::string welcome = "Welcome Test Player to Championship KERBLO! (1.00) [1992.09.10]";
   ASSERT_TRUE(session->WaitForText(welcome));

@@ -1,0 +1,30 @@
+// The built kerblo, started on a pty in a directory of the test's, and the
+// launcher's door file that puts it into launcher mode.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/pty_session.h"
+#include "support/scratch_dir.h"
+
+namespace kerblo::testing {
+
+// The path of the kerblo program this build made.
+const std::string& KerbloProgram();
+
+// Starts kerblo with args in dir; null (with the reason reported as a test
+// failure) when it could not be started.
+std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args,
+                                        const std::filesystem::path& dir,
+                                        std::vector<std::pair<std::string, std::string>> env = {});
+
+// Writes FIRESIDE.SYS into dir: the launcher's defaults for name, with the given
+// graphics answer ("GR" or "NG").
+void PutLauncherDoorFile(const ScratchDir& dir, const std::string& name,
+                         const std::string& graphics);
+
+}  // namespace kerblo::testing
