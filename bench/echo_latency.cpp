@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_line.h"
-#include "shell/prompts.h"
+#include "door/prompts.h"
 #include "terminal/ansi.h"
 
 using namespace kerblo;

@@ -23,7 +23,7 @@
 
 #include "bench_line.h"
 #include "doorfile/door_file.h"
-#include "shell/watchdog.h"
+#include "door/watchdog.h"
 #include "terminal/ansi.h"
 
 using namespace kerblo;

@@ -1,5 +1,6 @@
 // The computer seats: their one strategy, their pace by level, and the pounce.
 #include "cards/computer_player.h"
+#include "table/computer_turn.h"
 
 #include <gtest/gtest.h>
 

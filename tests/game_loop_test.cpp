@@ -1,6 +1,6 @@
 // Whole games on the fake line and clock: a scripted caller answers the table's
 // prompts, and the lines sent, the table and the caller's record are checked.
-#include "cards/game_loop.h"
+#include "table/game_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The key decoder on its own, told the time by the test: which bytes become
 // which PC keys, and when a pending ESC settles.
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The pause, the bracketed line input and the yes/no question, as the caller
 // sees them on the line.
-#include "shell/prompts.h"
+#include "door/prompts.h"
 
 #include <gtest/gtest.h>
 

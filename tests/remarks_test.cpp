@@ -1,5 +1,5 @@
 // The quoted remarks of the computer players, in colour and as plain lines.
-#include "cards/remarks.h"
+#include "table/remarks.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
-#include "shell/watchdog.h"
+#include "door/watchdog.h"
 #include "support/door_rig.h"
 #include "terminal/cp437.h"
 

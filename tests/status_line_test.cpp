@@ -1,5 +1,5 @@
 // The sysop's status lines: their columns, and what they do to the local screen.
-#include "shell/status_line.h"
+#include "door/status_line.h"
 
 #include <gtest/gtest.h>
 

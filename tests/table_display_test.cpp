@@ -1,7 +1,7 @@
 // The card table as the caller's terminal shows it: the byte stream of a drawing
 // fed through a real terminal emulator and read back by row, column and colour;
 // and the same table with ANSI off, as plain lines without an escape byte.
-#include "cards/table_display.h"
+#include "table/table_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The watchdog's rules on a fake clock: time on and left, inactivity, two minutes
 // left, the door's own limit, launcher mode, carrier and the sysop's F8.
-#include "shell/watchdog.h"
+#include "door/watchdog.h"
 
 #include <gtest/gtest.h>
 

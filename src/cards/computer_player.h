@@ -1,11 +1,10 @@
-// Aunt Bertha, Fast Eddie and Silent Sam: how a computer seat plays its turn,
-// how long it waits at each level, and its pounce on the caller with a copy of
-// the top card.
+// Aunt Bertha, Fast Eddie and Silent Sam: which card a computer seat lays and
+// how long it waits at each level before it plays.
 #pragma once
 
 #include <cstdint>
 
-#include "cards/game.h"
+#include "cards/card_game.h"
 
 namespace kerblo {
 
@@ -19,23 +18,6 @@ int PlayDelay(std::uint8_t level);
 // there is one; the card's effect is applied. Returns false when the seat holds
 // no playable card and can draw none (its hand is full, or no card is left to
 // draw): it then lays nothing and its turn simply ends.
-bool ComputerPlay(Game& game);
-
-// One whole turn of the computer seat CurrentSeat: the announcement line when
-// announce, a copy of the top card laid first without its effect, the normal
-// play, then the turn passes on. The caller draws the table again afterwards.
-void ComputerTurn(Game& game, bool announce);
-
-// Made on every poll of the wait while a computer seat has the turn: reseeds
-// from the clock and says whether the level's delay has passed.
-bool ComputerSeatReady(Game& game, std::int32_t elapsed_seconds);
-
-// Made on every poll of the wait during the caller's turn: reseeds from the
-// clock and, once the delay has passed, gives a random computer seat one chance
-// in fifteen to lay a copy of the top card with its effect. Returns true when
-// one pounced: the line and the pause are done and the turn has passed on from
-// the pouncing seat; the wait ends with no key to handle. Never pounces when
-// it is not the caller's turn.
-bool PounceTest(Game& game, std::int32_t elapsed_seconds);
+bool ComputerPlay(CardGame& game);
 
 }  // namespace kerblo

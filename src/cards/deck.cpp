@@ -7,7 +7,6 @@
 #include "cards/card.h"
 #include "cards/hand.h"
 #include "cards/shuffle.h"
-#include "shell/prompts.h"
 
 namespace kerblo {
 namespace {
@@ -36,11 +35,11 @@ void BuildDeck(Table& table) {
   assert(slot == kDeckSize + 1);
 }
 
-void DealCards(Game& game, std::string_view dealer) {
-  DoorConsole& console = game.Console();
+void DealCards(CardGame& game, std::string_view dealer) {
+  TableVoice& voice = game.voice;
   Table& table = game.table;
-  console.DoorColor(11);
-  console.DoorWriteLn(std::string(dealer) +
+  voice.Color(PcColor::kLightCyan);
+  voice.WriteLn(std::string(dealer) +
                       (dealer == "You" ? " deal the cards." : " deals the cards."));
   for (int seat = 1; seat <= 4; ++seat) game.SeatAt(seat).Hand.clear();
   for (int seat = 1; seat <= 4; ++seat) {
@@ -54,7 +53,7 @@ void DealCards(Game& game, std::string_view dealer) {
   table.NextDraw = 30;
 }
 
-bool DrawCard(Game& game, std::string& hand) {
+bool DrawCard(CardGame& game, std::string& hand) {
   Table& table = game.table;
   // A full hand takes nothing, whether or not the draw pile holds cards, so a
   // hand text never outgrows 255 characters (249 plus "W4," at the most).
@@ -66,17 +65,17 @@ bool DrawCard(Game& game, std::string& hand) {
   }
   // Every card but the top card is in a hand: there is nothing to reshuffle.
   if (table.TopIndex <= 1) return false;
-  DoorConsole& console = game.Console();
-  console.DoorColor(11);
-  console.DoorWriteLn("Hit bottom of deck!");
+  TableVoice& voice = game.voice;
+  voice.Color(PcColor::kLightCyan);
+  voice.WriteLn("Hit bottom of deck!");
   ReshuffleDiscards(game);
   AppendCard(hand, table.Deck[table.NextDraw].card);
   ++table.NextDraw;
-  PauseForKey(game.door);
+  voice.Pause();
   return true;
 }
 
-void ReshuffleDiscards(Game& game) {
+void ReshuffleDiscards(CardGame& game) {
   Table& table = game.table;
   auto& deck = table.Deck;
   const DeckEntry top = deck[table.TopIndex];
@@ -89,7 +88,7 @@ void ReshuffleDiscards(Game& game) {
   table.TopIndex = 1;
   table.NextDraw = static_cast<std::uint16_t>(new_next);
   deck[1] = top;
-  game.Console().DoorWriteLn(std::string(game.Current().Name) + " beat(s) on the wizram 2000.");
+  game.voice.WriteLn(std::string(game.Current().Name) + " beat(s) on the wizram 2000.");
   ReseedFromClock(game);
   ShuffleDeck(game, table.NextDraw, kDeckSize, 4);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cards/game.h"
+#include "cards/card_game.h"
 #include "cards/table.h"
 
 namespace kerblo {
@@ -22,16 +22,16 @@ void BuildDeck(Table& table);
 
 // Deals seven cards to each seat from slots 1 to 28, turns up slot 29 as the
 // first top card (copied into slot 1): TopIndex 1, NextDraw 30.
-void DealCards(Game& game, std::string_view dealer);
+void DealCards(CardGame& game, std::string_view dealer);
 
 // Moves the next card of the draw pile to the end of the hand, reshuffling the
 // discards first when the draw pile is empty. Returns false when no card could
 // be drawn: the hand already holds kHandDrawLimit characters or more, or every
 // card but the top card is in a hand. Then nothing changes and nothing is shown.
-bool DrawCard(Game& game, std::string& hand);
+bool DrawCard(CardGame& game, std::string& hand);
 
 // Puts the discard pile, without its top card, under the draw pile in its order
 // and shuffles the new draw pile; the top card stays, alone, in slot 1.
-void ReshuffleDiscards(Game& game);
+void ReshuffleDiscards(CardGame& game);
 
 }  // namespace kerblo

@@ -6,7 +6,6 @@
 #include "cards/card.h"
 #include "cards/deck.h"
 #include "cards/hand.h"
-#include "shell/prompts.h"
 
 namespace kerblo {
 
@@ -34,31 +33,31 @@ bool PlayFromHand(Table& table, std::string& hand, std::string_view name) {
   return true;
 }
 
-void ApplyCardEffect(Game& game, std::string_view name) {
-  DoorConsole& console = game.Console();
+void ApplyCardEffect(CardGame& game, std::string_view name) {
+  TableVoice& voice = game.voice;
   Table& table = game.table;
   const Card card = ParseCardName(name);
   const std::string layer = game.Current().Name;
-  console.DoorColor(11);
+  voice.Color(PcColor::kLightCyan);
 
   const auto make_victim_draw = [&](int cards, std::string_view played) {
-    console.DoorWriteLn(layer + std::string(played));
+    voice.WriteLn(layer + std::string(played));
     AdvanceTurn(table);
     Seat& victim = game.Current();
     for (int i = 0; i < cards; ++i) DrawCard(game, victim.Hand);
-    console.DoorWriteLn(victim.Name + " had to take " + std::to_string(cards) + " cards!");
-    PauseForKey(game.door);
+    voice.WriteLn(victim.Name + " had to take " + std::to_string(cards) + " cards!");
+    voice.Pause();
   };
 
   if (ValueOf(card) == kValueTakeTwo) {
     make_victim_draw(2, " played a Take 2!");
   } else if (ValueOf(card) == kValueSkip) {
-    console.DoorWriteLn(layer + " played a Skip!");
+    voice.WriteLn(layer + " played a Skip!");
     AdvanceTurn(table);
-    console.DoorWrite(game.Current().Name);
-    console.DoorWrite(table.CurrentSeat == 1 ? " were " : " was ");
-    console.DoorWriteLn("skipped!");
-    PauseForKey(game.door);
+    voice.Write(game.Current().Name);
+    voice.Write(table.CurrentSeat == 1 ? " were " : " was ");
+    voice.WriteLn("skipped!");
+    voice.Pause();
   } else if (ValueOf(card) == kValueBackUp) {
     ReverseDirection(table);
   } else if (card == kTakeFourWild) {
@@ -85,7 +84,7 @@ void ReverseDirection(Table& table) {
 
 std::uint8_t NextSeat(const Table& table) { return StepFrom(table.CurrentSeat, table.Direction); }
 
-bool PlayIdenticalCard(Game& game, int seat, bool with_effect) {
+bool PlayIdenticalCard(CardGame& game, int seat, bool with_effect) {
   const std::string top_name = CardShortName(game.table.TopCard());
   std::string& hand = game.SeatAt(seat).Hand;
   if (!FirstHandEntry(hand, [&](std::string_view entry) { return entry == top_name; })) {

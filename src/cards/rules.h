@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cards/game.h"
+#include "cards/card_game.h"
 #include "cards/table.h"
 
 namespace kerblo {
@@ -25,7 +25,7 @@ bool PlayFromHand(Table& table, std::string& hand, std::string_view name);
 // The effect of the card just laid by CurrentSeat: Take 2 and Take 4 Wild make
 // the next seat draw, Skip passes it over (both leave it the current seat, so
 // the layer's own AdvanceTurn goes past it), Back-Up reverses the direction.
-void ApplyCardEffect(Game& game, std::string_view name);
+void ApplyCardEffect(CardGame& game, std::string_view name);
 
 // CurrentSeat one step in Direction, 4 wrapping to 1 and 1 to 4.
 void AdvanceTurn(Table& table);
@@ -36,6 +36,6 @@ std::uint8_t NextSeat(const Table& table);
 // Lays the seat's first copy of the top card, if it holds one: the seat becomes
 // CurrentSeat, and the card's effect is applied when with_effect. False, with
 // nothing changed, when the seat holds no copy.
-bool PlayIdenticalCard(Game& game, int seat, bool with_effect);
+bool PlayIdenticalCard(CardGame& game, int seat, bool with_effect);
 
 }  // namespace kerblo

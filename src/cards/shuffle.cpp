@@ -6,10 +6,9 @@
 
 namespace kerblo {
 
-void ShuffleDeck(Game& game, std::uint16_t first, std::uint16_t last, std::uint16_t passes) {
-  DoorConsole& console = game.Console();
-  console.DoorColor(14);
-  console.DoorWriteLn("This wizram 2000 shuffles the deck...");
+void ShuffleDeck(CardGame& game, std::uint16_t first, std::uint16_t last, std::uint16_t passes) {
+  game.voice.Color(PcColor::kYellow);
+  game.voice.WriteLn("This wizram 2000 shuffles the deck...");
   if (first < 1 || last > kDeckSize || first > last) return;
   Table& table = game.table;
   for (std::uint16_t pass = 0; pass < passes; ++pass) {

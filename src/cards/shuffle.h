@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "cards/game.h"
+#include "cards/card_game.h"
 #include "cards/table.h"
 
 namespace kerblo {
 
 // Shuffles slots first to last in the given number of passes, reseeding from
 // the clock before each; prints the machine's line once.
-void ShuffleDeck(Game& game, std::uint16_t first, std::uint16_t last, std::uint16_t passes);
+void ShuffleDeck(CardGame& game, std::uint16_t first, std::uint16_t last, std::uint16_t passes);
 
 // Sorts slots lo to hi by SortKey, ascending, moving whole slots: a recursive
 // quicksort with Hoare partitioning. Equal keys end in either order.

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "shell/prompts.h"
+#include "door/prompts.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
@@ -69,7 +69,7 @@ class TextLineReader {
 
 void ReportOpenFailure(Door& door, const std::string& name, int dos_error) {
   DoorConsole& con = door.console;
-  con.DoorColor(12);
+  con.DoorColor(PcColor::kLightRed);
   if (dos_error == kDosFileNotFound) {
     con.DoorWriteLn("\"" + name + "\" was not found!");
   } else {
@@ -83,9 +83,9 @@ void ShowPageHeader(Door& door, std::uint16_t page) {
   DoorConsole& con = door.console;
   con.DoorNewLine();
   con.DoorClearScreen();
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   con.DoorWrite(std::string(65, ' ') + "Page ");
-  con.DoorColor(14);
+  con.DoorColor(PcColor::kYellow);
   con.DoorWriteLn(NumberText(page));
 }
 
@@ -108,11 +108,11 @@ int ViewTextFile(Door& door, const std::string& name, std::uint8_t lines_per_pag
     ShowPageHeader(door, page);
     bool declined = false;
     while (!declined && !door.state.LeaveNow && !reader.AtEnd()) {
-      con.DoorColor(11);
+      con.DoorColor(PcColor::kLightCyan);
       ++line_count;
       con.DoorWriteLn(reader.NextLine());
       if (line_count % page_lines == 0) {
-        con.DoorColor(14);
+        con.DoorColor(PcColor::kYellow);
         con.DoorWrite("Continue? ");
         if (AskYesNo(door)) {
           ++page;
@@ -124,7 +124,7 @@ int ViewTextFile(Door& door, const std::string& name, std::uint8_t lines_per_pag
     }
   }
   if (reader.Error() == 0 && reader.AtEnd()) {
-    con.DoorColor(15);
+    con.DoorColor(PcColor::kWhite);
     con.DoorWriteLn("End of File. ");
   }
   int close_error = 0;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sharedfile/shared_file.h"
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace kerblo {
 

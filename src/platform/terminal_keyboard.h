@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "terminal/keyboard.h"
 
 namespace kerblo {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cards/game.h"
-#include "cards/game_loop.h"
+#include "table/game.h"
+#include "table/game_loop.h"
 #include "cards/random.h"
 #include "cards/table.h"
 #include "doorfile/door_file.h"

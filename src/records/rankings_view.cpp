@@ -5,48 +5,48 @@
 #include <string_view>
 
 #include "records/rank_columns.h"
-#include "shell/status_line.h"
-#include "shell/watchdog.h"
+#include "door/status_line.h"
+#include "door/watchdog.h"
 #include "terminal/cp437.h"
 
 namespace kerblo {
 namespace {
 
-int ColumnColor(RankColumn column) {
+PcColor ColumnColor(RankColumn column) {
   switch (column) {
     case RankColumn::kName:
-      return 15;
+      return PcColor::kWhite;
     case RankColumn::kExperience:
-      return 11;
+      return PcColor::kLightCyan;
     case RankColumn::kTitle:
-      return 12;
+      return PcColor::kLightRed;
     case RankColumn::kGames:
-      return 9;
+      return PcColor::kLightBlue;
     case RankColumn::kWins:
-      return 10;
+      return PcColor::kLightGreen;
     case RankColumn::kScore:
-      return 12;
+      return PcColor::kLightRed;
     case RankColumn::kAverage:
-      return 14;
+      return PcColor::kYellow;
     case RankColumn::kHigh:
-      return 15;
+      return PcColor::kWhite;
   }
-  return 15;
+  return PcColor::kWhite;
 }
 
 struct KeyChoice {
   std::string_view menu_line;  // the line in the list of choices
   std::string_view echo;       // written back once chosen
   std::string_view label;      // the title bar's 12 characters
-  int color;
+  PcColor color;
 };
 
 constexpr std::array<KeyChoice, 5> kChoices = {{
-    {"   0:Experience", "Experience", " Experience ", 15},
-    {"   1:Insane", "Insane.", "   Insane   ", 9},
-    {"   2:Championship", "Championship.", "Championship", 12},
-    {"   3:Intermediate", "Intermediate.", "Intermediate", 14},
-    {"   4:Novice", "Novice.", "   Novice   ", 10},
+    {"   0:Experience", "Experience", " Experience ", PcColor::kWhite},
+    {"   1:Insane", "Insane.", "   Insane   ", PcColor::kLightBlue},
+    {"   2:Championship", "Championship.", "Championship", PcColor::kLightRed},
+    {"   3:Intermediate", "Intermediate.", "Intermediate", PcColor::kYellow},
+    {"   4:Novice", "Novice.", "   Novice   ", PcColor::kLightGreen},
 }};
 
 std::string Rule(int count) {
@@ -56,15 +56,15 @@ std::string Rule(int count) {
 }
 
 void WriteTitleBar(DoorConsole& console, RankKey key) {
-  console.DoorColor(3);
+  console.DoorColor(PcColor::kCyan);
   console.DoorWrite(Rule(31) + "[");
-  console.DoorColor(11);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("View Rankings");
-  console.DoorColor(3);
+  console.DoorColor(PcColor::kCyan);
   console.DoorWrite("]" + Rule(17) + "[");
-  console.DoorColor(14);
+  console.DoorColor(PcColor::kYellow);
   console.DoorWrite(kChoices[key].label);
-  console.DoorColor(3);
+  console.DoorColor(PcColor::kCyan);
   console.DoorWriteLn("]" + Rule(2));
 }
 
@@ -88,7 +88,7 @@ FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecor
     console.DoorWriteLn(choice.menu_line);
   }
   console.DoorNewLine();
-  console.DoorColor(3);
+  console.DoorColor(PcColor::kCyan);
   console.DoorWrite("View wich rankings? ");
 
   std::uint8_t key_char = 0;
@@ -120,10 +120,10 @@ FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecor
   }
 
   console.DoorNewLine();
-  console.DoorColor(3);
+  console.DoorColor(PcColor::kCyan);
   console.DoorWriteLn("Your stats: ");
   ShowRankLine(console, current_player, key);
-  console.DoorColor(3);
+  console.DoorColor(PcColor::kCyan);
   console.DoorWriteLn(Rule(79));
   console.DoorNewLine();
   console.DoorNewLine();

@@ -5,7 +5,7 @@
 #include "records/player_record.h"
 #include "records/rankings.h"
 #include "records/record_file.h"
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace kerblo {
 

@@ -175,11 +175,11 @@ std::optional<ConstRecordBytes> RecordReader::Next() {
 
 FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
                        PlayerRecord& current_player) {
-  console.DoorColor(11);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("Loading information for ");
-  console.DoorColor(9);
+  console.DoorColor(PcColor::kLightBlue);
   console.DoorWrite(name);
-  console.DoorColor(11);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("...");
 
   const std::string path = files.RecordPath();

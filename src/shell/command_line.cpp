@@ -1,7 +1,7 @@
 // The command-line rules.
 #include "shell/command_line.h"
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace kerblo {
 

@@ -1,9 +1,9 @@
 // MainMenu, its time report and the choice it reads.
 #include "shell/main_menu.h"
 
-#include "shell/prompts.h"
-#include "shell/status_line.h"
-#include "shell/watchdog.h"
+#include "door/prompts.h"
+#include "door/status_line.h"
+#include "door/watchdog.h"
 #include "terminal/cp437.h"
 #include "terminal/text_util.h"
 
@@ -19,9 +19,9 @@ void DrawMenu(Door& door) {
     return s;
   };
   con.DoorWrite(bars(9) + "[");
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite("Main Menu");
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   con.DoorWriteLn("]" + bars(9));
   con.DoorNewLine();
   con.DoorWriteLn("      <P>lay Kerblo! ");
@@ -46,15 +46,15 @@ void ShowTimeReport(Door& door) {
   CheckTime(door, time_on, time_left);
   if (door.state.LeaveNow) return;
   DoorConsole& con = door.console;
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite("You have been on for ");
-  con.DoorColor(9);
+  con.DoorColor(PcColor::kLightBlue);
   con.DoorWrite(MinutesText(time_on));
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite(" minute(s) with ");
-  con.DoorColor(9);
+  con.DoorColor(PcColor::kLightBlue);
   con.DoorWrite(MinutesText(time_left));
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWriteLn(" remaining.");
 }
 
@@ -63,9 +63,9 @@ bool MenuChoice(Door& door, const MenuHooks& hooks, int& file_error) {
   DoorState& state = door.state;
   if (state.LeaveNow) return true;
   DoorConsole& con = door.console;
-  con.DoorColor(15);
+  con.DoorColor(PcColor::kWhite);
   con.DoorWrite("[**] MAIN MENU: ");
-  con.DoorColor(9);
+  con.DoorColor(PcColor::kLightBlue);
 
   std::uint8_t key = 0;
   bool done = false;
@@ -109,7 +109,7 @@ int MainMenu(Door& door, const MenuHooks& hooks) {
   DoorConsole& con = door.console;
   for (;;) {
     CheckTime(door, state.TimeOn, state.TimeLeft);
-    con.DoorColor(3);
+    con.DoorColor(PcColor::kCyan);
     if (state.MenuShown) {
       con.DoorClearScreen();
       ShowStatusLine(door, state.TimeOn, state.TimeLeft, 0);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace kerblo {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "shell/command_line.h"
-#include "shell/watchdog.h"
+#include "door/watchdog.h"
 #include "terminal/cp437.h"
 #include "terminal/text_util.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "doorfile/door_file.h"
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace kerblo {
 

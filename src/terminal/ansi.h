@@ -5,6 +5,32 @@
 #include <initializer_list>
 #include <string>
 
+namespace kerblo {
+
+// The PC's sixteen text colours, by the numbers the PC gives them.
+enum class PcColor : std::uint8_t {
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
+};
+
+constexpr int ColorNumber(PcColor color) { return static_cast<int>(color); }
+
+}  // namespace kerblo
+
 namespace kerblo::ansi {
 
 inline constexpr char kEsc = '\x1b';

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/ansi.h"
 #include "terminal/keyboard.h"
 #include "terminal/line.h"
 #include "terminal/local_screen.h"
@@ -26,6 +27,7 @@ class DoorConsole {
   void DoorNewLine();  // "\n\r"
   void DoorWriteLn(std::string_view text);
   void DoorColor(int n);  // the sixteen colours; nothing outside 0-15 or with ANSI off
+  void DoorColor(PcColor color) { DoorColor(ColorNumber(color)); }
   void DoorClearScreen();
   void DoorToggleAnsi();
   bool AnsiEnabled() const { return ansi_enabled_; }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/door.h"
+#include "door/door.h"
 #include "support/fakes.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"

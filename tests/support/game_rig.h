@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cards/deck.h"
-#include "cards/game.h"
+#include "table/game.h"
 #include "support/fakes.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"

@@ -1,5 +1,5 @@
 // The computer players' remarks.
-#include "cards/remarks.h"
+#include "table/remarks.h"
 
 #include <string>
 
@@ -8,11 +8,11 @@
 namespace kerblo {
 
 void SayQuote(DoorConsole& console, std::string_view text, std::string_view attribution) {
-  console.DoorColor(11);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("\"");
-  console.DoorColor(3);
+  console.DoorColor(PcColor::kCyan);
   console.DoorWrite(text);
-  console.DoorColor(11);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWriteLn(",\" " + std::string(attribution));
 }
 

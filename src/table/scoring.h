@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cards/game.h"
+#include "table/game.h"
 
 namespace kerblo {
 

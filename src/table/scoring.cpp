@@ -1,5 +1,5 @@
 // Scoring a finished game into the caller's record.
-#include "cards/scoring.h"
+#include "table/scoring.h"
 
 #include <string>
 
@@ -38,7 +38,7 @@ int WinningSeat(const Table& table) {
 void ScoreWin(Game& game, int winner) {
   DoorConsole& con = game.Console();
   Table& table = game.table;
-  con.DoorColor(14);
+  con.DoorColor(PcColor::kYellow);
   if (winner == 1) {
     con.DoorWriteLn(game.door.info.CallerName + " is the winner!");
     const std::int32_t bertha = HandPoints(table, 2);
@@ -71,12 +71,12 @@ void ScoreLoss(Game& game) {
 void ShowScoreLines(Game& game) {
   DoorConsole& con = game.Console();
   Table& table = game.table;
-  con.DoorColor(14);
+  con.DoorColor(PcColor::kYellow);
   con.DoorWriteLn("Your score this game is " + NumberText(table.GameScore));
   LevelStats& stats = StatsOfLevel(game);
   stats.Score = WrappingAdd(stats.Score, table.GameScore);
   table.SeriesTotal = WrappingAdd(table.SeriesTotal, table.GameScore);
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWriteLn("Your total score for this series is " + NumberText(table.SeriesTotal));
 }
 

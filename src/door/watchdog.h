@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace kerblo {
 

@@ -1,5 +1,5 @@
 // The sysop's status lines on rows 24 and 25 of the local screen.
-#include "shell/status_line.h"
+#include "door/status_line.h"
 
 #include <string>
 

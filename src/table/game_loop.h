@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cards/game.h"
+#include "table/game.h"
 
 namespace kerblo {
 

@@ -1,6 +1,6 @@
 // The escape sequences of xterm, VT220 and the Linux console for the function
 // keys, with xterm's modifier parameter (2 Shift, 3 Alt, 5 Ctrl).
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <cstdlib>
 

@@ -4,16 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "cards/game.h"
+#include "table/game.h"
 
 namespace kerblo {
 
-// The PC colour a card is shown in: R 12, B 9, G 10, Y 14, W 15; -1 (no colour
-// change) for a code of no colour. By the colour nibble of a card ...
-int CardColorNumber(Card card);
+// The PC colour a card is shown in: R light red, B light blue, G light green,
+// Y yellow, W white; none (no colour change) for a code of no colour. By the
+// colour nibble of a card ...
+std::optional<PcColor> CardColor(Card card);
 // ... or by the first letter of a hand entry.
+std::optional<PcColor> EntryColor(std::string_view entry);
+// The same as PC colour numbers, -1 for none.
+int CardColorNumber(Card card);
 int EntryColorNumber(std::string_view entry);
 
 // Cursor movement, sent only with ANSI on.

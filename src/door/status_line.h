@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/door.h"
+#include "door/door.h"
 
 namespace kerblo {
 

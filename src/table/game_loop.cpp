@@ -1,34 +1,35 @@
 // PlayGame: the opening, the wait at the table and the caller's commands.
-#include "cards/game_loop.h"
+#include "table/game_loop.h"
 
 #include <string>
 
 #include "cards/card.h"
 #include "cards/computer_player.h"
+#include "table/computer_turn.h"
 #include "cards/deck.h"
 #include "cards/hand.h"
-#include "cards/remarks.h"
+#include "table/remarks.h"
 #include "cards/rules.h"
-#include "cards/scoring.h"
+#include "table/scoring.h"
 #include "cards/shuffle.h"
-#include "cards/table_display.h"
-#include "shell/prompts.h"
-#include "shell/watchdog.h"
+#include "table/table_display.h"
+#include "door/prompts.h"
+#include "door/watchdog.h"
 
 namespace kerblo {
 namespace {
 
 struct LevelChoice {
-  int color;
+  PcColor color;
   const char* item;
   const char* answer;
 };
 constexpr LevelChoice kLevels[5] = {
-    {0, "", ""},
-    {9, "   1:Insane", "Insane, of course."},
-    {12, "   2:Championship", "Championship for me."},
-    {14, "   3:Intermediate", "Intermediate, I think..."},
-    {10, "   4:Novice", "Kerblo Novice."},
+    {PcColor::kBlack, "", ""},
+    {PcColor::kLightBlue, "   1:Insane", "Insane, of course."},
+    {PcColor::kLightRed, "   2:Championship", "Championship for me."},
+    {PcColor::kYellow, "   3:Intermediate", "Intermediate, I think..."},
+    {PcColor::kLightGreen, "   4:Novice", "Kerblo Novice."},
 };
 
 // Asks for the level; 0 when the caller must leave before choosing.
@@ -41,7 +42,7 @@ std::uint8_t AskLevel(Game& game) {
     con.DoorWriteLn(kLevels[level].item);
   }
   con.DoorNewLine();
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   con.DoorWrite("Your choice? ");
   for (;;) {
     const std::uint8_t key = WaitForKey(game.door);
@@ -71,7 +72,7 @@ bool OpenGame(Game& game) {
 
   table.GraphicHand = false;
   if (con.AnsiEnabled()) {
-    con.DoorColor(11);
+    con.DoorColor(PcColor::kLightCyan);
     con.DoorWrite("Do you want your hand displayed graphicaly? ");
     table.GraphicHand = AskYesNo(game.door);
   }
@@ -168,11 +169,11 @@ void ToggleAnsiCommand(Game& game) {
   LocalScreen& screen = con.Screen();
   con.DoorToggleAnsi();
   const bool ansi = con.AnsiEnabled();
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   screen.SetTextColor(15);
   screen.SetTextBackground(0);
   con.DoorWrite("Ansi Toggled to ");
-  con.DoorColor(14);
+  con.DoorColor(PcColor::kYellow);
   con.DoorWriteLn(ansi ? "ON." : "OFF.");
   game.table.GraphicHand = ansi;
   PauseForKey(game.door);
@@ -188,7 +189,7 @@ CommandResult TableCommand(Game& game, std::uint8_t key) {
   Table& table = game.table;
   const bool callers_turn = table.CurrentSeat == 1;
   CommandResult result;
-  con.DoorColor(15);
+  con.DoorColor(PcColor::kWhite);
   switch (key) {
     case 'P':
       if (!callers_turn) break;
@@ -254,7 +255,7 @@ CommandResult TableCommand(Game& game, std::uint8_t key) {
       break;
     case 'A':
       con.DoorWriteLn("Alter Card Apearance");
-      con.DoorColor(14);
+      con.DoorColor(PcColor::kYellow);
       result.redraw = result.full = true;
       if (table.GraphicHand) {
         con.DoorWriteLn(table.WhiteCardFace ? "Graphic Card Variant 2 selected."

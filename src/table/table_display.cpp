@@ -1,21 +1,27 @@
 // Drawing the card table, piece by piece, in the order the caller's terminal
 // receives it.
-#include "cards/table_display.h"
+#include "table/table_display.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "cards/card.h"
 #include "cards/hand.h"
 #include "cards/rules.h"
-#include "shell/status_line.h"
-#include "shell/watchdog.h"
+#include "door/status_line.h"
+#include "door/watchdog.h"
 #include "terminal/ansi.h"
 #include "terminal/cp437.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
 namespace {
+
+// A card's colour, left as it is for a code of no colour.
+void SetCardColor(DoorConsole& con, std::optional<PcColor> color) {
+  if (color) con.DoorColor(*color);
+}
 
 // The card pictures, six rows of seven characters each.
 using Picture = std::array<const char*, 6>;
@@ -87,7 +93,7 @@ void DrawLevelBanner(Game& game) {
   DoorConsole& con = game.Console();
   const int level = game.table.Level;
   CursorTo(con, 1, 24);
-  con.DoorColor(15);
+  con.DoorColor(PcColor::kWhite);
   if (level >= 1 && level <= 4) {
     con.DoorWrite(ansi::Background(kBanners[level].background));
     con.DoorWrite(kBanners[level].title);
@@ -96,11 +102,11 @@ void DrawLevelBanner(Game& game) {
 }
 
 void ShowCount(DoorConsole& con, const Seat& seat) {
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite(" has ");
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   con.DoorWrite(NumberText(seat.CardCount));
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite(" card(s).   ");
   con.DoorNewLine();
 }
@@ -112,39 +118,49 @@ void RefreshCount(Seat& seat) {
 
 }  // namespace
 
-int CardColorNumber(Card card) {
+std::optional<PcColor> CardColor(Card card) {
   switch (ColorOf(card)) {
     case kColorRen:
-      return 12;
+      return PcColor::kLightRed;
     case kColorBuque:
-      return 9;
+      return PcColor::kLightBlue;
     case kColorGani:
-      return 10;
+      return PcColor::kLightGreen;
     case kColorYoren:
-      return 14;
+      return PcColor::kYellow;
     case kColorWild:
-      return 15;
+      return PcColor::kWhite;
     default:
-      return -1;
+      return std::nullopt;
   }
 }
 
-int EntryColorNumber(std::string_view entry) {
-  if (entry.empty()) return -1;
+std::optional<PcColor> EntryColor(std::string_view entry) {
+  if (entry.empty()) return std::nullopt;
   switch (entry.front()) {
     case 'R':
-      return 12;
+      return PcColor::kLightRed;
     case 'B':
-      return 9;
+      return PcColor::kLightBlue;
     case 'Y':
-      return 14;
+      return PcColor::kYellow;
     case 'G':
-      return 10;
+      return PcColor::kLightGreen;
     case 'W':
-      return 15;
+      return PcColor::kWhite;
     default:
-      return -1;
+      return std::nullopt;
   }
+}
+
+int CardColorNumber(Card card) {
+  const auto color = CardColor(card);
+  return color ? ColorNumber(*color) : -1;
+}
+
+int EntryColorNumber(std::string_view entry) {
+  const auto color = EntryColor(entry);
+  return color ? ColorNumber(*color) : -1;
 }
 
 void CursorTo(DoorConsole& con, int column, int row) {
@@ -171,15 +187,15 @@ void DrawTable(Game& game, bool full) {
 
   con.DoorWrite("Whose turn: ");
   if (table.CurrentSeat == 1) {
-    con.DoorColor(15);
+    con.DoorColor(PcColor::kWhite);
     con.DoorWriteLn("*** YOU ***          ");
   } else {
-    con.DoorColor(3);
+    con.DoorColor(PcColor::kCyan);
     con.DoorWriteLn(game.Current().Name + std::string(14, ' '));
   }
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite("Next turn : ");
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   con.DoorWriteLn(game.SeatAt(NextSeat(table)).Name + std::string(10, ' '));
 
   AnsiWrite(con, ansi::CursorDownCount(2));
@@ -196,7 +212,7 @@ void ShowCardCounts(Game& game) {
   for (int s = 2; s <= 4; ++s) {
     Seat& seat = game.SeatAt(s);
     RefreshCount(seat);
-    con.DoorColor(3);
+    con.DoorColor(PcColor::kCyan);
     if (s == current && ansi) {
       con.DoorWrite(ansi::ColorOn(15, 4) + seat.Name + ansi::Reset());
     } else {
@@ -206,9 +222,9 @@ void ShowCardCounts(Game& game) {
   }
   Seat& you = game.SeatAt(1);
   RefreshCount(you);
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   if (ansi && current == 1) con.DoorWrite(ansi::Background(4));
-  if (current == 1) con.DoorColor(15);
+  if (current == 1) con.DoorColor(PcColor::kWhite);
   con.DoorWrite(game.door.info.CallerName);  // the caller's own name, not "You"
   AnsiWrite(con, ansi::Reset());
   ShowCount(con, you);
@@ -217,9 +233,9 @@ void ShowCardCounts(Game& game) {
 void ShowTopCard(Game& game) {
   DoorConsole& con = game.Console();
   const Card top = game.table.TopCard();
-  con.DoorColor(11);
+  con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite("Top card is a ");
-  con.DoorColor(CardColorNumber(top));
+  SetCardColor(con, CardColor(top));
   con.DoorWriteLn(CardLongName(top) + ".            ");
   SaveCursor(con);
   DrawTopCard(con, top);
@@ -229,7 +245,7 @@ void ShowTopCard(Game& game) {
 
 void DrawTopCard(DoorConsole& con, Card card) {
   if (!con.AnsiEnabled()) return;
-  con.DoorColor(CardColorNumber(card));
+  SetCardColor(con, CardColor(card));
   con.DoorWrite(ansi::Background(7));
   CursorTo(con, 63, 3);
   con.DoorWrite(CardShortName(card) + " ");
@@ -256,19 +272,19 @@ void DrawDeckPicture(DoorConsole& con) {
     CursorTo(con, column, row);
     con.DoorWrite(text);
   };
-  con.DoorColor(15);
+  con.DoorColor(PcColor::kWhite);
   at(52, 6, "KERBLO!");
   const std::string bar = Repeat("█", 11);
-  con.DoorColor(12);
+  con.DoorColor(PcColor::kLightRed);
   at(50, 5, bar);
-  con.DoorColor(9);
+  con.DoorColor(PcColor::kLightBlue);
   at(50, 7, bar);
-  con.DoorColor(14);
+  con.DoorColor(PcColor::kYellow);
   at(50, 4, bar);
-  con.DoorColor(10);
+  con.DoorColor(PcColor::kLightGreen);
   at(50, 8, bar);
 
-  con.DoorColor(7);
+  con.DoorColor(PcColor::kLightGrey);
   const std::string top_edge = Repeat("▄", 11);
   const std::string bottom_edge = Repeat("▀", 11);
   at(50, 2, top_edge);
@@ -280,7 +296,7 @@ void DrawDeckPicture(DoorConsole& con) {
   at(63, 2, top_edge);
   const std::string face = Cp437FromUtf8("▌           ▐");
   for (int row = 3; row <= 9; ++row) {
-    con.DoorColor(0);
+    con.DoorColor(PcColor::kBlack);
     con.DoorWrite(ansi::Background(7));
     at(62, row, face);
     con.DoorWrite(ansi::Reset());
@@ -292,7 +308,7 @@ void ShowHand(Game& game, std::string_view hand) {
   DoorConsole& con = game.Console();
   const bool graphic = game.table.GraphicHand;
   if (!graphic) {
-    con.DoorColor(11);
+    con.DoorColor(PcColor::kLightCyan);
     con.DoorWrite("Your hand is: ");
   }
   SaveCursor(con);
@@ -315,7 +331,7 @@ void ShowHand(Game& game, std::string_view hand) {
        comma = hand.find(',', start)) {
     const std::string_view entry = hand.substr(start, comma - start + 1);
     start = comma + 1;
-    con.DoorColor(EntryColorNumber(entry));
+    SetCardColor(con, EntryColor(entry));
     if (graphic) {
       DrawHandCard(game, entry, 4 * i + r, y);
     } else {
@@ -337,18 +353,18 @@ void DrawHandCard(Game& game, std::string_view entry, int column, int row) {
   const bool white_face = game.table.WhiteCardFace;
   const std::string erase = ansi::EraseToEndOfLine();
   SaveCursor(con);
-  con.DoorColor(7);
+  con.DoorColor(PcColor::kLightGrey);
   CursorTo(con, column, row);
   if (white_face) {
     con.DoorWrite(Cp437FromUtf8(" ▄▄▄▄▄▄▄▄▄▄▄") + erase);
   } else {
-    con.DoorColor(EntryColorNumber(entry));
+    SetCardColor(con, EntryColor(entry));
     con.DoorWrite(Cp437FromUtf8("▐▀▀▀▀▀▀▀▀▀▀▀▌") + erase);
   }
   CursorTo(con, column, row + 1);
   con.DoorWrite(Cp437FromUtf8("▐           ▌") + erase);
   if (white_face) {
-    con.DoorColor(EntryColorNumber(entry));
+    SetCardColor(con, EntryColor(entry));
     con.DoorWrite(ansi::Background(7));
   }
   CursorTo(con, column + 1, row + 1);
@@ -365,11 +381,11 @@ void ShowPrompt(Game& game) {
   std::int32_t time_left = 0;
   CheckTime(game.door, time_on, time_left);
   CursorTo(con, 1, 18);
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   con.DoorWrite("(");
-  con.DoorColor(14);
+  con.DoorColor(PcColor::kYellow);
   con.DoorWrite(MinutesText(time_left));
-  con.DoorColor(3);
+  con.DoorColor(PcColor::kCyan);
   con.DoorWrite(") What do you do? [?=Help] ");
 }
 

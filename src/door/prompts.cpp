@@ -1,7 +1,7 @@
 // PauseForKey, ReadLine and AskYesNo: each waits through the watchdog.
-#include "shell/prompts.h"
+#include "door/prompts.h"
 
-#include "shell/watchdog.h"
+#include "door/watchdog.h"
 
 namespace kerblo {
 
@@ -16,7 +16,7 @@ void PauseForKey(Door& door) {
       con.ReadRemoteByte(discarded);
     }
   }
-  con.DoorColor(9);
+  con.DoorColor(PcColor::kLightBlue);
   con.DoorWrite("[Pause]");
   WaitForKey(door);
   con.DoorWrite("\b \b\b \b\b \b\b \b\b \b\b \b\b \b");
@@ -26,9 +26,9 @@ std::string ReadLine(Door& door, std::uint8_t max_len, bool masked) {
   std::string text;
   if (door.state.LeaveNow) return text;
   DoorConsole& con = door.console;
-  con.DoorColor(15);
+  con.DoorColor(PcColor::kWhite);
   con.DoorWrite("[" + std::string(max_len, ' ') + "]" + std::string(max_len + 1u, '\b'));
-  con.DoorColor(7);
+  con.DoorColor(PcColor::kLightGrey);
   bool finished = false;
   while (!finished && !door.state.LeaveNow) {
     const std::uint8_t key = WaitForKey(door);
@@ -52,7 +52,7 @@ std::string ReadLine(Door& door, std::uint8_t max_len, bool masked) {
 
 bool AskYesNo(Door& door) {
   DoorConsole& con = door.console;
-  con.DoorColor(15);
+  con.DoorColor(PcColor::kWhite);
   con.DoorWrite("(Yes/No)");
   std::uint8_t key = 0;
   while (!door.state.LeaveNow && key != 'Y' && key != 'N') key = WaitForKey(door);

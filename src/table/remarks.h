@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "cards/game.h"
+#include "table/game.h"
 #include "terminal/door_console.h"
 
 namespace kerblo {

@@ -1,5 +1,5 @@
 // The watchdog rules and the one key wait every prompt uses.
-#include "shell/watchdog.h"
+#include "door/watchdog.h"
 
 #include <algorithm>
 
@@ -32,7 +32,7 @@ void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left) {
   if (carrier_gone) {
     door.state.LeaveNow = true;
     door.state.ExitReason = kReasonCarrier;
-    door.console.DoorColor(12);
+    door.console.DoorColor(PcColor::kLightRed);
     door.console.DoorWriteLn("KERBLO: Loss of carrier.");
   }
   const std::int64_t end = static_cast<std::int64_t>(start) + AllowedSeconds(door);
