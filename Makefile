@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all play test build build-asan deps bench clean install
+.PHONY: all play test build build-asan deps bench clean install lint fuzz format
 
 all: build
 
@@ -15,7 +15,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERBLO_SANITIZE=ON -DKERBLO_WERROR=$(WERROR) >/dev/null
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERBLO_SANITIZE=ON -DKERBLO_WERROR=$(WERROR) -DKERBLO_LINK_COMPILE_COMMANDS=OFF >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
 play: build
@@ -27,11 +27,28 @@ test: build build-asan
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERBLO_BENCH=ON -DKERBLO_TESTS=OFF >/dev/null
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERBLO_BENCH=ON -DKERBLO_TESTS=OFF -DKERBLO_LINK_COMPILE_COMMANDS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
+
+# clang-tidy over the programs, the tests and the benchmarks (it needs only the
+# compile commands of a configured build, not a built one).
+lint: deps
+	cmake -S . -B build-lint -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERBLO_BENCH=ON -DKERBLO_LINK_COMPILE_COMMANDS=OFF >/dev/null
+	tools/lint build-lint
+
+# Every fuzz target (clang's libFuzzer) for FUZZ_SECONDS each, from its saved corpus.
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLO_FUZZ=ON -DKERBLO_TESTS=OFF -DKERBLO_LINK_COMPILE_COMMANDS=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	tools/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
+# Formats every file out of format in place (the test run only checks).
+format: deps
+	tools/check-format --fix
 
 install: build
 	cmake --install build
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz build-lint
