@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all play test build build-asan deps bench clean install
+.PHONY: all play test build build-asan deps bench clean install deb
 
 all: build
 
@@ -30,8 +30,15 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERBLO_BENCH=ON -DKERBLO_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 
+# Stripped programs, the help text, the manual pages and the documentation,
+# under /usr/local unless PREFIX says otherwise.
+PREFIX ?= /usr/local
 install: build
-	cmake --install build
+	cmake --install build --strip --prefix $(PREFIX)
+
+# A Debian package of the same, build/kerblo_<version>_<arch>.deb.
+deb: build
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-asan build-bench
