@@ -4,64 +4,70 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kerblo {
 namespace {
 
-struct PlaceCase {
-  const char* what;
-  GamePlaceFacts facts;
-  GamePlace expected;
-};
-
 constexpr auto kNone = std::nullopt;
 const GamePlace kHere{"./kerblo", "", ""};
+// An installed tree under /usr, and one under /opt.
+const std::set<std::string> kUsr{"/usr/bin/kerblo", "/usr/share/kerblo/how2play.doc"};
+const std::set<std::string> kOpt{"/opt/k/bin/kerblo", "/opt/k/share/kerblo/how2play.doc"};
 
 GamePlace Installed(const std::string& data_directory) {
   return {"/usr/bin/kerblo", data_directory, "/usr/share/kerblo/how2play.doc"};
 }
 
-TEST(GamePlace, ChoiceFollowsTheCurrentDirectoryTheEnvironmentAndTheInstalledCopy) {
+struct PlaceCase {
+  const char* what;
+  std::set<std::string> existing;
+  std::optional<std::string> xdg_data_home;
+  std::optional<std::string> home;
+  std::string executable_directory;
+  GamePlace expected;
+};
+
+std::set<std::string> With(std::set<std::string> paths, const std::string& more) {
+  paths.insert(more);
+  return paths;
+}
+
+TEST(GamePlace, ChoiceFollowsTheCurrentDirectoryTheEnvironmentAndTheInstalledTree) {
   const PlaceCase cases[] = {
-      {"a kerblo in the current directory wins over everything",
-       {true, "/x/data", "/home/pat", "/usr/bin", true},
-       kHere},
-      {"XDG_DATA_HOME names the data home",
-       {false, "/x/data", "/home/pat", "/usr/bin", true},
+      {"a kerblo in the current directory wins over everything", With(kUsr, "./kerblo"),
+       "/x/data", "/home/pat", "/usr/bin", kHere},
+      {"XDG_DATA_HOME names the data home", kUsr, "/x/data", "/home/pat", "/usr/bin",
        Installed("/x/data/kerblo")},
-      {"a trailing slash and dot parts are tidied",
-       {false, "/x/./data/", "/home/pat", "/usr/bin/", true},
+      {"a trailing slash and dot parts are tidied", kUsr, "/x/./data/", "/home/pat", "/usr/bin/",
        Installed("/x/data/kerblo")},
-      {"without XDG_DATA_HOME, ~/.local/share",
-       {false, kNone, "/home/pat", "/usr/bin", true},
+      {"without XDG_DATA_HOME, ~/.local/share", kUsr, kNone, "/home/pat", "/usr/bin",
        Installed("/home/pat/.local/share/kerblo")},
-      {"an empty XDG_DATA_HOME counts as unset",
-       {false, "", "/home/pat", "/usr/bin", true},
+      {"an empty XDG_DATA_HOME counts as unset", kUsr, "", "/home/pat", "/usr/bin",
        Installed("/home/pat/.local/share/kerblo")},
-      {"a relative XDG_DATA_HOME is ignored",
-       {false, "data", "/home/pat", "/usr/bin", true},
+      {"a relative XDG_DATA_HOME is ignored", kUsr, "data", "/home/pat", "/usr/bin",
        Installed("/home/pat/.local/share/kerblo")},
-      {"no home at all: the current directory, as ever",
-       {false, kNone, kNone, "/usr/bin", true},
-       kHere},
-      {"a relative HOME is no home",
-       {false, kNone, "pat", "/usr/bin", true},
-       kHere},
-      {"no kerblo beside fireside: the current directory",
-       {false, "/x/data", "/home/pat", "/usr/bin", false},
-       kHere},
-      {"fireside's own directory unknown: the current directory",
-       {false, "/x/data", "/home/pat", "", true},
-       kHere},
-      {"another prefix: its kerblo and its share directory",
-       {false, kNone, "/home/pat", "/opt/games/kerblo/bin", true},
-       {"/opt/games/kerblo/bin/kerblo", "/home/pat/.local/share/kerblo",
-        "/opt/games/kerblo/share/kerblo/how2play.doc"}},
+      {"no home at all: the current directory, as ever", kUsr, kNone, kNone, "/usr/bin", kHere},
+      {"a relative HOME is no home", kUsr, kNone, "pat", "/usr/bin", kHere},
+      {"no kerblo beside fireside: not an installed tree", {"/usr/share/kerblo/how2play.doc"},
+       "/x/data", "/home/pat", "/usr/bin", kHere},
+      {"no installed help text (a build tree): not an installed tree", {"/usr/bin/kerblo"},
+       "/x/data", "/home/pat", "/usr/bin", kHere},
+      {"fireside's own directory unknown", kUsr, "/x/data", "/home/pat", "", kHere},
+      {"another prefix: its kerblo and its share directory", kOpt, kNone, "/home/pat",
+       "/opt/k/bin",
+       {"/opt/k/bin/kerblo", "/home/pat/.local/share/kerblo",
+        "/opt/k/share/kerblo/how2play.doc"}},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const GamePlace place = ChooseGamePlace(c.facts);
+    GamePlaceFacts facts;
+    facts.xdg_data_home = c.xdg_data_home;
+    facts.home = c.home;
+    facts.executable_directory = c.executable_directory;
+    facts.exists = [&c](const std::string& path) { return c.existing.count(path) > 0; };
+    const GamePlace place = ChooseGamePlace(facts);
     EXPECT_EQ(place.game_path, c.expected.game_path);
     EXPECT_EQ(place.data_directory, c.expected.data_directory);
     EXPECT_EQ(place.installed_help, c.expected.installed_help);

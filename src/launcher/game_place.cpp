@@ -17,11 +17,15 @@ bool UsableDirectory(const std::optional<std::string>& value) {
 }  // namespace
 
 GamePlace ChooseGamePlace(const GamePlaceFacts& facts) {
-  GamePlace here{kGamePath, "", ""};
-  if (facts.local_game_exists || facts.executable_directory.empty() ||
-      !facts.installed_game_exists) {
-    return here;
-  }
+  const GamePlace here{kGamePath, "", ""};
+  if (facts.exists(kGamePath) || facts.executable_directory.empty()) return here;
+
+  const fs::path programs = facts.executable_directory;
+  const std::string game = (programs / kGameName).lexically_normal().string();
+  const std::string help =
+      (programs / ".." / "share" / kDataDirectoryName / kHelpFileName).lexically_normal().string();
+  if (!facts.exists(game) || !facts.exists(help)) return here;
+
   fs::path data_home;
   if (UsableDirectory(facts.xdg_data_home)) {
     data_home = *facts.xdg_data_home;
@@ -30,13 +34,7 @@ GamePlace ChooseGamePlace(const GamePlaceFacts& facts) {
   } else {
     return here;
   }
-  const fs::path programs = facts.executable_directory;
-  GamePlace place;
-  place.game_path = (programs / kGameName).lexically_normal().string();
-  place.data_directory = (data_home / kDataDirectoryName).lexically_normal().string();
-  place.installed_help =
-      (programs / ".." / "share" / kDataDirectoryName / kHelpFileName).lexically_normal().string();
-  return place;
+  return {game, (data_home / kDataDirectoryName).lexically_normal().string(), help};
 }
 
 }  // namespace kerblo

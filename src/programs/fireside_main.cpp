@@ -45,13 +45,10 @@ std::optional<std::string> Environment(const char* name) {
 kerblo::GamePlace FindGamePlace() {
   using namespace kerblo;
   GamePlaceFacts facts;
-  facts.local_game_exists = PathExists(kGamePath);
   facts.xdg_data_home = Environment("XDG_DATA_HOME");
   facts.home = Environment("HOME");
   facts.executable_directory = ExecutableDirectory();
-  facts.installed_game_exists =
-      !facts.executable_directory.empty() &&
-      PathExists(facts.executable_directory + "/" + kGameName);
+  facts.exists = PathExists;
   return ChooseGamePlace(facts);
 }
 
