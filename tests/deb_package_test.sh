@@ -27,7 +27,7 @@ expected=(/usr/bin/kerblo /usr/bin/fireside /usr/share/man/man6/kerblo.6.gz
           /usr/share/man/man6/fireside.6.gz /usr/share/kerblo/how2play.doc
           /usr/share/doc/kerblo/README.md)
 for page in "$source_dir"/docs/*.md; do
-  [ -e "$page" ] && expected+=("/usr/share/doc/kerblo/$(basename "$page")")
+  [ -e "$page" ] && expected+=("/usr/share/doc/kerblo/docs/$(basename "$page")")
 done
 for file in "${expected[@]}"; do
   grep -qxF "$file" "$scratch/files" || fail "$file is not in the package"
