@@ -78,11 +78,8 @@ TEST(ProgramFiresideInstalled, PlaysInTheDataDirectoryWithTheInstalledGameAndHel
   // A whole game, to its score.
   constexpr int kLevel = 4;
   ScriptedPlayer player(*fireside, {.level = '0' + kLevel, .graphic_hand = false});
-  player.StartGame();
-  ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
-  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kGameOver);
-  const auto score = player.GameScore();
-  ASSERT_TRUE(score.has_value());
+  std::int32_t score = 0;
+  ASSERT_TRUE(PlayWholeGame(player, score, seconds(20)));
 
   // The help text is the installed one: its first page, then back to the menu.
   talk.Mark();
@@ -104,8 +101,8 @@ TEST(ProgramFiresideInstalled, PlaysInTheDataDirectoryWithTheInstalledGameAndHel
   written.GraphicsMode = "GR";
   EXPECT_EQ(ReadWhole(data / "FIRESIDE.SYS"), FormatDoorFile(written));
   EXPECT_EQ(Describe(ReadRecordFile((data / "KERBLO.DAT").string())),
-            Describe(std::vector<PlayerRecord>{AfterGames("Pat Jones", kLevel, {*score})}));
-  EXPECT_TRUE(BulletinsList(data, {AfterGames("Pat Jones", kLevel, {*score})}));
+            Describe(std::vector<PlayerRecord>{AfterGames("Pat Jones", kLevel, {score})}));
+  EXPECT_TRUE(BulletinsList(data, {AfterGames("Pat Jones", kLevel, {score})}));
   EXPECT_TRUE(fs::is_symlink(data / "how2play.doc"));
   EXPECT_EQ(fs::read_symlink(data / "how2play.doc"),
             (prefix.Path() / "share" / "kerblo" / "how2play.doc").lexically_normal());
