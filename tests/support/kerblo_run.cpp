@@ -14,8 +14,11 @@ const std::string& KerbloProgram() {
 
 std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args,
                                         const std::filesystem::path& dir,
-                                        std::vector<std::pair<std::string, std::string>> env) {
+                                        std::vector<std::pair<std::string, std::string>> env,
+                                        KerbloStreams streams) {
   PtySession::Options options;
+  options.stdout_fd = streams.stdout_fd;
+  options.stderr_fd = streams.stderr_fd;
   options.program = KerbloProgram();
   options.args = std::move(args);
   options.working_directory = dir.string();
