@@ -39,14 +39,7 @@ constexpr const char* kUsage =
 
 // A BBS caller on COM1 at 2400 bit/s, with ANSI graphics or without.
 void PutDoorFile(const ScratchDir& dir, const std::string& graphics) {
-  DoorInfo info = LauncherDefaults("Ada Lovelace");
-  info.PortText = "COM1:";
-  info.PortNumber = 1;
-  info.ConnectBps = 2400;
-  info.PortBps = 2400;
-  info.NodeNumber = 1;
-  info.SecondsLeft = 3600;
-  info.MinutesLeft = 60;
+  DoorInfo info = BbsCallerDoorInfo("Ada Lovelace", 1);
   info.GraphicsMode = graphics;
   dir.Put("DOOR.SYS", FormatDoorFile(info));
 }

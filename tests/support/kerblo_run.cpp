@@ -29,6 +29,19 @@ std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args,
   return session;
 }
 
+DoorInfo BbsCallerDoorInfo(const std::string& name, int port) {
+  DoorInfo info = LauncherDefaults(name);
+  info.PortText = "COM" + std::to_string(port) + ":";
+  info.PortNumber = static_cast<std::uint16_t>(port);
+  info.ConnectBps = 2400;
+  info.PortBps = 2400;
+  info.NodeNumber = 1;
+  info.SecondsLeft = 3600;
+  info.MinutesLeft = 60;
+  info.GraphicsMode = "GR";
+  return info;
+}
+
 void PutLauncherDoorFile(const ScratchDir& dir, const std::string& name,
                          const std::string& graphics) {
   DoorInfo info = LauncherDefaults(name);
