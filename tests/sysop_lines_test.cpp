@@ -78,9 +78,8 @@ TEST(SysopLines, ALineIsSentOnlyWhenItEnds) {
   SysopLines lines(SysopStream{&sink, false, false, false});
   EXPECT_TRUE(lines.Write("begun", kWhite));
   EXPECT_EQ(sink.out, "");
-  lines.Discard();
-  EXPECT_TRUE(lines.Write("next\r\n", kWhite));
-  EXPECT_EQ(sink.out, "next\n");
+  EXPECT_TRUE(lines.Write(", ended\r\n", kWhite));
+  EXPECT_EQ(sink.out, "begun, ended\n");
   sink.accept = false;
   EXPECT_FALSE(lines.Write("lost\r\n", kWhite)) << "a stream that takes nothing is reported";
 }

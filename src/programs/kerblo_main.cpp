@@ -41,8 +41,8 @@ constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
 // The caller is on standard input and output when the port named on the command
-// line is set to "stdio": then the local screen stays silent from the first
-// line on and there are no local keys.
+// line is set to "stdio": then the local screen stays silent, the sysop's lines
+// go to standard error and there are no local keys.
 bool CallerOnStandardIo(const std::vector<std::string>& args) {
   if (args.size() < 2) return false;
   const auto port = kerblo::ReadWholeNumber(args[1], 1, 4);

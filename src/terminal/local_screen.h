@@ -25,8 +25,8 @@ class TerminalSink {
 
 class LocalScreen {
  public:
-  // sink may be null: the local screen is then silent (the caller is on stdio).
-  // utf8: translate CP437 to UTF-8 glyphs for the terminal. The terminal is the
+  // sink may be null: the local screen is then silent (the caller is on stdio,
+  // or standard output is not a terminal). utf8: translate CP437 to UTF-8 glyphs for the terminal. The terminal is the
   // model's from the first byte.
   LocalScreen(TerminalSink* sink, bool utf8);
   // Until TakeOver, direct-console text goes to lines, line by line, and sink

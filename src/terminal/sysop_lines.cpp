@@ -36,11 +36,6 @@ bool SysopLines::Write(std::string_view cp437, std::uint8_t attr) {
   return sent;
 }
 
-void SysopLines::Discard() {
-  pending_.clear();
-  color_ = -1;
-}
-
 bool SysopLines::SendLine() {
   std::string line;
   line.swap(pending_);

@@ -28,8 +28,6 @@ class SysopLines {
   // control bytes show as blanks, as the PC screen shows them. False when the
   // stream did not take a line.
   bool Write(std::string_view cp437, std::uint8_t attr);
-  // Forgets a line that was begun but not ended.
-  void Discard();
 
  private:
   bool SendLine();
