@@ -26,8 +26,8 @@ class TerminalSink {
 class LocalScreen {
  public:
   // sink may be null: the local screen is then silent (the caller is on stdio,
-  // or standard output is not a terminal). utf8: translate CP437 to UTF-8 glyphs for the terminal. The terminal is the
-  // model's from the first byte.
+  // or standard output is not a terminal). utf8: translate CP437 to UTF-8
+  // glyphs for the terminal. The terminal is the model's from the first byte.
   LocalScreen(TerminalSink* sink, bool utf8);
   // Until TakeOver, direct-console text goes to lines, line by line, and sink
   // (null: the visit is not drawn anywhere) is sent nothing.
