@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/watchdog.h"
 #include "support/door_rig.h"
+#include "terminal/ansi.h"
 #include "terminal/cp437.h"
 
 namespace kerblo {
@@ -20,7 +21,7 @@ using testing::DoorRig;
 
 // A rig whose door file reads as info, with hooks that record what they did.
 struct StartupRig : DoorRig {
-  StartupRig() {
+  explicit StartupRig(bool lines_apart = false) : DoorRig(lines_apart) {
     info.PortText = "COM2:";
     info.PortNumber = 2;
     info.NodeNumber = 1;
@@ -304,8 +305,8 @@ TEST(StartupFailures, EndWithTheirCodesAfterTheirMessage) {
     rig.WireAll();
     rig.menu_code = 100;
     EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 100);
-    EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open 2 19200", "load", "menu",
-                                                   "close"}));
+    EXPECT_EQ(rig.calls,
+              (std::vector<std::string>{"read DOOR.SYS", "open 2 19200", "load", "menu", "close"}));
   }
 }
 
@@ -341,6 +342,44 @@ TEST(StartupFailures, ALocalConsoleThatTakesNoTextEndsTheProgramWithAWriteFault)
     EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "30"}), 101);
     EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open", "close"}));
     EXPECT_EQ(rig.line.sent, "") << "the caller is never greeted";
+  }
+}
+
+TEST(StartupLocalScreen, TakenOverWhenTheVisitBeginsAndLeftTidyHoweverItEnds) {
+  const std::string tidy_end = ansi::EraseToEndOfScreen();
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int load_code;
+    int exit_code;
+    bool visit;
+  } cases[] = {
+      {"usage", {"/?", "2"}, 0, 0, false},
+      {"bad port", {"DOOR.SYS", "x"}, 0, 5, false},
+      {"a visit", {"DOOR.SYS", "2", "30"}, 0, 0, true},
+      {"a record file that fails", {"DOOR.SYS", "2"}, 100, 100, true},
+  };
+  for (const auto& c : cases) {
+    StartupRig rig(/*lines_apart=*/true);
+    rig.WireAll();
+    rig.load_code = c.load_code;
+    EXPECT_EQ(rig.Run(c.args), c.exit_code) << c.what;
+    EXPECT_EQ(
+        rig.sysop.out.rfind("\nChampionship Kerblo version 1.00\nRelease Date: [1992.09.10]\n", 0),
+        0u)
+        << c.what << ": " << rig.sysop.out;
+    EXPECT_EQ(rig.sysop.out.find("Active at"), std::string::npos) << c.what;
+    if (!c.visit) {
+      EXPECT_EQ(rig.sink.out, "") << c.what << ": the terminal is never drawn on";
+      continue;
+    }
+    const std::string limit =
+        c.load_code == 0 ? "KERBLO: Time Limit of 30 minute(s) in effect.\n" : "\n";
+    EXPECT_TRUE(rig.sysop.out.ends_with("KERBLO: Comport opened at COM2:19200,N,8,1.\n" + limit))
+        << c.what << ": " << rig.sysop.out;
+    EXPECT_EQ(rig.sink.out.rfind(ansi::ClearScreen(), 0), 0u) << c.what << ": cleared first";
+    EXPECT_TRUE(rig.LocalShows("Active at ")) << c.what;
+    EXPECT_TRUE(rig.sink.out.ends_with(tidy_end)) << c.what << ": left tidy";
   }
 }
 

@@ -15,6 +15,7 @@
 #include "help/text_pager.h"
 #include "platform/line_device_open.h"
 #include "platform/line_device_wake.h"
+#include "platform/local_outputs.h"
 #include "platform/poll_waiter.h"
 #include "platform/signals.h"
 #include "platform/standard_fds.h"
@@ -29,7 +30,6 @@
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
-#include "terminal/ansi.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"
 #include "terminal/serial_port.h"
@@ -38,10 +38,11 @@ namespace {
 
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
 
 // The caller is on standard input and output when the port named on the command
-// line is set to "stdio": then the local screen stays silent from the first
-// line on and there are no local keys.
+// line is set to "stdio": then the local screen stays silent, the sysop's lines
+// go to standard error and there are no local keys.
 bool CallerOnStandardIo(const std::vector<std::string>& args) {
   if (args.size() < 2) return false;
   const auto port = kerblo::ReadWholeNumber(args[1], 1, 4);
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
   const bool caller_on_stdio = CallerOnStandardIo(args);
 
   TerminalOutput output(kStandardOutput);
+  TerminalOutput errors(kStandardError);
   const bool utf8 = UsesUtf8Locale();
+  const LocalOutputs local = ChooseLocalOutputs(caller_on_stdio, utf8, output, errors);
   std::optional<RawTerminal> raw;
   std::unique_ptr<Keyboard> keyboard;
   TerminalKeyboard* local_keys = nullptr;
@@ -71,11 +74,9 @@ int main(int argc, char** argv) {
     auto keys = std::make_unique<TerminalKeyboard>(kStandardInput);
     local_keys = keys.get();
     keyboard = std::move(keys);
-    // The screen model starts blank with the cursor at the top left: so does the
-    // terminal.
-    output.Emit(ansi::ClearScreen() + ansi::CursorTo(1, 1));
   }
-  LocalScreen screen(caller_on_stdio ? nullptr : &output, utf8);
+  // The terminal is cleared for the model only when the visit begins.
+  LocalScreen screen(local.screen, utf8, local.lines);
   // The serial rings are ready before the console; the receiver raises the wake
   // so that a key from the caller ends the main line's poll at once.
   EventFdWake line_wake;

@@ -81,7 +81,30 @@ int FatalWithPortOpen(Door& door, const DoorHooks& hooks, bool port_open, int co
   return code;
 }
 
+// From "Active at" to the end of the visit; returns the exit code.
+int Visit(Door& door, const DoorHooks& hooks, bool port_open) {
+  DoorConsole& console = door.console;
+  console.DoorColor(kLightCyan);
+  if (!door.state.LauncherMode) WriteActiveAt(console, door.info);
+  WriteIntroduction(console);
+  WriteWelcome(console, door.info);
+
+  if (hooks.load_player) {
+    if (const int code = hooks.load_player(door); code != 0) {
+      return FatalWithPortOpen(door, hooks, port_open, code);
+    }
+  }
+  if (hooks.main_menu) {
+    if (const int code = hooks.main_menu(door); code != 0) {
+      return FatalWithPortOpen(door, hooks, port_open, code);
+    }
+  }
+  return LeaveDoor(door, hooks, port_open);
+}
+
 }  // namespace
+
+void LeaveLocalScreenTidy(LocalScreen& screen) { screen.LeaveTidy(); }
 
 bool ShowUsage(LocalScreen& screen) {
   static constexpr const char* kUsage[] = {
@@ -236,22 +259,12 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
     return FatalWithPortOpen(door, hooks, port_open, kExitLocalWriteFault);
   }
 
-  console.DoorColor(kLightCyan);
-  if (!state.LauncherMode) WriteActiveAt(console, info);
-  WriteIntroduction(console);
-  WriteWelcome(console, info);
-
-  if (hooks.load_player) {
-    if (const int code = hooks.load_player(door); code != 0) {
-      return FatalWithPortOpen(door, hooks, port_open, code);
-    }
-  }
-  if (hooks.main_menu) {
-    if (const int code = hooks.main_menu(door); code != 0) {
-      return FatalWithPortOpen(door, hooks, port_open, code);
-    }
-  }
-  return LeaveDoor(door, hooks, port_open);
+  // The sysop's lines were written at the terminal's cursor; from here on the
+  // local screen is the visit's.
+  screen.TakeOver();
+  const int code = Visit(door, hooks, port_open);
+  LeaveLocalScreenTidy(screen);
+  return code;
 }
 
 }  // namespace kerblo

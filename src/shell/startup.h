@@ -42,7 +42,8 @@ struct DoorHooks {
 
 // Runs the whole program on args (the arguments after the program's name) and
 // returns its exit code. Sysop-only texts go to the local screen's direct
-// console; from "Active at" on everything goes through the door console.
+// console, as plain lines until the visit takes the local screen over; from
+// "Active at" on everything goes through the door console.
 int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& hooks);
 
 // The usage text, on the direct console of the local screen. False when the
@@ -56,5 +57,9 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open);
 
 // The lines for ExitReason, written through the door console.
 void WriteLeavingLines(Door& door);
+
+// The last step of a visit, however it ended: the local terminal is handed back
+// tidy, with the status rows gone and the cursor below the last text.
+void LeaveLocalScreenTidy(LocalScreen& screen);
 
 }  // namespace kerblo

@@ -21,6 +21,8 @@ std::string CursorDownCount(int lines);  // "\e[nB" with the count always writte
 std::string ColorOn(int pc_color, int background);
 inline std::string ClearScreen() { return "\x1b[2J"; }
 inline std::string EraseToEndOfLine() { return "\x1b[K"; }
+// Erases from the cursor to the end of the screen.
+inline std::string EraseToEndOfScreen() { return "\x1b[J"; }
 inline std::string SaveCursor() { return "\x1b[s"; }
 inline std::string RestoreCursor() { return "\x1b[u"; }
 inline std::string Reset() { return "\x1b[0m"; }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "doorfile/door_info.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
 
@@ -16,11 +17,23 @@ namespace kerblo::testing {
 // The path of the kerblo program this build made.
 const std::string& KerbloProgram();
 
+// Descriptors kerblo gets as its standard output and error in place of its pty
+// (-1: the pty).
+struct KerbloStreams {
+  int stdout_fd = -1;
+  int stderr_fd = -1;
+};
+
 // Starts kerblo with args in dir; null (with the reason reported as a test
 // failure) when it could not be started.
 std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args,
                                         const std::filesystem::path& dir,
-                                        std::vector<std::pair<std::string, std::string>> env = {});
+                                        std::vector<std::pair<std::string, std::string>> env = {},
+                                        KerbloStreams streams = {});
+
+// The door file a BBS writes for a caller who came in at 2400 bps on COM<port>
+// of node 1, with an hour left and ANSI graphics.
+DoorInfo BbsCallerDoorInfo(const std::string& name, int port);
 
 // Writes FIRESIDE.SYS into dir: the launcher's defaults for name, with the given
 // graphics answer ("GR" or "NG").

@@ -256,6 +256,8 @@ std::unique_ptr<PtySession> PtySession::Start(const Options& options, std::strin
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) fail(3);
     if (dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) fail(3);
+    if (options.stdout_fd >= 0 && dup2(options.stdout_fd, 1) < 0) fail(3);
+    if (options.stderr_fd >= 0 && dup2(options.stderr_fd, 2) < 0) fail(3);
     if (slave > 2) close(slave);
     if (directory != nullptr && chdir(directory) != 0) fail(1);
     execve(argv[0], argv.data(), envp.data());

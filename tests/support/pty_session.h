@@ -98,6 +98,10 @@ class PtySession : public PtyEndpoint {
     int rows = VtermScreen::kRows;
     int columns = VtermScreen::kColumns;
     bool answer_queries = true;  // the screen answers cursor position requests
+    // Descriptors the program gets as its standard output and standard error in
+    // place of the pty (-1: the pty). The test keeps and closes its own copies.
+    int stdout_fd = -1;
+    int stderr_fd = -1;
   };
 
   // Starts the program; on failure returns null and sets error.
