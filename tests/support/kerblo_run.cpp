@@ -14,12 +14,14 @@ const std::string& KerbloProgram() {
 
 std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args,
                                         const std::filesystem::path& dir,
-                                        std::vector<std::pair<std::string, std::string>> env) {
+                                        std::vector<std::pair<std::string, std::string>> env,
+                                        std::vector<std::pair<int, int>> inherit) {
   PtySession::Options options;
   options.program = KerbloProgram();
   options.args = std::move(args);
   options.working_directory = dir.string();
   options.env = std::move(env);
+  options.inherit = std::move(inherit);
   std::string error;
   auto session = PtySession::Start(options, &error);
   EXPECT_NE(session, nullptr) << error;

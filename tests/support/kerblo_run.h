@@ -16,11 +16,13 @@ namespace kerblo::testing {
 // The path of the kerblo program this build made.
 const std::string& KerbloProgram();
 
-// Starts kerblo with args in dir; null (with the reason reported as a test
-// failure) when it could not be started.
+// Starts kerblo with args in dir, with the descriptors given to it by inherit (as
+// PtySession::Options::inherit has them); null (with the reason reported as a
+// test failure) when it could not be started.
 std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args,
                                         const std::filesystem::path& dir,
-                                        std::vector<std::pair<std::string, std::string>> env = {});
+                                        std::vector<std::pair<std::string, std::string>> env = {},
+                                        std::vector<std::pair<int, int>> inherit = {});
 
 // Writes FIRESIDE.SYS into dir: the launcher's defaults for name, with the given
 // graphics answer ("GR" or "NG").
