@@ -82,14 +82,14 @@ TEST(ParseDoor32File, EachKindNamesItsLineWithEitherLineEnd) {
       {"2", "7", "38400", "telnet:7", 7, 38400},
       {"2", "2147483647", "2147483647", "telnet:2147483647", 2147483647, 2147483647},
   };
-  for (const char* end : {"\r\n", "\n"}) {
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
     for (const auto& c : cases) {
       auto lines = SampleLines();
       lines[0] = c.kind;
       lines[1] = c.descriptor;
       lines[2] = c.speed;
       const std::string what = std::string("kind ") + c.kind + " fd " + c.descriptor +
-                               (end[1] == '\0' ? " LF" : " CR LF");
+                               (end == "\n" ? " LF" : end == "\r" ? " CR" : " CR LF");
       DoorInfo info;
       const auto result = Parse(Join(lines, end), info);
       ASSERT_TRUE(result.ok) << what << ": " << result.message;

@@ -27,18 +27,17 @@ constexpr std::int64_t kFirstInheritedDescriptor = 3;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// Up to the first kDoor32Lines lines: each ends at LF, with a CR right before it
-// belonging to the line end; a last line without its LF still counts.
+// Up to the first kDoor32Lines lines: each ends at CR LF or LF (or a CR alone,
+// so that no text keeps a line end); a last line without its end still counts.
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
   std::vector<std::string_view> lines;
   while (!bytes.empty() && lines.size() < kDoor32Lines) {
-    const std::size_t lf = bytes.find('\n');
-    std::string_view line = bytes.substr(0, lf);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    bytes.remove_prefix(lf + 1);
+    const std::size_t end = bytes.find_first_of("\r\n");
+    lines.push_back(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    const bool cr_lf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    bytes.remove_prefix(end + (cr_lf ? 2 : 1));
   }
   return lines;
 }

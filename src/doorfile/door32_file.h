@@ -21,8 +21,8 @@ enum Door32Line : int {
 // is the single digit 0, 1 or 2.
 bool IsDoor32File(std::string_view bytes);
 
-// Parses a DOOR32.SYS: 11 lines ended by CR LF or LF (byte 26 ends the file and
-// lines after the 11th are ignored). The fields the file does not give take the
+// Parses a DOOR32.SYS: 11 lines ended by CR LF or LF, or a lone CR (byte 26 ends
+// the file and lines after the 11th are ignored). The fields the file does not give take the
 // launcher's defaults. A missing line, a number out of range, or a descriptor
 // 0 to 2 for a line that is not local is an error with exit code 2 and the
 // DOOR.SYS format message.
