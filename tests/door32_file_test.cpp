@@ -14,10 +14,13 @@
 #include "doorfile/door_file.h"
 #include "doorfile/door_info.h"
 #include "platform/inherited_descriptor.h"
+#include "support/door_file_check.h"
 #include "support/scratch_dir.h"
 
 namespace kerblo {
 namespace {
+
+using testing::JoinLines;
 
 const char kFormatError[] = "\xfe Error in DOOR.SYS format in \"DOOR32.SYS\".";
 
@@ -27,16 +30,10 @@ std::vector<std::string> SampleLines() {
           "Sparky", "100",    "45",    "1",                "3"};
 }
 
-std::string Join(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
-  std::string out;
-  for (const auto& line : lines) out += line + std::string(end);
-  return out;
-}
-
 std::string SampleWith(int line, const std::string& value) {
   auto lines = SampleLines();
   lines[static_cast<std::size_t>(line - 1)] = value;
-  return Join(lines);
+  return JoinLines(lines);
 }
 
 DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int32_t file_time = 0) {
@@ -45,7 +42,7 @@ DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int32_t file_t
 
 TEST(ParseDoor32File, ReadsEveryFieldItGivesAndTheLaunchersDefaultsForTheRest) {
   DoorInfo info;
-  const auto result = Parse(Join(SampleLines()), info, 86398);
+  const auto result = Parse(JoinLines(SampleLines()), info, 86398);
   ASSERT_TRUE(result.ok) << result.message;
 
   DoorInfo expected = LauncherDefaults("Sparky");
@@ -91,7 +88,7 @@ TEST(ParseDoor32File, EachKindNamesItsLineWithEitherLineEnd) {
       const std::string what = std::string("kind ") + c.kind + " fd " + c.descriptor +
                                (end == "\n" ? " LF" : end == "\r" ? " CR" : " CR LF");
       DoorInfo info;
-      const auto result = Parse(Join(lines, end), info);
+      const auto result = Parse(JoinLines(lines, end), info);
       ASSERT_TRUE(result.ok) << what << ": " << result.message;
       EXPECT_TRUE(info.LineFromFile) << what;
       EXPECT_EQ(info.LineName, c.line_name) << what;
@@ -122,7 +119,7 @@ TEST(ParseDoor32File, TheNameIsTheAliasUnlessThereIsNone) {
     lines[5] = c.real_name;
     lines[6] = c.alias;
     DoorInfo info;
-    ASSERT_TRUE(Parse(Join(lines), info).ok) << c.alias;
+    ASSERT_TRUE(Parse(JoinLines(lines), info).ok) << c.alias;
     EXPECT_EQ(info.CallerName, c.name) << '[' << c.real_name << "] [" << c.alias << ']';
   }
 }
@@ -147,13 +144,13 @@ TEST(ParseDoor32File, LinesAfterTheEleventhAndAfterTheEndMarkAreIgnored) {
   lines.push_back("not a number");
   lines.push_back("");
   DoorInfo longer;
-  ASSERT_TRUE(Parse(Join(lines, "\n"), longer).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines, "\n"), longer).ok);
   EXPECT_EQ(longer.NodeNumber, 3);
 
   // The last line needs no line end, and blanks around a number are passed over.
   lines = SampleLines();
   lines[7] = " 100\t";
-  std::string no_last_end = Join(lines);
+  std::string no_last_end = JoinLines(lines);
   no_last_end.resize(no_last_end.size() - 2);
   DoorInfo last;
   ASSERT_TRUE(Parse(no_last_end, last).ok);
@@ -161,8 +158,8 @@ TEST(ParseDoor32File, LinesAfterTheEleventhAndAfterTheEndMarkAreIgnored) {
   EXPECT_EQ(last.SecurityLevel, 100);
 
   DoorInfo marked;
-  ASSERT_TRUE(Parse(Join(SampleLines()) + "\x1a" + "garbage", marked).ok);
-  const auto cut = Parse(Join(SampleLines()).insert(4, "\x1a"), marked);
+  ASSERT_TRUE(Parse(JoinLines(SampleLines()) + "\x1a" + "garbage", marked).ok);
+  const auto cut = Parse(JoinLines(SampleLines()).insert(4, "\x1a"), marked);
   EXPECT_EQ(cut.exit_code, 2);  // the file ends in line 2
 }
 
@@ -183,7 +180,7 @@ TEST(ParseDoor32File, EveryBadFileEndsWithTheFormatMessage) {
   for (std::size_t kept = 1; kept < SampleLines().size(); ++kept) {
     std::vector<std::string> lines = SampleLines();
     lines.resize(kept);
-    cases.emplace_back("only " + std::to_string(kept) + " lines", Join(lines, "\n"));
+    cases.emplace_back("only " + std::to_string(kept) + " lines", JoinLines(lines, "\n"));
   }
   const struct {
     int line;
@@ -206,12 +203,12 @@ TEST(ParseDoor32File, EveryBadFileEndsWithTheFormatMessage) {
     auto lines = SampleLines();
     lines[0] = "1";
     lines[1] = fd;
-    cases.emplace_back(std::string("serial line on descriptor ") + fd, Join(lines));
+    cases.emplace_back(std::string("serial line on descriptor ") + fd, JoinLines(lines));
   }
   auto local = SampleLines();
   local[0] = "0";
   local[1] = "-1";
-  cases.emplace_back("local with descriptor -1", Join(local));
+  cases.emplace_back("local with descriptor -1", JoinLines(local));
 
   for (const auto& [what, bytes] : cases) {
     DoorInfo info;
@@ -240,7 +237,7 @@ TEST(ReadDoor32File, TheNamedDescriptorMustBeOpen) {
     auto lines = SampleLines();
     lines[0] = kind;
     lines[1] = std::to_string(fd);
-    return Join(lines, "\n");
+    return JoinLines(lines, "\n");
   };
   const struct {
     const char* what;

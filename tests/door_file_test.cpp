@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "doorfile/door_info.h"
+#include "support/door_file_check.h"
 
 namespace kerblo {
 namespace {
+
+using testing::JoinLines;
 
 // A typical file a BBS writes, line by line (hand-written, not by the writer).
 std::vector<std::string> SampleLines() {
@@ -23,20 +26,11 @@ std::vector<std::string> SampleLines() {
           "12/31/99", "117"};
 }
 
-std::string Join(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
-  std::string out;
-  for (const auto& line : lines) {
-    out += line;
-    out += end;
-  }
-  return out;
-}
-
 // The sample with one line (1-based) replaced.
 std::string SampleWith(int line, const std::string& value) {
   auto lines = SampleLines();
   lines[line - 1] = value;
-  return Join(lines);
+  return JoinLines(lines);
 }
 
 DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int32_t file_time = 0) {
@@ -45,7 +39,7 @@ DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int32_t file_t
 
 TEST(ParseDoorFile, ReadsEveryFieldOfATypicalFile) {
   DoorInfo info;
-  const auto result = Parse(Join(SampleLines()), info, 86398);
+  const auto result = Parse(JoinLines(SampleLines()), info, 86398);
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(info.PortNumber, 2);
@@ -98,7 +92,7 @@ TEST(ParseDoorFile, LineEnds) {
   };
   for (const auto& c : cases) {
     DoorInfo info;
-    const auto result = Parse(Join(LongLayout(c.lines), c.end), info);
+    const auto result = Parse(JoinLines(LongLayout(c.lines), c.end), info);
     ASSERT_TRUE(result.ok) << c.what << ": " << result.message;
     EXPECT_EQ(info.PortNumber, 2) << c.what;
     EXPECT_EQ(info.ConnectBps, 2400) << c.what;
@@ -110,15 +104,15 @@ TEST(ParseDoorFile, LineEnds) {
 
   // The LF-only file reads field for field as the same file with CR LF.
   DoorInfo lf_only, cr_lf;
-  ASSERT_TRUE(Parse(Join(SampleLines(), "\n"), lf_only).ok);
-  ASSERT_TRUE(Parse(Join(SampleLines()), cr_lf).ok);
+  ASSERT_TRUE(Parse(JoinLines(SampleLines(), "\n"), lf_only).ok);
+  ASSERT_TRUE(Parse(JoinLines(SampleLines()), cr_lf).ok);
   EXPECT_EQ(FormatDoorFile(lf_only), FormatDoorFile(cr_lf));
 
   // One CR anywhere and the CR rule holds for the whole file: its LFs are ordinary
   // characters, so line 1 runs on to that CR at the end of the last line.
   auto lines = SampleLines();
   lines[25] = "117\r";
-  const std::string one_cr = Join(lines, "\n");
+  const std::string one_cr = JoinLines(lines, "\n");
   DoorInfo cr_rule;
   ASSERT_TRUE(Parse(one_cr, cr_rule).ok);
   EXPECT_EQ(cr_rule.PortText, one_cr.substr(0, one_cr.find('\r')));
@@ -129,7 +123,7 @@ TEST(ParseDoorFile, LineEnds) {
   // An LF-only file whose lines are still no DOOR.SYS lines is refused as before.
   DoorInfo refused;
   refused.CallerName = "untouched";
-  const auto bad = Parse(Join({"COM1:", "fast", "8"}, "\n"), refused);
+  const auto bad = Parse(JoinLines({"COM1:", "fast", "8"}, "\n"), refused);
   EXPECT_FALSE(bad.ok);
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_EQ(bad.message, "\xfe Error in DOOR.SYS format in \"DOOR.SYS\".");
@@ -142,7 +136,7 @@ TEST(ParseDoorFile, LineEnds) {
   DoorInfo mixed;
   lines = SampleLines();
   lines[9] = "Joe\nCaller";
-  ASSERT_TRUE(Parse(Join(lines), mixed).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines), mixed).ok);
   EXPECT_EQ(mixed.CallerName, "Joe\nCaller");
   DoorInfo doubled;
   ASSERT_TRUE(Parse("COM1:\r\r\n", doubled).ok);
@@ -247,7 +241,7 @@ TEST(ParseDoorFile, EndsEarlyWithEmptyTextsAndZeros) {
       "Joe\x1a"
       "Caller";
   DoorInfo marked;
-  ASSERT_TRUE(Parse(Join(lines), marked).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines), marked).ok);
   EXPECT_EQ(marked.CallerName, "Joe");
   EXPECT_EQ(marked.CallingFrom, "");
   EXPECT_EQ(marked.SecurityLevel, 0);
@@ -259,7 +253,7 @@ TEST(ParseDoorFile, LinesAfterTheTwentySixthAreIgnored) {
     lines.push_back(extra);
   }
   DoorInfo info;
-  ASSERT_TRUE(Parse(Join(lines), info).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines), info).ok);
   EXPECT_EQ(info.UserRecordNumber, 117);
   EXPECT_EQ(info.PortNumber, 2);
 }
@@ -270,7 +264,7 @@ TEST(ParseDoorFile, TextsAreKeptExactlyAndCutAt255) {
   lines[9] = "  jOE caller  ";
   lines[10] = std::string(300, 'x') + "END";
   DoorInfo info;
-  ASSERT_TRUE(Parse(Join(lines), info).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines), info).ok);
   EXPECT_EQ(info.GraphicsMode, "GR ");
   EXPECT_EQ(info.CallerName, "  jOE caller  ");
   EXPECT_EQ(info.CallingFrom, std::string(255, 'x'));

@@ -10,6 +10,7 @@
 
 #include "records/player_record.h"
 #include "support/dialogue.h"
+#include "support/door_file_check.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
@@ -25,15 +26,9 @@ const char kMenu[] = "[**] MAIN MENU: ";
 // A line that cannot be opened: named as port 1, it would end the start with 255.
 const std::pair<std::string, std::string> kNoSuchPort1{"KERBLO_COM1", "/nonexistent/ttyS9"};
 
-std::string Join(const std::vector<std::string>& lines, const std::string& end) {
-  std::string out;
-  for (const auto& line : lines) out += line + end;
-  return out;
-}
-
 // A DOOR.SYS in the 52-line layout, as a Unix board writes it (hand-written).
 std::string LongLfDoorSys() {
-  return Join({"COM1:",      "2400",          "8",          "3",        "19200",
+  return JoinLines({"COM1:",      "2400",          "8",          "3",        "19200",
                "Y",          "N",             "Y",          "Y",        "Joe Caller",
                "Smalltown",  "555-1212",      "555-3434",   "",         "100",
                "42",         "09/09/92",      "3540",       "59",       "GR",
@@ -49,7 +44,7 @@ std::string LongLfDoorSys() {
 
 // A DOOR32.SYS for the caller Joe Caller, alias Sparky, on node 2 with 30 minutes.
 std::string Door32Sys(int kind, int descriptor, int speed, const std::string& end) {
-  return Join({std::to_string(kind), std::to_string(descriptor), std::to_string(speed),
+  return JoinLines({std::to_string(kind), std::to_string(descriptor), std::to_string(speed),
                "Stormy Night BBS", "7", "Joe Caller", "Sparky", "50", "30", "1", "2"},
               end);
 }

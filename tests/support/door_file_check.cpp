@@ -30,15 +30,11 @@ std::string CheckTexts(const DoorInfo& info) {
 std::string WriteDoor32(const DoorInfo& info) {
   const bool local = info.LineName.empty();
   const std::string kind = local ? "0" : info.LineName.starts_with("fd:") ? "1" : "2";
-  std::string out;
-  for (const std::string& line :
-       {kind, std::to_string(local ? 0 : info.LineDescriptor), std::to_string(info.ConnectBps),
-        std::string("Some BBS"), std::to_string(info.UserRecordNumber), info.CallerName,
-        std::string(), std::to_string(info.SecurityLevel), std::to_string(info.MinutesLeft),
-        std::string(info.GraphicsMode == "GR" ? "1" : "0"), std::to_string(info.NodeNumber)}) {
-    out += line + "\r\n";
-  }
-  return out;
+  return JoinLines({kind, std::to_string(local ? 0 : info.LineDescriptor),
+                    std::to_string(info.ConnectBps), "Some BBS",
+                    std::to_string(info.UserRecordNumber), info.CallerName, "",
+                    std::to_string(info.SecurityLevel), std::to_string(info.MinutesLeft),
+                    info.GraphicsMode == "GR" ? "1" : "0", std::to_string(info.NodeNumber)});
 }
 
 // The invariants of a DOOR32.SYS that parsed.
@@ -76,6 +72,15 @@ std::string CheckDoor32Success(const DoorInfo& info) {
 }
 
 }  // namespace
+
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view end) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line;
+    out += end;
+  }
+  return out;
+}
 
 std::string CheckDoor32FileParse(std::string_view bytes) {
   DoorInfo info;

@@ -4,8 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kerblo::testing {
+
+// A door file written by hand: the lines, each followed by end.
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view end = "\r\n");
 
 // Parses bytes as the game reads any door file and checks the result: a success
 // keeps every text within 255 characters; a DOOR.SYS has its port within 0-9
