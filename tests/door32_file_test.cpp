@@ -26,8 +26,8 @@ const char kFormatError[] = "\xfe Error in DOOR.SYS format in \"DOOR32.SYS\".";
 
 // A socket door's file for a telnet caller, line by line (hand-written).
 std::vector<std::string> SampleLines() {
-  return {"2",          "7",      "38400", "Stormy Night BBS", "1234", "Joe Caller",
-          "Sparky", "100",    "45",    "1",                "3"};
+  return {"2",  "7", "38400", "Stormy Night BBS", "1234", "Joe Caller", "Sparky", "100",
+          "45", "1", "3"};
 }
 
 std::string SampleWith(int line, const std::string& value) {
@@ -86,7 +86,9 @@ TEST(ParseDoor32File, EachKindNamesItsLineWithEitherLineEnd) {
       lines[1] = c.descriptor;
       lines[2] = c.speed;
       const std::string what = std::string("kind ") + c.kind + " fd " + c.descriptor +
-                               (end == "\n" ? " LF" : end == "\r" ? " CR" : " CR LF");
+                               (end == "\n"   ? " LF"
+                                : end == "\r" ? " CR"
+                                              : " CR LF");
       DoorInfo info;
       const auto result = Parse(JoinLines(lines, end), info);
       ASSERT_TRUE(result.ok) << what << ": " << result.message;
@@ -186,12 +188,15 @@ TEST(ParseDoor32File, EveryBadFileEndsWithTheFormatMessage) {
     int line;
     const char* value;
   } bad_values[] = {
-      {2, "-1"},         {2, "2147483648"}, {2, "seven"},    {2, ""},          {2, "0"},
-      {2, "1"},          {2, "2"},          {2, "7 8"},      {2, "+7"},        {3, "0"},
-      {3, "-2400"},      {3, "2147483648"}, {3, "38400bps"}, {5, "65536"},     {5, "-1"},
-      {8, "65536"},      {8, "high"},       {9, "-1"},       {9, "65536"},     {9, "1.5"},
-      {10, "5"},         {10, "-1"},        {10, "ANSI"},    {11, "65536"},    {11, ""},
-      {11, "$1"},        {9, "99999999999999999999999"},
+      {2, "-1"},       {2, "2147483648"}, {2, "seven"},
+      {2, ""},         {2, "0"},          {2, "1"},
+      {2, "2"},        {2, "7 8"},        {2, "+7"},
+      {3, "0"},        {3, "-2400"},      {3, "2147483648"},
+      {3, "38400bps"}, {5, "65536"},      {5, "-1"},
+      {8, "65536"},    {8, "high"},       {9, "-1"},
+      {9, "65536"},    {9, "1.5"},        {10, "5"},
+      {10, "-1"},      {10, "ANSI"},      {11, "65536"},
+      {11, ""},        {11, "$1"},        {9, "99999999999999999999999"},
   };
   for (const auto& b : bad_values) {
     cases.emplace_back("line " + std::to_string(b.line) + " [" + b.value + "]",

@@ -87,8 +87,8 @@ TEST(ParseDoorFile, LineEnds) {
     std::size_t lines;
     const char* end;
   } cases[] = {
-      {"CR LF", 26, "\r\n"}, {"CR", 26, "\r"},    {"CR LF, 52 lines", 52, "\r\n"},
-      {"LF", 26, "\n"},     {"LF, 31 lines", 31, "\n"}, {"LF, 52 lines", 52, "\n"},
+      {"CR LF", 26, "\r\n"}, {"CR", 26, "\r"},           {"CR LF, 52 lines", 52, "\r\n"},
+      {"LF", 26, "\n"},      {"LF, 31 lines", 31, "\n"}, {"LF, 52 lines", 52, "\n"},
   };
   for (const auto& c : cases) {
     DoorInfo info;

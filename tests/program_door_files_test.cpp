@@ -28,25 +28,25 @@ const std::pair<std::string, std::string> kNoSuchPort1{"KERBLO_COM1", "/nonexist
 
 // A DOOR.SYS in the 52-line layout, as a Unix board writes it (hand-written).
 std::string LongLfDoorSys() {
-  return JoinLines({"COM1:",      "2400",          "8",          "3",        "19200",
-               "Y",          "N",             "Y",          "Y",        "Joe Caller",
-               "Smalltown",  "555-1212",      "555-3434",   "",         "100",
-               "42",         "09/09/92",      "3540",       "59",       "GR",
-               "23",         "N",             "1,2,3",      "2",        "12/31/99",
-               "117",        "Z",             "0",          "0",        "0",
-               "999999",     "10/22/68",      "/bbs/main",  "/bbs/gen", "Sysop",
-               "Joey",       "00:05",         "Y",          "N",        "Y",
-               "14",         "0",             "01/01/99",   "10:04",    "10:14",
-               "32768",      "0",             "0",          "0",        "Just a caller",
-               "0",          "0"},
-              "\n");
+  return JoinLines({"COM1:",     "2400",     "8",         "3",        "19200",
+                    "Y",         "N",        "Y",         "Y",        "Joe Caller",
+                    "Smalltown", "555-1212", "555-3434",  "",         "100",
+                    "42",        "09/09/92", "3540",      "59",       "GR",
+                    "23",        "N",        "1,2,3",     "2",        "12/31/99",
+                    "117",       "Z",        "0",         "0",        "0",
+                    "999999",    "10/22/68", "/bbs/main", "/bbs/gen", "Sysop",
+                    "Joey",      "00:05",    "Y",         "N",        "Y",
+                    "14",        "0",        "01/01/99",  "10:04",    "10:14",
+                    "32768",     "0",        "0",         "0",        "Just a caller",
+                    "0",         "0"},
+                   "\n");
 }
 
 // A DOOR32.SYS for the caller Joe Caller, alias Sparky, on node 2 with 30 minutes.
 std::string Door32Sys(int kind, int descriptor, int speed, const std::string& end) {
   return JoinLines({std::to_string(kind), std::to_string(descriptor), std::to_string(speed),
-               "Stormy Night BBS", "7", "Joe Caller", "Sparky", "50", "30", "1", "2"},
-              end);
+                    "Stormy Night BBS", "7", "Joe Caller", "Sparky", "50", "30", "1", "2"},
+                   end);
 }
 
 // The record file holds exactly one player of this name.
@@ -111,8 +111,8 @@ TEST(ProgramDoorFiles, Door32SerialLineIsTheDescriptorTheBoardLeftOpen) {
   dir.Put("DOOR32.SYS", Door32Sys(1, kLineFd, 38400, "\r\n"));
   CallerLine caller;
   ASSERT_TRUE(caller.Ok());
-  auto door = StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {kNoSuchPort1},
-                          {{kLineFd, caller.SlaveFd()}});
+  auto door =
+      StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {kNoSuchPort1}, {{kLineFd, caller.SlaveFd()}});
   ASSERT_NE(door, nullptr);
   Dialogue talk(caller);
   ASSERT_TRUE(talk.WaitFor(kMenu));

@@ -49,7 +49,9 @@ std::string CheckDoor32Success(const DoorInfo& info) {
       return "a local caller with a line or a speed";
     }
   } else {
-    if (info.LineDescriptor < 3) return "a line on descriptor " + std::to_string(info.LineDescriptor);
+    if (info.LineDescriptor < 3) {
+      return "a line on descriptor " + std::to_string(info.LineDescriptor);
+    }
     const std::string fd = std::to_string(info.LineDescriptor);
     if (info.LineName != "fd:" + fd && info.LineName != "telnet:" + fd) {
       return "line name " + info.LineName + " for descriptor " + fd;
@@ -57,7 +59,9 @@ std::string CheckDoor32Success(const DoorInfo& info) {
     if (info.ConnectBps <= 0 || info.PortBps != info.ConnectBps) return "a line at no speed";
   }
   if (info.SecondsLeft != info.MinutesLeft * 60) return "seconds left not the minutes times 60";
-  if (info.GraphicsMode != "GR" && info.GraphicsMode != "NG") return "graphics " + info.GraphicsMode;
+  if (info.GraphicsMode != "GR" && info.GraphicsMode != "NG") {
+    return "graphics " + info.GraphicsMode;
+  }
   if (info.PortNumber != 0 || info.PortText != "COM0:") return "a COM port of the file's own";
   if (info.DoorFileTime != kFileTime) return "the file time was not kept";
 
@@ -88,8 +92,7 @@ std::string CheckDoor32FileParse(std::string_view bytes) {
   const DoorFileResult result = ParseDoor32File(bytes, kFileTime, "DOOR.SYS", info);
   if (!result.ok) {
     if (result.exit_code != 2 || result.message != kFormatError) {
-      return "failed with exit code " + std::to_string(result.exit_code) + " and " +
-             result.message;
+      return "failed with exit code " + std::to_string(result.exit_code) + " and " + result.message;
     }
     if (info.CallerName != "before") return "a failed parse filled the record";
     return {};
