@@ -133,6 +133,33 @@ TEST(ProgramDoorFiles, Door32SerialLineIsTheDescriptorTheBoardLeftOpen) {
   EXPECT_TRUE(OnlyPlayerOnFile(dir, "Sparky", 0));
 }
 
+TEST(ProgramDoorFiles, KerbloComSetToStdioDecidesNothingForADoor32File) {
+  // Were the caller taken to be on the standard descriptors, the sysop's screen
+  // would stay silent.
+  constexpr int kLineFd = 6;
+  for (const int kind : {0, 1}) {
+    ScratchDir dir;
+    dir.Put("DOOR32.SYS", Door32Sys(kind, kind == 0 ? 0 : kLineFd, 9600, "\n"));
+    CallerLine caller;
+    ASSERT_TRUE(caller.Ok());
+    auto door = StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", "stdio"}},
+                            {{kLineFd, caller.SlaveFd()}});
+    ASSERT_NE(door, nullptr);
+    Dialogue local(*door);
+    ASSERT_TRUE(local.WaitFor(kMenu)) << "kind " << kind;
+    EXPECT_TRUE(door->Screen().Seen("Welcome Sparky to Championship KERBLO!")) << "kind " << kind;
+    EXPECT_TRUE(door->Screen().Seen(kind == 0 ? "Active at CONSOLE" : "Active at 9,600"))
+        << door->Screen().Text();
+    if (kind == 0) {
+      door->Type("Q");
+    } else {
+      EXPECT_TRUE(caller.WaitForText("Welcome Sparky to Championship KERBLO!"));
+      caller.HangUp();
+    }
+    EXPECT_EQ(door->WaitForExit(), ExitedWith(0)) << "kind " << kind;
+  }
+}
+
 TEST(ProgramDoorFiles, Door32WhoseDescriptorIsNotOpenEndsWithCodeTwo) {
   const struct {
     const char* what;
