@@ -251,6 +251,23 @@ TEST(StartupGreeting, LocalModeUsesTheCommandLinePortAndSendsNothing) {
   EXPECT_TRUE(rig.LocalShows("Active at \x1b[1;34mCONSOLE"));
 }
 
+TEST(StartupGreeting, ALineTheDoorFileNamesIsOpenedAsTheCommandLinesPort) {
+  // A DOOR32.SYS names its line and no COM port: the sysop's lines show the
+  // command line's port, and a caller on a line is no local caller.
+  StartupRig rig;
+  rig.door_file.PortNumber = 0;
+  rig.door_file.ConnectBps = 38400;
+  rig.door_file.PortBps = 38400;
+  rig.door_file.LineFromFile = true;
+  rig.door_file.LineName = "fd:7";
+  rig.WireAll();
+  EXPECT_EQ(rig.Run({"DOOR32.SYS", "2"}), 0);
+  EXPECT_EQ(rig.calls[1], "open 2 38400");
+  EXPECT_FALSE(rig.console.LocalMode());
+  EXPECT_TRUE(rig.LocalShows("KERBLO: Comport opened at COM2:38400,N,8,1."));
+  EXPECT_TRUE(rig.CallerGot("Active at \x1b[1;34m38,400"));
+}
+
 TEST(StartupGreeting, GraphicsOtherThanGrTurnsAnsiOff) {
   for (const char* graphics : {"gr", "NG", "GR ", ""}) {
     StartupRig rig;

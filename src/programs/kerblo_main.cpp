@@ -13,6 +13,7 @@
 #include "cards/table.h"
 #include "doorfile/door_file.h"
 #include "help/text_pager.h"
+#include "platform/inherited_descriptor.h"
 #include "platform/line_device_open.h"
 #include "platform/line_device_wake.h"
 #include "platform/local_outputs.h"
@@ -58,7 +59,16 @@ int main(int argc, char** argv) {
   SafeStandardDescriptors();
   InstallSignalHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const bool caller_on_stdio = CallerOnStandardIo(args);
+  // The door file is read before the door opens a descriptor of its own: a
+  // DOOR32.SYS names the caller's line as a descriptor the board left open, and
+  // only one it left open may pass as open. KERBLO_COM<N> then decides nothing.
+  DoorInfo door_file_info;
+  std::optional<DoorFileResult> door_file;
+  if (ParseCommandLine(args).action == CommandLine::Action::kRun) {
+    door_file = ReadDoorFile(args[0], door_file_info, DescriptorIsOpen);
+  }
+  const bool line_from_file = door_file && door_file->ok && door_file_info.LineFromFile;
+  const bool caller_on_stdio = !line_from_file && CallerOnStandardIo(args);
 
   TerminalOutput output(kStandardOutput);
   TerminalOutput errors(kStandardError);
@@ -112,14 +122,23 @@ int main(int argc, char** argv) {
   };
 
   DoorHooks hooks;
-  hooks.read_door_file = ReadDoorFile;
+  hooks.read_door_file = [&door_file, &door_file_info](const std::string& path, DoorInfo& into) {
+    if (!door_file) return ReadDoorFile(path, into, DescriptorIsOpen);
+    if (door_file->ok) into = door_file_info;
+    return *door_file;
+  };
   hooks.end_requested = VisitEndSignalled;
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
     PortOpening opening;
     opening.wake = &line_wake;
     // On a line without modem lines a hang-up signal is the carrier gone.
     opening.options.hangup_flag = &ProcessSignalFlags().hangup;
-    if (!OpenPort(serial, port, speed, 'N', 8, 1, opening)) return false;
+    // A DOOR32.SYS names the line, or none for a caller at the board's console.
+    if (d.info.LineFromFile && d.info.LineName.empty()) return true;
+    const bool opened = d.info.LineFromFile
+                            ? OpenPortOn(serial, d.info.LineName, speed, 'N', 8, 1, opening)
+                            : OpenPort(serial, port, speed, 'N', 8, 1, opening);
+    if (!opened) return false;
     d.console.AttachLine(&serial);
     return true;
   };

@@ -233,7 +233,9 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
     return read.exit_code;
   }
   console.SetLocalMode(info.ConnectBps == 0);
-  if (console.LocalMode()) info.PortNumber = command.port;
+  // A door file that names the line itself gives no COM port: the command
+  // line's number stands in for it, as for a local caller.
+  if (console.LocalMode() || info.LineFromFile) info.PortNumber = command.port;
   if (info.GraphicsMode != "GR") console.DoorToggleAnsi();
 
   bool port_open = false;

@@ -23,6 +23,7 @@ std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args,
   options.args = std::move(args);
   options.working_directory = dir.string();
   options.env = std::move(env);
+  options.inherit = std::move(streams.inherit);
   std::string error;
   auto session = PtySession::Start(options, &error);
   EXPECT_NE(session, nullptr) << error;

@@ -18,10 +18,12 @@ namespace kerblo::testing {
 const std::string& KerbloProgram();
 
 // Descriptors kerblo gets as its standard output and error in place of its pty
-// (-1: the pty).
+// (-1: the pty), and the descriptors it inherits, as a board leaves a caller's
+// line open for a door (as PtySession::Options::inherit has them).
 struct KerbloStreams {
   int stdout_fd = -1;
   int stderr_fd = -1;
+  std::vector<std::pair<int, int>> inherit = {};
 };
 
 // Starts kerblo with args in dir; null (with the reason reported as a test
