@@ -2,6 +2,7 @@
 // launcher's door file that puts it into launcher mode.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,5 +27,11 @@ std::unique_ptr<PtySession> StartKerblo(std::vector<std::string> args,
 // graphics answer ("GR" or "NG").
 void PutLauncherDoorFile(const ScratchDir& dir, const std::string& name,
                          const std::string& graphics);
+
+// Writes DOOR.SYS into dir as a BBS does: name came in at connect_bps on
+// COM<port> (COM0: and 0 for a caller at the BBS's console), the port run at
+// the same speed, node 1, an hour left, ANSI graphics.
+void PutCallerDoorFile(const ScratchDir& dir, const std::string& name, int port,
+                       std::int32_t connect_bps);
 
 }  // namespace kerblo::testing
