@@ -65,17 +65,20 @@ void TelnetFilter::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
 }
 
 void TelnetFilter::Handle(const telnet_event_t& event) {
+  if (event.type == TELNET_EV_SEND && encoded_ != nullptr) {
+    encoded_->append(event.data.buffer, event.data.size);
+    return;
+  }
+  // What libtelnet makes of input after it began inflating is not the
+  // client's to say: no data, no answers.
+  if (input_abandoned_) return;
   switch (event.type) {
     case TELNET_EV_DATA:
-      if (!in_overlong_subnegotiation_ && !input_abandoned_) {
+      if (!in_overlong_subnegotiation_) {
         AddData(std::string_view(event.data.buffer, event.data.size));
       }
       return;
     case TELNET_EV_SEND:
-      if (encoded_ != nullptr) {
-        encoded_->append(event.data.buffer, event.data.size);
-        return;
-      }
       // An answer while receiving: the client sent a command (a refused
       // option is answered without an event of its own).
       AddReply(std::string_view(event.data.buffer, event.data.size));
