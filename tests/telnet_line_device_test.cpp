@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "support/scripted_device.h"
 #include "terminal/serial_port.h"
 
 namespace kerblo {
@@ -22,55 +21,11 @@ namespace {
 
 using namespace std::string_literals;
 using std::chrono::milliseconds;
+using testing::ScriptedDevice;
 
 const std::string kOpening = "\xff\xfb\x01\xff\xfb\x03";
 const std::string kRefuseNaws = "\xff\xfe\x1f";
 const std::string kOfferNaws = "\xff\xfb\x1f";
-
-// A connection that takes at most `room` bytes per write and hands out what
-// the client sent.
-class FakeConnection : public LineDevice {
- public:
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::uint8_t> incoming;
-    std::string written;
-    std::size_t room = SIZE_MAX;
-    bool interrupted = false;
-  };
-  explicit FakeConnection(Shared& shared) : shared_(shared) {}
-
-  DeviceResult Read(std::span<std::uint8_t> buffer, int timeout_ms) override {
-    std::unique_lock lock(shared_.mutex);
-    shared_.changed.wait_for(lock, milliseconds(timeout_ms),
-                             [&] { return !shared_.incoming.empty() || shared_.interrupted; });
-    shared_.interrupted = false;
-    std::size_t n = 0;
-    while (n < buffer.size() && !shared_.incoming.empty()) {
-      buffer[n++] = shared_.incoming.front();
-      shared_.incoming.pop_front();
-    }
-    return {n, false};
-  }
-  DeviceResult Write(std::string_view bytes, int) override {
-    std::lock_guard lock(shared_.mutex);
-    const std::size_t n = std::min(bytes.size(), shared_.room);
-    shared_.written.append(bytes.substr(0, n));
-    return {n, false};
-  }
-  ModemStatus Modem() override { return {}; }
-  bool HungUp() override { return false; }
-  void Interrupt() override {
-    std::lock_guard lock(shared_.mutex);
-    shared_.interrupted = true;
-    shared_.changed.notify_all();
-  }
-  void Close(bool) override {}
-
- private:
-  Shared& shared_;
-};
 
 class TelnetLineDeviceTest : public ::testing::Test {
  protected:
@@ -93,8 +48,8 @@ class TelnetLineDeviceTest : public ::testing::Test {
     return std::string(buffer.begin(), buffer.begin() + static_cast<long>(got.count));
   }
 
-  FakeConnection::Shared connection_;
-  TelnetLineDevice device_{std::make_unique<FakeConnection>(connection_)};
+  ScriptedDevice::Shared connection_;
+  TelnetLineDevice device_{std::make_unique<ScriptedDevice>(connection_)};
 };
 
 TEST_F(TelnetLineDeviceTest, OffersAreOwedFromTheStart) {
@@ -152,7 +107,7 @@ TEST_F(TelnetLineDeviceTest, AnAnswerBegunIsFinishedBeforeTheNextText) {
 TEST_F(TelnetLineDeviceTest, AnswersNeverLandInsideATextOfTheDriver) {
   SetRoom(5);
   SerialPort port;
-  port.OpenDevice(std::make_unique<TelnetLineDevice>(std::make_unique<FakeConnection>(connection_)),
+  port.OpenDevice(std::make_unique<TelnetLineDevice>(std::make_unique<ScriptedDevice>(connection_)),
                   nullptr);
   const std::string text = "<0123456789abcdefghij>";
   std::thread client([&] {

@@ -30,8 +30,8 @@ void PutLauncherDoorFile(const ScratchDir& dir, const std::string& name,
 
 // Writes DOOR.SYS into dir as a BBS does: name came in at connect_bps on
 // COM<port> (COM0: and 0 for a caller at the BBS's console), the port run at
-// the same speed, node 1, an hour left, ANSI graphics.
+// port_bps (-1: the same speed), node 1, an hour left, ANSI graphics.
 void PutCallerDoorFile(const ScratchDir& dir, const std::string& name, int port,
-                       std::int32_t connect_bps);
+                       std::int32_t connect_bps, std::int32_t port_bps = -1);
 
 }  // namespace kerblo::testing
