@@ -14,9 +14,9 @@ TEST(ParseCallerTerminal, KnowsItsTwoNamesAndNothingElse) {
     const char* value;
     std::optional<CallerTerminal> kind;
   } cases[] = {
-      {"", CallerTerminal::kAnsiBbs},      {"ansi-bbs", CallerTerminal::kAnsiBbs},
-      {"utf8", CallerTerminal::kUtf8},     {"UTF8", std::nullopt},
-      {"utf-8", std::nullopt},             {"ansi", std::nullopt},
+      {"", CallerTerminal::kAnsiBbs},  {"ansi-bbs", CallerTerminal::kAnsiBbs},
+      {"utf8", CallerTerminal::kUtf8}, {"UTF8", std::nullopt},
+      {"utf-8", std::nullopt},         {"ansi", std::nullopt},
       {"utf8 ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCallerTerminal(c.value), c.kind) << c.value;

@@ -25,8 +25,7 @@ using namespace std::string_literals;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const std::string IAC = "\xff", DONT = "\xfe", DO = "\xfd", WILL = "\xfb", SB = "\xfa",
-                  SE = "\xf0";
+const std::string IAC = "\xff", DONT = "\xfe", DO = "\xfd", WILL = "\xfb", SB = "\xfa", SE = "\xf0";
 const std::string ECHO = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
 
 constexpr const char* kMenu = "[**] MAIN MENU: ";
@@ -129,14 +128,21 @@ TEST(ProgramTelnet, NegotiationAtTheMenuAndInTheCardFieldIsNeverAKey) {
 }
 
 TEST(ProgramTelnet, CallerNamedWithByte255SeesTheWholeName) {
-  TelnetVisit visit("Zo\xff" "e Quist");
+  TelnetVisit visit(
+      "Zo\xff"
+      "e Quist");
   ASSERT_NE(visit.door, nullptr);
   SocketCaller& caller = visit.caller;
   ASSERT_TRUE(Dialogue(caller).WaitFor(kMenu));
-  const std::string welcome = "Welcome " + ansi::Color(9) + "Zo\xff" "e Quist" + ansi::Color(11);
+  const std::string welcome = "Welcome " + ansi::Color(9) +
+                              "Zo\xff"
+                              "e Quist" +
+                              ansi::Color(11);
   EXPECT_NE(caller.Data().find(welcome), std::string::npos) << caller.Data();
   // On the wire every 255 is doubled.
-  EXPECT_NE(caller.Output().find("Zo\xff\xff" "e Quist"), std::string::npos);
+  EXPECT_NE(caller.Output().find("Zo\xff\xff"
+                                 "e Quist"),
+            std::string::npos);
   caller.Type("q");
   EXPECT_EQ(visit.door->WaitForExit(), ExitedWith(0));
   EXPECT_TRUE(caller.WaitForText("Thank you Zo\u00a0e Quist for playing"));
@@ -164,7 +170,8 @@ TEST(ProgramTcpLine, DoorConnectsToTheBbsListenerAndUsesItAsACleanLine) {
   ASSERT_GE(connection, 0);
   caller.Adopt(connection);
   ASSERT_TRUE(Dialogue(caller).WaitFor(kMenu));
-  EXPECT_TRUE(caller.Output().starts_with(ansi::Color(11) + "Active at " + ansi::Color(9) + "2,400"));
+  EXPECT_TRUE(
+      caller.Output().starts_with(ansi::Color(11) + "Active at " + ansi::Color(9) + "2,400"));
   EXPECT_EQ(caller.Output().find('\xff'), std::string::npos) << "no telnet on a clean line";
   EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:2400,N,8,1."));
   caller.Type("q");

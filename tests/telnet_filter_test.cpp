@@ -15,10 +15,10 @@ using namespace std::string_literals;
 
 // Telnet bytes, spelled out for the tables.
 const std::string IAC = "\xff", DONT = "\xfe", DO = "\xfd", WONT = "\xfc", WILL = "\xfb",
-                  SB = "\xfa", SE = "\xf0", NOP = "\xf1", GA = "\xf9", AYT = "\xf6",
-                  BRK = "\xf3", DM = "\xf2";
-const std::string ECHO = "\x01", SGA = "\x03", BINARY = "\x00"s, TTYPE = "\x18",
-                  NAWS = "\x1f", LINEMODE = "\x22", COMPRESS2 = "\x56";
+                  SB = "\xfa", SE = "\xf0", NOP = "\xf1", GA = "\xf9", AYT = "\xf6", BRK = "\xf3",
+                  DM = "\xf2";
+const std::string ECHO = "\x01", SGA = "\x03", BINARY = "\x00"s, TTYPE = "\x18", NAWS = "\x1f",
+                  LINEMODE = "\x22", COMPRESS2 = "\x56";
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -87,7 +87,11 @@ const std::vector<Case>& Cases() {
        {"k", ""}},
       {"terminal type report", IAC + SB + TTYPE + "\x00xterm-256color"s + IAC + SE, {"", ""}},
       {"an empty terminal type report", IAC + SB + TTYPE + IAC + SE + "y", {"y", ""}},
-      {"IAC IAC is the byte 255", "a" + IAC + IAC + "b", {"a\xff" "b", ""}},
+      {"IAC IAC is the byte 255",
+       "a" + IAC + IAC + "b",
+       {"a\xff"
+        "b",
+        ""}},
       {"CR NUL is one CR", "1\r\0"s + "2", {"1\r2", ""}},
       {"CR LF is one CR", "1\r\n2", {"1\r2", ""}},
       {"CR CR LF is two CRs", "\r\r\n", {"\r\r", ""}},
@@ -115,7 +119,8 @@ TEST(TelnetFilter, EachSequenceGivesItsDataAndAnswers) {
 TEST(TelnetFilter, EverySplitOfASequenceGivesTheSame) {
   for (const Case& c : Cases()) {
     for (std::size_t at = 1; at < c.in.size(); ++at) {
-      EXPECT_EQ(Feed({c.in.substr(0, at), c.in.substr(at)}), c.out) << c.what << ", split at " << at;
+      EXPECT_EQ(Feed({c.in.substr(0, at), c.in.substr(at)}), c.out)
+          << c.what << ", split at " << at;
     }
     std::vector<std::string> single_bytes;
     for (const char b : c.in) single_bytes.emplace_back(1, b);
@@ -190,7 +195,10 @@ TEST(TelnetFilter, CutOffCommandsAtTheEndOfAReadWaitForTheirRest) {
 
 TEST(TelnetFilter, OutputDoublesEvery255) {
   TelnetFilter filter;
-  EXPECT_EQ(filter.Encode("Ada \xff" "Lovelace\xff\xff"), "Ada \xff\xff" "Lovelace\xff\xff\xff\xff");
+  EXPECT_EQ(filter.Encode("Ada \xff"
+                          "Lovelace\xff\xff"),
+            "Ada \xff\xff"
+            "Lovelace\xff\xff\xff\xff");
   EXPECT_EQ(filter.Encode(""), "");
   EXPECT_EQ(filter.Encode("\x1b[2J\r\n"), "\x1b[2J\r\n");
 }

@@ -72,8 +72,12 @@ TEST_F(TelnetLineDeviceTest, ReadGivesTheDataAndOwesTheAnswers) {
 TEST_F(TelnetLineDeviceTest, ShortWritesCountTheDoorsBytesThroughTheDoubling) {
   device_.SendOwedOutput(10);
   TakeWritten();
-  const std::string text = "N\xff" "a\xff\xff";  // on the wire: N ff ff a ff ff ff ff
-  const std::string wire = "N\xff\xff" "a\xff\xff\xff\xff";
+  const std::string text =
+      "N\xff"
+      "a\xff\xff";  // on the wire: N ff ff a ff ff ff ff
+  const std::string wire =
+      "N\xff\xff"
+      "a\xff\xff\xff\xff";
   for (std::size_t room = 1; room <= wire.size(); ++room) {
     SCOPED_TRACE("the connection takes " + std::to_string(room) + " bytes a write");
     SetRoom(room);

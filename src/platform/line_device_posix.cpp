@@ -304,8 +304,7 @@ std::optional<PosixLineDevice::Setup> PrepareDescriptor(int fd, std::string& err
   return setup;
 }
 
-std::optional<PosixLineDevice::Setup> PrepareConnection(const LineName& name,
-                                                        std::string& error) {
+std::optional<PosixLineDevice::Setup> PrepareConnection(const LineName& name, std::string& error) {
   const int fd = ConnectToListener(name.host, name.port, kConnectTimeoutMs, error);
   if (fd < 0) return std::nullopt;
   PosixLineDevice::Setup setup;

@@ -73,8 +73,7 @@ int ConnectToListener(const std::string& host, const std::string& port, int time
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* addresses = nullptr;
-  if (const int failed = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses);
-      failed != 0) {
+  if (const int failed = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses); failed != 0) {
     error = "tcp:" + host + ":" + port + ": " + gai_strerror(failed);
     return -1;
   }

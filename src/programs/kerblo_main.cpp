@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
   hooks.port_error = [&port_problem] { return port_problem; };
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
     if (!caller_term) {
-      port_problem = "KERBLO: KERBLO_CALLER_TERM=\"" + caller_term_text +
-                     "\" is neither ansi-bbs nor utf8.";
+      port_problem =
+          "KERBLO: KERBLO_CALLER_TERM=\"" + caller_term_text + "\" is neither ansi-bbs nor utf8.";
       return false;
     }
     PortOpening opening;

@@ -33,8 +33,7 @@ SocketCaller::SocketCaller(Options options) : options_(options) {
   fd_ = pair[1];
 }
 
-SocketCaller::SocketCaller(Options options, std::nullptr_t)
-    : options_(options), adoptable_(true) {}
+SocketCaller::SocketCaller(Options options, std::nullptr_t) : options_(options), adoptable_(true) {}
 
 SocketCaller::~SocketCaller() { ReleaseDoorEnd(); }
 
