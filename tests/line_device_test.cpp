@@ -51,6 +51,37 @@ TEST(LineName, NamesADevicePathADescriptorOrTheStandardDescriptors) {
   }
 }
 
+TEST(LineName, NamesATelnetDescriptorOrAListenerToConnectTo) {
+  struct Case {
+    const char* value;
+    LineKind kind;
+    int fd;
+    const char* host;
+    const char* port;
+  };
+  const Case cases[] = {
+      {"telnet:5", LineKind::kTelnet, 5, "", ""},
+      {"telnet:", LineKind::kInvalid, -1, "", ""},
+      {"telnet:5x", LineKind::kInvalid, -1, "", ""},
+      {"telnet:-2", LineKind::kInvalid, -1, "", ""},
+      {"tcp:127.0.0.1:5001", LineKind::kTcp, -1, "127.0.0.1", "5001"},
+      {"tcp:localhost:23", LineKind::kTcp, -1, "localhost", "23"},
+      {"tcp:[::1]:5001", LineKind::kTcp, -1, "::1", "5001"},
+      {"tcp:127.0.0.1", LineKind::kInvalid, -1, "", ""},
+      {"tcp::5001", LineKind::kInvalid, -1, "", ""},
+      {"tcp:127.0.0.1:0", LineKind::kInvalid, -1, "", ""},
+      {"tcp:127.0.0.1:65536", LineKind::kInvalid, -1, "", ""},
+      {"tcp:127.0.0.1:telnet", LineKind::kInvalid, -1, "", ""},
+  };
+  for (const Case& c : cases) {
+    const LineName name = ParseLineName(c.value);
+    EXPECT_EQ(name.kind, c.kind) << c.value;
+    EXPECT_EQ(name.fd, c.fd) << c.value;
+    EXPECT_EQ(name.host, c.host) << c.value;
+    EXPECT_EQ(name.port, c.port) << c.value;
+  }
+}
+
 TEST(LineName, PortNComesFromKerbloComNElseTtySNMinusOne) {
   unsetenv("KERBLO_COM1");
   setenv("KERBLO_COM2", "fd:5", 1);

@@ -10,11 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "doorfile/door_file.h"
 #include "platform/line_device_speed.h"
 #include "support/captured_stream.h"
 #include "support/kerblo_run.h"
@@ -42,16 +40,7 @@ class DoorDirectory {
 
   // A caller who came in at connect_bps on COM<port>, the port run at port_bps.
   void WriteDoorFile(int port, std::int32_t connect_bps, std::int32_t port_bps) const {
-    DoorInfo info = LauncherDefaults("Ada Lovelace");
-    info.PortText = "COM" + std::to_string(port) + ":";
-    info.PortNumber = static_cast<std::uint16_t>(port);
-    info.ConnectBps = connect_bps;
-    info.PortBps = port_bps;
-    info.NodeNumber = 1;
-    info.SecondsLeft = 3600;
-    info.MinutesLeft = 60;
-    info.GraphicsMode = "GR";
-    std::ofstream(path_ + "/DOOR.SYS", std::ios::binary) << FormatDoorFile(info);
+    testing::PutCallerDoorFile(scratch_, "Ada Lovelace", port, connect_bps, port_bps);
   }
 
  private:

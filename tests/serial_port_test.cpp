@@ -17,12 +17,14 @@
 #include "platform/line_device_open.h"
 #include "platform/line_device_wake.h"
 #include "support/pty_session.h"
+#include "support/scripted_device.h"
 
 namespace kerblo {
 namespace {
 
 using std::chrono::milliseconds;
 using testing::CallerLine;
+using testing::ScriptedDevice;
 
 // The longest a test waits for the receiver or the caller to see what must
 // come; generous, as a loaded machine may run the receiver thread late. Only a
@@ -241,60 +243,6 @@ TEST_F(SerialPortOnPty, ReopeningKeepsTheRingAndTheLine) {
 }
 
 // --- A device whose modem lines the test sets --------------------------------
-
-class ScriptedDevice : public LineDevice {
- public:
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::uint8_t> incoming;
-    std::string written;
-    ModemStatus modem{true, true, true, true};
-    bool interrupted = false;
-    bool closed = false;
-    bool dtr_dropped = false;
-    int writes = 0;
-  };
-
-  explicit ScriptedDevice(Shared& shared) : shared_(shared) {}
-
-  DeviceResult Read(std::span<std::uint8_t> buffer, int timeout_ms) override {
-    std::unique_lock lock(shared_.mutex);
-    shared_.changed.wait_for(lock, milliseconds(timeout_ms),
-                             [&] { return !shared_.incoming.empty() || shared_.interrupted; });
-    shared_.interrupted = false;
-    std::size_t n = 0;
-    while (n < buffer.size() && !shared_.incoming.empty()) {
-      buffer[n++] = shared_.incoming.front();
-      shared_.incoming.pop_front();
-    }
-    return {n, false};
-  }
-  DeviceResult Write(std::string_view bytes, int) override {
-    std::lock_guard lock(shared_.mutex);
-    ++shared_.writes;
-    shared_.written.append(bytes);
-    return {bytes.size(), false};
-  }
-  ModemStatus Modem() override {
-    std::lock_guard lock(shared_.mutex);
-    return shared_.modem;
-  }
-  bool HungUp() override { return false; }
-  void Interrupt() override {
-    std::lock_guard lock(shared_.mutex);
-    shared_.interrupted = true;
-    shared_.changed.notify_all();
-  }
-  void Close(bool drop_dtr) override {
-    std::lock_guard lock(shared_.mutex);
-    shared_.closed = true;
-    shared_.dtr_dropped = drop_dtr;
-  }
-
- private:
-  Shared& shared_;
-};
 
 class SerialPortModemLines : public ::testing::Test {
  protected:

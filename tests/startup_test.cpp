@@ -300,6 +300,17 @@ TEST(StartupFailures, EndWithTheirCodesAfterTheirMessage) {
     EXPECT_TRUE(rig.LocalShows("KERBLO: Unable to open port COM2:19200,N,8,1."));
     EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open 2 19200"}));
   }
+  {  // a reason the opening gives comes on the line after
+    StartupRig rig;
+    rig.WireAll();
+    rig.open_ok = false;
+    rig.hooks.port_error = [] { return std::string("KERBLO: the reason."); };
+    EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 255);
+    const int row = rig.screen.Model().WhereY();
+    EXPECT_EQ(rig.screen.Model().RowText(row - 2).substr(0, 45),
+              "KERBLO: Unable to open port COM2:19200,N,8,1.");
+    EXPECT_EQ(rig.screen.Model().RowText(row - 1).substr(0, 19), "KERBLO: the reason.");
+  }
   {
     StartupRig rig;
     rig.WireAll();

@@ -11,19 +11,35 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "platform/line_device_speed.h"
+#include "platform/tcp_connect.h"
+#include "terminal/telnet_line_device.h"
 
 namespace kerblo {
 namespace {
 
+// The longest the telnet offers wait for room on a new connection.
+constexpr int kOpeningWriteMs = 1000;
+
 std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// digits, all of them, as a number from low to high.
+std::optional<int> WholeNumber(std::string_view digits, int low, int high) {
+  int n = -1;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return {};
+  if (n < low || n > high) return {};
+  return n;
+}
 
 std::optional<speed_t> SpeedConstant(std::int32_t speed) {
   switch (speed) {
@@ -288,6 +304,15 @@ std::optional<PosixLineDevice::Setup> PrepareDescriptor(int fd, std::string& err
   return setup;
 }
 
+std::optional<PosixLineDevice::Setup> PrepareConnection(const LineName& name, std::string& error) {
+  const int fd = ConnectToListener(name.host, name.port, kConnectTimeoutMs, error);
+  if (fd < 0) return std::nullopt;
+  PosixLineDevice::Setup setup;
+  setup.read_fd = setup.write_fd = fd;
+  setup.owns_fd = true;
+  return setup;
+}
+
 std::optional<PosixLineDevice::Setup> PrepareStdio(const LineSettings& settings,
                                                    std::string& error) {
   PosixLineDevice::Setup setup;
@@ -319,13 +344,24 @@ LineName ParseLineName(std::string_view value) {
   LineName name;
   if (value == "stdio") {
     name.kind = LineKind::kStdio;
-  } else if (value.starts_with("fd:")) {
-    const std::string_view digits = value.substr(3);
-    int fd = -1;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
-    if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size() && fd >= 0) {
-      name.kind = LineKind::kDescriptor;
-      name.fd = fd;
+  } else if (value.starts_with("fd:") || value.starts_with("telnet:")) {
+    const bool telnet = value.starts_with("telnet:");
+    if (const auto fd = WholeNumber(value.substr(value.find(':') + 1), 0, INT32_MAX)) {
+      name.kind = telnet ? LineKind::kTelnet : LineKind::kDescriptor;
+      name.fd = *fd;
+    }
+  } else if (value.starts_with("tcp:")) {
+    const std::string_view address = value.substr(4);
+    const std::size_t colon = address.rfind(':');
+    std::string_view host = address.substr(0, std::min(colon, address.size()));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+      host = host.substr(1, host.size() - 2);
+    }
+    if (colon != std::string_view::npos && !host.empty() &&
+        WholeNumber(address.substr(colon + 1), 1, 65535)) {
+      name.kind = LineKind::kTcp;
+      name.host = std::string(host);
+      name.port = std::string(address.substr(colon + 1));
     }
   } else if (!value.empty()) {
     name.kind = LineKind::kDevice;
@@ -352,7 +388,11 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
       setup = PrepareDevice(name.path, settings, opened.error);
       break;
     case LineKind::kDescriptor:
+    case LineKind::kTelnet:
       setup = PrepareDescriptor(name.fd, opened.error);
+      break;
+    case LineKind::kTcp:
+      setup = PrepareConnection(name, opened.error);
       break;
     case LineKind::kStdio:
       setup = PrepareStdio(settings, opened.error);
@@ -374,6 +414,12 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
     return opened;
   }
   opened.device = std::make_unique<PosixLineDevice>(*setup, interrupt_fd, options);
+  if (name.kind == LineKind::kTelnet) {
+    opened.device = std::make_unique<TelnetLineDevice>(std::move(opened.device));
+    // The offers go before the first text; a client gone already is found
+    // as a lost carrier by the visit.
+    opened.device->SendOwedOutput(kOpeningWriteMs);
+  }
   return opened;
 }
 

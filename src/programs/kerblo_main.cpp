@@ -31,6 +31,8 @@
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
+#include "terminal/ansi.h"
+#include "terminal/caller_terminal.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"
 #include "terminal/serial_port.h"
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
   }
   const bool line_from_file = door_file && door_file->ok && door_file_info.LineFromFile;
   const bool caller_on_stdio = !line_from_file && CallerOnStandardIo(args);
+  const char* term_value = std::getenv("KERBLO_CALLER_TERM");
+  const std::string caller_term_text = term_value != nullptr ? term_value : "";
+  const std::optional<CallerTerminal> caller_term = ParseCallerTerminal(caller_term_text);
 
   TerminalOutput output(kStandardOutput);
   TerminalOutput errors(kStandardError);
@@ -91,6 +96,7 @@ int main(int argc, char** argv) {
   // so that a key from the caller ends the main line's poll at once.
   EventFdWake line_wake;
   SerialPort serial;
+  Utf8CallerLine utf8_line(serial);
   DoorConsole console(screen, *keyboard);
   SystemClock clock;
   PollWaiter waiter(local_keys);
@@ -128,7 +134,14 @@ int main(int argc, char** argv) {
     return *door_file;
   };
   hooks.end_requested = VisitEndSignalled;
+  std::string port_problem;
+  hooks.port_error = [&port_problem] { return port_problem; };
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
+    if (!caller_term) {
+      port_problem =
+          "KERBLO: KERBLO_CALLER_TERM=\"" + caller_term_text + "\" is neither ansi-bbs nor utf8.";
+      return false;
+    }
     PortOpening opening;
     opening.wake = &line_wake;
     // On a line without modem lines a hang-up signal is the carrier gone.
@@ -139,7 +152,13 @@ int main(int argc, char** argv) {
                             ? OpenPortOn(serial, d.info.LineName, speed, 'N', 8, 1, opening)
                             : OpenPort(serial, port, speed, 'N', 8, 1, opening);
     if (!opened) return false;
-    d.console.AttachLine(&serial);
+    if (*caller_term == CallerTerminal::kUtf8) {
+      d.console.AttachLine(&utf8_line);
+    } else {
+      d.console.AttachLine(&serial);
+    }
+    // A local caller on stdio sits at the BBS's console, which is the line.
+    d.console.SetLineIsLocalConsole(caller_on_stdio);
     return true;
   };
   hooks.close_port = [&](Door& d) {

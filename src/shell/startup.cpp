@@ -244,6 +244,8 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
       if (!SysopLine(screen, "KERBLO: Unable to open port COM" + PortSettings(info))) {
         return kExitLocalWriteFault;
       }
+      const std::string why = hooks.port_error ? hooks.port_error() : std::string();
+      if (!why.empty() && !SysopLine(screen, why)) return kExitLocalWriteFault;
       return kExitPortNotOpened;
     }
     port_open = true;

@@ -29,6 +29,9 @@ struct DoorHooks {
   std::function<DoorFileResult(const std::string& path, DoorInfo& info)> read_door_file;
   // Opens the caller's line and attaches it to the console; false: not opened.
   std::function<bool(Door& door, std::uint16_t port, std::int32_t speed)> open_port;
+  // Why the last open_port failed, when there is more to tell the sysop than
+  // that the port did not open; empty otherwise.
+  std::function<std::string()> port_error;
   // Releases the line with DTR kept up, so that the modem holds the call.
   std::function<void(Door& door)> close_port;
   std::function<int(Door& door)> load_player;

@@ -50,6 +50,14 @@ class LineDevice {
   // Releases the device. DTR stays raised unless drop_dtr, so the modem keeps
   // the call for whoever takes the line next.
   virtual void Close(bool drop_dtr) = 0;
+
+  // Bytes the device owes the other side on its own account (a protocol's
+  // answers). The driver sends them under the lock it holds for every write,
+  // between two texts, so they never land inside one. Most devices owe none.
+  virtual bool OwesOutput() { return false; }
+  // Sends what is owed, waiting at most timeout_ms for room; what does not go
+  // stays owed. count and hung_up as for Write.
+  virtual DeviceResult SendOwedOutput(int /*timeout_ms*/) { return {}; }
 };
 
 // How the receiver tells the main line's wait that something arrived: raised

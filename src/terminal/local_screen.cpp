@@ -47,15 +47,7 @@ bool LocalScreen::DeviceWrite(std::string_view cp437) {
   if (!TakenOver()) return true;
   model_.ClearDamage();
   if (sink_ == nullptr) return true;
-  // The PC console driver homes the cursor when it clears the screen; today's
-  // terminals leave it where it was, so the home is sent along with the clear.
-  std::string bytes = Glyphs(cp437);
-  const std::string clear = ansi::ClearScreen();
-  for (std::size_t at = bytes.find(clear); at != std::string::npos;
-       at = bytes.find(clear, at + clear.size())) {
-    bytes.insert(at + clear.size(), ansi::CursorTo(1, 1));
-  }
-  return sink_->Emit(bytes);
+  return sink_->Emit(ansi::HomeAfterClears(Glyphs(cp437)));
 }
 
 bool LocalScreen::Write(std::string_view cp437) {

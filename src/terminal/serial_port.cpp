@@ -142,7 +142,7 @@ bool SerialPort::TakeReceivedByte(std::uint8_t byte) {
 }
 
 bool SerialPort::TransmitWorkWaiting() const {
-  if (xoff_pending_) return true;
+  if (xoff_pending_ || device_->OwesOutput()) return true;
   return !remote_paused_ && transmit_read_.load(std::memory_order_relaxed) !=
                                 transmit_write_.load(std::memory_order_acquire);
 }
@@ -162,6 +162,12 @@ bool SerialPort::WriteFlowByte(std::uint8_t byte) {
 void SerialPort::ServiceTransmit() {
   std::lock_guard lock(line_mutex_);
   if (hung_up_) return;
+  // The device's own answers go first and whole: a flow-control byte must not
+  // land inside one.
+  if (device_->OwesOutput()) {
+    if (device_->SendOwedOutput(kFlowWriteMs).hung_up) MarkHungUp();
+    if (device_->OwesOutput()) return;
+  }
   if (xoff_pending_) {
     if (TransmitBlocked() || !WriteFlowByte(kXoff)) return;
     xoff_pending_ = false;

@@ -50,4 +50,18 @@ void PutLauncherDoorFile(const ScratchDir& dir, const std::string& name,
   dir.Put("FIRESIDE.SYS", FormatDoorFile(info));
 }
 
+void PutCallerDoorFile(const ScratchDir& dir, const std::string& name, int port,
+                       std::int32_t connect_bps, std::int32_t port_bps) {
+  DoorInfo info = LauncherDefaults(name);
+  info.PortText = "COM" + std::to_string(port) + ":";
+  info.PortNumber = static_cast<std::uint16_t>(port);
+  info.ConnectBps = connect_bps;
+  info.PortBps = port_bps < 0 ? connect_bps : port_bps;
+  info.NodeNumber = 1;
+  info.SecondsLeft = 3600;
+  info.MinutesLeft = 60;
+  info.GraphicsMode = "GR";
+  dir.Put("DOOR.SYS", FormatDoorFile(info));
+}
+
 }  // namespace kerblo::testing

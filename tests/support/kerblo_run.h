@@ -2,6 +2,7 @@
 // launcher's door file that puts it into launcher mode.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,5 +42,11 @@ DoorInfo BbsCallerDoorInfo(const std::string& name, int port);
 // graphics answer ("GR" or "NG").
 void PutLauncherDoorFile(const ScratchDir& dir, const std::string& name,
                          const std::string& graphics);
+
+// Writes DOOR.SYS into dir as a BBS does: name came in at connect_bps on
+// COM<port> (COM0: and 0 for a caller at the BBS's console), the port run at
+// port_bps (-1: the same speed), node 1, an hour left, ANSI graphics.
+void PutCallerDoorFile(const ScratchDir& dir, const std::string& name, int port,
+                       std::int32_t connect_bps, std::int32_t port_bps = -1);
 
 }  // namespace kerblo::testing
