@@ -3,6 +3,7 @@
 // a caller on a line the board left open, which KERBLO_COM<N> does not override.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "support/record_fixture.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_player.h"
+#include "support/socket_caller.h"
 
 namespace kerblo::testing {
 namespace {
@@ -129,6 +131,44 @@ TEST(ProgramDoorFiles, Door32SerialLineIsTheDescriptorTheBoardLeftOpen) {
   ASSERT_TRUE(talk.Answer("[Pause]", " "));
   ASSERT_TRUE(talk.WaitFor(kMenu)) << caller.Screen().Text();
   EXPECT_TRUE(talk.Answer(kMenu, "Q"));
+  EXPECT_TRUE(caller.WaitForText("Thank you Sparky for playing Championship Kerblo!"));
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+  EXPECT_TRUE(OnlyPlayerOnFile(dir, "Sparky", 0));
+}
+
+TEST(ProgramDoorFiles, Door32TelnetLineSpeaksTelnetOnTheDescriptorTheBoardLeftOpen) {
+  constexpr int kLineFd = 7;
+  const std::string iac = "\xff", will = "\xfb", dont = "\xfe", sb = "\xfa", se = "\xf0";
+  const std::string naws = "\x1f";
+  ScratchDir dir;
+  dir.Put("DOOR32.SYS", Door32Sys(2, kLineFd, 57600, "\r\n"));
+  SocketCaller caller({.telnet = true});
+  ASSERT_TRUE(caller.Ok());
+  auto door = StartKerblo({"DOOR32.SYS", "3"}, dir.Path(), {{"KERBLO_COM3", "/nonexistent/ttyS9"}},
+                          {.inherit = {{kLineFd, caller.DoorEnd()}}});
+  ASSERT_NE(door, nullptr);
+  caller.ReleaseDoorEnd();
+  Dialogue talk(caller);
+  ASSERT_TRUE(talk.WaitFor(kMenu)) << caller.Screen().Text();
+  // The door offers echo and character mode before any text, as on telnet:<n>.
+  EXPECT_TRUE(caller.Output().starts_with(iac + will + "\x01" + iac + will + "\x03"));
+  EXPECT_TRUE(caller.Screen().Seen("Active at 57,600 on Node 2")) << caller.Screen().Text();
+  EXPECT_TRUE(caller.Screen().Seen("Welcome Sparky to Championship KERBLO!"));
+
+  // A window-size report of 80 columns (the byte P) is refused, never a key:
+  // the menu is still waiting after it, and Q then leaves the door.
+  const std::size_t mark = caller.Data().size();
+  caller.Type(iac + will + naws + iac + sb + naws + std::string("\x00P\x00\x18", 4) + iac + se);
+  ASSERT_TRUE(caller.WaitUntil(
+      [&] {
+        const auto& commands = caller.Commands();
+        return std::find(commands.begin(), commands.end(), iac + dont + naws) != commands.end();
+      },
+      seconds(10)));
+  caller.ReadFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(caller.Data().find_first_of("P", mark), std::string::npos) << caller.Data().substr(mark);
+  EXPECT_FALSE(door->Status().has_value()) << "the door left";
+  caller.Type("Q");
   EXPECT_TRUE(caller.WaitForText("Thank you Sparky for playing Championship Kerblo!"));
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
   EXPECT_TRUE(OnlyPlayerOnFile(dir, "Sparky", 0));
