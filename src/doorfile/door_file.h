@@ -1,6 +1,7 @@
 // Reading and writing the DOOR.SYS layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +26,12 @@ struct DoorFileResult {
 DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
                              std::string_view path, DoorInfo& info);
 
-// Reads the door file at path into info.
+// The most of a door file that is read: far more than its lines need, even each
+// at its longest, so that what follows is never looked at.
+inline constexpr std::size_t kDoorFileReadLimit = 64 * 1024;
+
+// Reads the door file at path into info. Only a regular file is read, and only
+// its first kDoorFileReadLimit bytes.
 DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info);
 
 // The 26 lines of info in the DOOR.SYS layout, each ending with CR LF.

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     return ViewRankings(door, record_files, player).ExitCode;
   };
   menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
-    return ViewTextFile(door, name, lines_per_page);
+    ViewTextFile(door, name, lines_per_page);
   };
 
   DoorHooks hooks;
