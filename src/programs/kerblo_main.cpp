@@ -3,7 +3,6 @@
 // exit code through this one path.
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,13 +60,16 @@ int main(int argc, char** argv) {
 
   TerminalOutput output(kStandardOutput);
   const bool utf8 = UsesUtf8Locale();
-  std::optional<RawTerminal> raw;
+  // The terminal on standard input (the sysop's, or the caller's line on stdio)
+  // is raw from here to the very end: a line on stdio hands it back in this raw
+  // mode, and its own modes return only after every leaving step, so that no key
+  // typed while the door leaves can stop it.
+  RawTerminal raw(kStandardInput);
   std::unique_ptr<Keyboard> keyboard;
   TerminalKeyboard* local_keys = nullptr;
   if (caller_on_stdio) {
     keyboard = std::make_unique<NoKeyboard>();
   } else {
-    raw.emplace(kStandardInput);
     auto keys = std::make_unique<TerminalKeyboard>(kStandardInput);
     local_keys = keys.get();
     keyboard = std::move(keys);
@@ -135,5 +137,8 @@ int main(int argc, char** argv) {
   };
   hooks.write_bulletins = [&record_files](Door&) { return WriteBulletins(record_files).ExitCode; };
 
-  return RunDoor(args, door, hooks);
+  const int exit_code = RunDoor(args, door, hooks);
+  serial.ClosePort(false);  // already released on every way out; the terminal is last
+  raw.RestoreForGood();
+  return exit_code;
 }
