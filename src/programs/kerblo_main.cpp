@@ -3,6 +3,7 @@
 // exit code through this one path.
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,14 @@ int main(int argc, char** argv) {
 
   TerminalOutput output(kStandardOutput);
   const bool utf8 = UsesUtf8Locale();
+  std::optional<RawTerminal> raw;
+  std::unique_ptr<Keyboard> keyboard;
+  TerminalKeyboard* local_keys = nullptr;
   // The terminal on standard input (the sysop's, or the caller's line on stdio)
   // is raw from here to the very end: a line on stdio hands it back in this raw
   // mode, and its own modes return only after every leaving step, so that no key
   // typed while the door leaves can stop it.
-  RawTerminal raw(kStandardInput);
-  std::unique_ptr<Keyboard> keyboard;
-  TerminalKeyboard* local_keys = nullptr;
+  raw.emplace(kStandardInput);
   if (caller_on_stdio) {
     keyboard = std::make_unique<NoKeyboard>();
   } else {
@@ -139,6 +141,6 @@ int main(int argc, char** argv) {
 
   const int exit_code = RunDoor(args, door, hooks);
   serial.ClosePort(false);  // already released on every way out; the terminal is last
-  raw.RestoreForGood();
+  raw->RestoreForGood();
   return exit_code;
 }
