@@ -35,8 +35,7 @@ std::string Case(const HostileFile& file, const char* name) {
 // it reports is the program's own and not that of the test it was forked from.
 class MeasuredRun {
  public:
-  MeasuredRun(const std::string& program, std::vector<std::string> args,
-              const ScratchDir& dir) {
+  MeasuredRun(const std::string& program, std::vector<std::string> args, const ScratchDir& dir) {
     PtySession::Options options;
     options.program = "/usr/bin/time";
     options.args = {"-f", "%M", "-o", report_.File("peak"), program};
@@ -58,8 +57,8 @@ class MeasuredRun {
 
   // The program ended with code within the harness's deadline, in little memory.
   void ExpectEnded(int code, const std::string& what) {
-    EXPECT_EQ(session_->WaitForExit(), ExitedWith(code))
-        << what << "\n" << session_->Screen().Text();
+    EXPECT_EQ(session_->WaitForExit(), ExitedWith(code)) << what << "\n"
+                                                         << session_->Screen().Text();
     // The last line of the report is the peak in KiB (a line about a failing
     // exit status may come first).
     std::string report = report_.Get("peak");
@@ -109,7 +108,8 @@ TEST(ProgramHostileFiles, DoorFileEndsAtOnceWithItsMessage) {
       ExpectLine(run->Screen(), "■ Unable to open \"DOOR.SYS\".", kWhite, what);
     } else {
       EXPECT_GT(run->Screen().FindRow("■ Error determining Comport from \"DOOR.SYS\"."), 0)
-          << what << "\n" << run->Screen().Text();
+          << what << "\n"
+          << run->Screen().Text();
     }
     EXPECT_FALSE(run->Screen().Seen("Welcome")) << what;
   }
@@ -127,7 +127,8 @@ TEST(ProgramHostileFiles, RecordFileThatIsNoFileEndsWith100) {
     // The progress line, completed by the error, runs on past the 80th column.
     EXPECT_TRUE(run->Screen().Contains(
         "Loading information for Ada Lovelace...Unexpected error 5 while loading KERBLO.D\nAT!"))
-        << what << "\n" << run->Screen().Text();
+        << what << "\n"
+        << run->Screen().Text();
     EXPECT_FALSE(run->Screen().Seen("MAIN MENU")) << what;
   }
 }

@@ -226,8 +226,8 @@ TEST_F(RecordFileTest, RecordsPastTheLastRecordNumberAreNeverRead) {
     std::uint64_t records, named_at;
     bool found;
   } cases[] = {
-      {kMaxRecords, kMaxRecords - 1, true},           // the last record a number reaches
-      {kMaxRecords + 1, kMaxRecords, false},          // one past it
+      {kMaxRecords, kMaxRecords - 1, true},                    // the last record a number reaches
+      {kMaxRecords + 1, kMaxRecords, false},                   // one past it
       {(std::uint64_t{1} << 30) / kRecordSize, 70000, false},  // a huge file
   };
   for (const auto& c : cases) {

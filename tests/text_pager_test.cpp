@@ -164,8 +164,7 @@ TEST_F(TextPager, ReadFailureAfterTheOpenIsReportedAndTheViewerReturns) {
   // The process's own memory is a regular file whose first byte cannot be read.
   const std::string path = dir_.File("how2play.doc");
   ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
-  EXPECT_EQ(View(path, 23),
-            Header(1) + "\x1b[1;31mError 100 accessing \"" + path + "\"!" + kPause);
+  EXPECT_EQ(View(path, 23), Header(1) + "\x1b[1;31mError 100 accessing \"" + path + "\"!" + kPause);
 }
 
 TEST_F(TextPager, ALineTooLongToBeTextEndsTheText) {

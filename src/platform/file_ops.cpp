@@ -1,6 +1,6 @@
 // The file calls behind shared file access: open flags from the access code,
-// regular files only for reading, full writes, OFD byte-range locks and the errno to DOS error
-// mapping.
+// regular files only for reading, full writes, OFD byte-range locks and the
+// errno to DOS error mapping.
 #include "platform/file_ops.h"
 
 #include <fcntl.h>

@@ -218,8 +218,8 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     current_player = PlayerRecord{};
     current_player.UserName = std::string(stored_name);
     bool full = false;
-    error = StoreNewRecord(files, handles, reader.Position(), current_player, LateMatch::kLoadIt,
-                           full);
+    error =
+        StoreNewRecord(files, handles, reader.Position(), current_player, LateMatch::kLoadIt, full);
     if (error == 0 && full) {
       console.DoorColor(12);
       console.DoorWriteLn(kRecordFileFullLine);
@@ -252,8 +252,8 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
     error = WriteRecordAt(handles.writer, *found, to_store);
   } else {
     bool full = false;  // the caller was told so when the visit began
-    error = StoreNewRecord(files, handles, reader.Position(), to_store, LateMatch::kOverwriteIt,
-                           full);
+    error =
+        StoreNewRecord(files, handles, reader.Position(), to_store, LateMatch::kOverwriteIt, full);
   }
   return FileOutcome{handles.Finish(error, files.share)};
 }
