@@ -1,6 +1,7 @@
 // Reading and writing the DOOR.SYS layout; DOOR32.SYS files are read too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,7 +29,12 @@ struct DoorFileResult {
 DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
                              std::string_view path, DoorInfo& info);
 
-// Reads the door file at path into info.
+// The most of a door file that is read: far more than its lines need, even each
+// at its longest, so that what follows is never looked at.
+inline constexpr std::size_t kDoorFileReadLimit = 64 * 1024;
+
+// Reads the door file at path into info. Only a regular file is read, and only
+// its first kDoorFileReadLimit bytes.
 DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info);
 
 // Whether a descriptor is open in this process; the platform answers it.

@@ -82,10 +82,14 @@ int main(int argc, char** argv) {
   std::optional<RawTerminal> raw;
   std::unique_ptr<Keyboard> keyboard;
   TerminalKeyboard* local_keys = nullptr;
+  // The terminal on standard input (the sysop's, or the caller's line on stdio)
+  // is raw from here to the very end: a line on stdio hands it back in this raw
+  // mode, and its own modes return only after every leaving step, so that no key
+  // typed while the door leaves can stop it.
+  raw.emplace(kStandardInput);
   if (caller_on_stdio) {
     keyboard = std::make_unique<NoKeyboard>();
   } else {
-    raw.emplace(kStandardInput);
     auto keys = std::make_unique<TerminalKeyboard>(kStandardInput);
     local_keys = keys.get();
     keyboard = std::move(keys);
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
     return ViewRankings(door, record_files, player).ExitCode;
   };
   menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
-    return ViewTextFile(door, name, lines_per_page);
+    ViewTextFile(door, name, lines_per_page);
   };
 
   DoorHooks hooks;
@@ -174,5 +178,8 @@ int main(int argc, char** argv) {
   };
   hooks.write_bulletins = [&record_files](Door&) { return WriteBulletins(record_files).ExitCode; };
 
-  return RunDoor(args, door, hooks);
+  const int exit_code = RunDoor(args, door, hooks);
+  serial.ClosePort(false);  // already released on every way out; the terminal is last
+  raw->RestoreForGood();
+  return exit_code;
 }
