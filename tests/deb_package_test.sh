@@ -58,10 +58,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
 [[ "$(field Version)" =~ ^[0-9]+(\.[0-9]+)+$ ]] || fail "Version is '$(field Version)'"
 [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"
-# Every library the programs need comes from a package named in Depends.
+# Every library the programs link directly comes from a package named in Depends
+# (what those libraries link in turn is their own packages' concern).
 depends=" $(field Depends | tr ',|' '  ') "
 for program in kerblo fireside; do
-  for library in $(ldd "$scratch/root/usr/bin/$program" | awk '$2 == "=>" && $3 ~ /^\// {print $3}'); do
+  binary="$scratch/root/usr/bin/$program"
+  needed=" $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}' | tr '\n' ' ') "
+  for library in $(ldd "$binary" | awk -v needed="$needed" \
+                     '$2 == "=>" && $3 ~ /^\// && index(needed, " " $1 " ") {print $3}'); do
     owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(readlink -f "$library")" 2>/dev/null || true)
     owner=${owner%%:*}
     [ -n "$owner" ] || { fail "no package owns $library"; continue; }
