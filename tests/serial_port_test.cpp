@@ -217,12 +217,16 @@ TEST_F(SerialPortOnPty, HangUpInTheMiddleOfOutputEndsTheSend) {
 }
 
 TEST_F(SerialPortOnPty, OutputNobodyReadsIsGivenUpAfterTheStallTime) {
+  EXPECT_EQ(port_.SendStallLimit(), milliseconds(SerialPort::kSendStallMs));
+  EXPECT_EQ(SerialPort::kSendStallMs, 5000);
+  const milliseconds stall(300);
+  port_.SetSendStallLimit(stall);
   const std::string text = Payload(1 << 20);
   const auto start = std::chrono::steady_clock::now();
   port_.Send(text);
   const auto first = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(first, milliseconds(SerialPort::kSendStallMs));
-  EXPECT_LT(first, milliseconds(SerialPort::kSendStallMs + 2000));
+  EXPECT_GE(first, stall);
+  EXPECT_LT(first, stall + milliseconds(2000));
   // Until the caller reads again, later texts do not wait as long.
   const auto again = std::chrono::steady_clock::now();
   port_.Send(text);
@@ -260,8 +264,12 @@ class ScriptedDevice : public LineDevice {
 
   DeviceResult Read(std::span<std::uint8_t> buffer, int timeout_ms) override {
     std::unique_lock lock(shared_.mutex);
-    shared_.changed.wait_for(lock, milliseconds(timeout_ms),
-                             [&] { return !shared_.incoming.empty() || shared_.interrupted; });
+    const auto arrived = [&] { return !shared_.incoming.empty() || shared_.interrupted; };
+    if (timeout_ms < 0) {
+      shared_.changed.wait(lock, arrived);
+    } else {
+      shared_.changed.wait_for(lock, milliseconds(timeout_ms), arrived);
+    }
     shared_.interrupted = false;
     std::size_t n = 0;
     while (n < buffer.size() && !shared_.incoming.empty()) {

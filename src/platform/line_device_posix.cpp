@@ -1,5 +1,6 @@
 // The LineDevice on a Linux descriptor: poll() with an eventfd to interrupt
-// the receiver's wait, raw termios and the modem lines through ioctl.
+// the receiver's wait, raw termios, and the modem lines through ioctl, watched
+// by a thread of their own that sleeps in TIOCMIWAIT until they change.
 #include "platform/line_device_posix.h"
 
 #include <fcntl.h>
@@ -11,14 +12,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "platform/line_device_speed.h"
+#include "platform/signals.h"
 
 namespace kerblo {
 namespace {
@@ -110,6 +117,21 @@ bool IsSocket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// The modem watcher is woken from TIOCMIWAIT by this signal, whose handler
+// does nothing and does not restart the call. By default it is ignored.
+constexpr int kWatcherWakeSignal = SIGURG;
+constexpr int kModemLookMs = 1000;  // where the driver has no TIOCMIWAIT
+
+extern "C" void OnWatcherWake(int) {}
+
+void InstallWatcherWake() {
+  struct sigaction action = {};
+  action.sa_handler = OnWatcherWake;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(kWatcherWakeSignal, &action, nullptr);
+}
+
 class PosixLineDevice : public LineDevice {
  public:
   struct Setup {
@@ -122,13 +144,20 @@ class PosixLineDevice : public LineDevice {
     int saved_write_flags = -1;
   };
 
-  PosixLineDevice(const Setup& setup, int interrupt_fd, const LineOptions& options)
+  PosixLineDevice(const Setup& setup, int interrupt_fd, int watcher_stop_fd,
+                  const LineOptions& options)
       : setup_(setup),
         interrupt_fd_(interrupt_fd),
-        hangup_flag_(options.hangup_flag),
+        watcher_stop_fd_(watcher_stop_fd),
+        end_on_signals_(options.end_on_signals),
         is_tty_(isatty(setup.read_fd) == 1),
         is_socket_(IsSocket(setup.write_fd)),
-        has_modem_lines_(HasModemLines(setup.read_fd)) {}
+        has_modem_lines_(HasModemLines(setup.read_fd)) {
+    if (has_modem_lines_) {
+      InstallWatcherWake();
+      watcher_ = std::thread(&PosixLineDevice::WatchModemLines, this);
+    }
+  }
 
   ~PosixLineDevice() override { Close(false); }
 
@@ -157,8 +186,12 @@ class PosixLineDevice : public LineDevice {
 
   DeviceResult Write(std::string_view bytes, int timeout_ms) override {
     if (closed_ || hung_up_) return {0, hung_up_};
-    pollfd out{setup_.write_fd, POLLOUT, 0};
-    if (poll(&out, 1, timeout_ms) <= 0) return {};
+    // A signal to end the visit wakes the wait for room at once, and after it
+    // nothing waits: a caller who stopped reading must not hold up leaving.
+    pollfd fds[2] = {{setup_.write_fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const nfds_t watched = end_on_signals_ && SignalWakeFd() >= 0 ? 2 : 1;
+    const int wait_ms = Ending() ? 0 : timeout_ms;
+    if (poll(fds, watched, wait_ms) <= 0 || fds[0].revents == 0) return {0, false, Ending()};
     // An error or hang-up shows itself in the write below.
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -169,9 +202,9 @@ class PosixLineDevice : public LineDevice {
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
       HangUp();
-      return {done, true};
+      return {done, true, Ending()};
     }
-    return {done, false};
+    return {done, false, Ending()};
   }
 
   ModemStatus Modem() override {
@@ -194,7 +227,7 @@ class PosixLineDevice : public LineDevice {
   // Where DCD reports the carrier, it alone decides; a hang-up signal stands
   // for the carrier only on a line without modem lines.
   bool HungUp() override {
-    if (!has_modem_lines_ && hangup_flag_ != nullptr && *hangup_flag_ != 0) hung_up_ = true;
+    if (!has_modem_lines_ && end_on_signals_ && HangupSignalled()) hung_up_ = true;
     return hung_up_;
   }
 
@@ -206,6 +239,7 @@ class PosixLineDevice : public LineDevice {
 
   void Close(bool drop_dtr) override {
     if (closed_.exchange(true)) return;
+    StopWatcher();
     if (drop_dtr && has_modem_lines_) {
       int lines = TIOCM_DTR | TIOCM_RTS;
       ioctl(setup_.read_fd, TIOCMBIC, &lines);
@@ -216,9 +250,52 @@ class PosixLineDevice : public LineDevice {
     if (setup_.saved_read_flags >= 0) fcntl(setup_.read_fd, F_SETFL, setup_.saved_read_flags);
     if (setup_.owns_fd) close(setup_.read_fd);
     close(interrupt_fd_);
+    close(watcher_stop_fd_);
   }
 
  private:
+  bool Ending() const { return end_on_signals_ && VisitEndSignalled(); }
+
+  // Sleeps until DCD, CTS or DSR changes, then wakes the receiver, which
+  // tells the main line; where the driver cannot wait so, looks once a second.
+  void WatchModemLines() {
+    bool driver_waits = true;
+    int last = -1;
+    while (!closed_) {
+      if (driver_waits) {
+        if (ioctl(setup_.read_fd, TIOCMIWAIT, TIOCM_CD | TIOCM_CTS | TIOCM_DSR) == 0) {
+          Interrupt();
+          continue;
+        }
+        if (errno == EINTR) continue;
+        driver_waits = false;
+      }
+      int lines = 0;
+      if (ioctl(setup_.read_fd, TIOCMGET, &lines) != 0) {
+        Interrupt();  // gone: the receiver finds out
+        break;
+      }
+      if (last >= 0 && lines != last) Interrupt();
+      last = lines;
+      pollfd stop{watcher_stop_fd_, POLLIN, 0};
+      poll(&stop, 1, kModemLookMs);
+    }
+    watcher_done_ = true;
+  }
+
+  void StopWatcher() {
+    if (!watcher_.joinable()) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(watcher_stop_fd_, &one, sizeof one);
+    // The signal may come just before the thread enters its wait: send it
+    // again until the thread has seen closed_.
+    while (!watcher_done_) {
+      pthread_kill(watcher_.native_handle(), kWatcherWakeSignal);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    watcher_.join();
+  }
+
   ssize_t WriteSome(std::string_view bytes) {
     if (is_socket_) return send(setup_.write_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     return write(setup_.write_fd, bytes.data(), bytes.size());
@@ -231,12 +308,15 @@ class PosixLineDevice : public LineDevice {
 
   Setup setup_;
   int interrupt_fd_;
-  const volatile std::sig_atomic_t* hangup_flag_;
+  int watcher_stop_fd_;
+  const bool end_on_signals_;
   const bool is_tty_;
   const bool is_socket_;
   const bool has_modem_lines_;
   std::atomic<bool> hung_up_{false};
   std::atomic<bool> closed_{false};
+  std::atomic<bool> watcher_done_{false};
+  std::thread watcher_;
 };
 
 // Non-blocking for the run, so no write can wait past its poll; the old flags
@@ -363,8 +443,11 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
   }
   if (!setup) return opened;
   const int interrupt_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (interrupt_fd < 0) {
+  const int watcher_stop_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (interrupt_fd < 0 || watcher_stop_fd < 0) {
     opened.error = ErrnoText("eventfd");
+    if (interrupt_fd >= 0) close(interrupt_fd);
+    if (watcher_stop_fd >= 0) close(watcher_stop_fd);
     // Hand the line back untouched apart from the settings already made.
     PosixLineDevice::Setup undo = *setup;
     if (undo.restore_mode) tcsetattr(undo.read_fd, TCSANOW, &undo.saved_mode);
@@ -373,7 +456,7 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
     if (undo.owns_fd) close(undo.read_fd);
     return opened;
   }
-  opened.device = std::make_unique<PosixLineDevice>(*setup, interrupt_fd, options);
+  opened.device = std::make_unique<PosixLineDevice>(*setup, interrupt_fd, watcher_stop_fd, options);
   return opened;
 }
 

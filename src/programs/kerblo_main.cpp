@@ -86,10 +86,6 @@ int main(int argc, char** argv) {
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.OnVisitEndSignal([&state] {
-    state.EndRequested = true;
-    state.LeaveNow = true;
-  });
   waiter.Register(line_wake.Fd());
 
   // The card table and the caller's record live for the whole visit: the series
@@ -112,12 +108,12 @@ int main(int argc, char** argv) {
 
   DoorHooks hooks;
   hooks.read_door_file = ReadDoorFile;
-  hooks.end_requested = VisitEndSignalled;
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
     PortOpening opening;
     opening.wake = &line_wake;
-    // On a line without modem lines a hang-up signal is the carrier gone.
-    opening.options.hangup_flag = &ProcessSignalFlags().hangup;
+    // A signal ends the visit: output to the line no longer waits, and on a
+    // line without modem lines a hang-up signal is the carrier gone.
+    opening.options.end_on_signals = true;
     if (!OpenPort(serial, port, speed, 'N', 8, 1, opening)) return false;
     d.console.AttachLine(&serial);
     return true;

@@ -19,10 +19,11 @@ namespace kerblo::testing {
 class AnsweringWaiter : public Waiter {
  public:
   AnsweringWaiter(FakeClock& clock, FakeLine& line) : clock_(clock), line_(line) {}
-  void WaitForInput(int max_ms) override {
-    clock_.WaitForInput(max_ms);
+  void WaitForInput(std::optional<ClockTime> deadline) override {
+    clock_.WaitForInput(deadline);
     if (answer) line_.Type(" ");
   }
+  bool EndRequested() override { return clock_.EndRequested(); }
   bool answer = true;
 
  private:
