@@ -27,8 +27,8 @@ class FakeClock : public Clock, public Waiter {
   void WaitForInput(std::optional<ClockTime> deadline) override {
     ++waits;
     last_deadline = deadline;
-    if (step_ms > 0) {
-      Advance(step_ms / 1000.0);
+    if (step_ms > 0 || (input_coming && input_coming())) {
+      Advance((step_ms > 0 ? step_ms : 10) / 1000.0);
     } else if (deadline) {
       Advance(SecondsUntilReading(*deadline, now_));
     }
@@ -45,6 +45,9 @@ class FakeClock : public Clock, public Waiter {
   int step_ms = 10;  // how far each wait moves the clock; 0 = to the wait's deadline
   long waits = 0;
   std::optional<ClockTime> last_deadline;
+  // With step_ms 0: true when a key comes 10 ms into this wait, which then
+  // ends there, before its deadline.
+  std::function<bool()> input_coming;
   bool end_requested = false;     // a signal asked the visit to end
   std::function<void()> on_wait;  // runs after every wait: a test's caller acts here
 
