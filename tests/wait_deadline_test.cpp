@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cards/card.h"
-#include "cards/deck.h"
 #include "cards/game_loop.h"
 #include "shell/watchdog.h"
 #include "support/door_rig.h"
@@ -120,14 +118,7 @@ struct TableEnd {
 TableEnd RunTable(int level, int current, const char* top, std::vector<const char*> hands,
                   int step_ms) {
   GameRig rig;
-  BuildDeck(rig.table);
-  rig.table.Level = static_cast<std::uint8_t>(level);
-  rig.table.CurrentSeat = static_cast<std::uint8_t>(current);
-  rig.table.Direction = 1;
-  rig.table.TopIndex = 1;
-  rig.table.Deck[1].card = ParseCardName(top);
-  rig.table.NextDraw = 30;
-  for (int seat = 1; seat <= 4; ++seat) rig.table.Seats[seat].Hand = hands[seat - 1];
+  testing::Deal(rig, level, current, top, std::move(hands));
   rig.waiter.answer = false;
   rig.clock.step_ms = step_ms;
   const auto pause_shown = [&rig] {

@@ -91,4 +91,8 @@ struct GameRig {
   Game game{door, table, random, player};
 };
 
+// A dealt table: the level, whose turn, the top card and the four hands; the
+// draw pile is the fresh deck from slot 30 on.
+void Deal(GameRig& rig, int level, int current, const char* top, std::vector<const char*> hands);
+
 }  // namespace kerblo::testing
