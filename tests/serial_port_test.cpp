@@ -381,6 +381,44 @@ TEST_F(SerialPortModemLines, FlowControlBytesWaitForBothCtsAndDsr) {
   ASSERT_TRUE(Eventually([&] { return Written() == std::string(1, kXoff) + char(kXon); }));
 }
 
+// Counts how often the receiver tells the main line something happened.
+class CountingWake : public WakeSignal {
+ public:
+  void Raise() override { ++raised; }
+  void Clear() override {}
+  std::atomic<int> raised{0};
+};
+
+TEST(SerialPortCarrier, ALostOrReturningCarrierWakesTheMainLineOnlyWhenItChanges) {
+  ScriptedDevice::Shared line;
+  CountingWake wake;
+  SerialPort port;
+  port.OpenDevice(std::make_unique<ScriptedDevice>(line), &wake);
+  const auto modem_changes = [&](ModemStatus modem) {
+    std::lock_guard lock(line.mutex);
+    line.modem = modem;
+    // As the device's watcher of the modem lines does on a change.
+    line.interrupted = true;
+    line.changed.notify_all();
+  };
+  const auto raised_becomes = [&](int count) {
+    const auto deadline = std::chrono::steady_clock::now() + kFlowWait;
+    while (wake.raised < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return wake.raised.load();
+  };
+  modem_changes({true, false, true, true});  // DCD drops
+  EXPECT_EQ(raised_becomes(1), 1);
+  EXPECT_FALSE(port.CarrierPresent());
+  modem_changes({true, false, false, true});  // only CTS: the carrier is as it was
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(wake.raised, 1);
+  modem_changes({true, true, true, true});  // DCD back
+  EXPECT_EQ(raised_becomes(2), 2);
+  port.ClosePort(false);
+}
+
 TEST_F(SerialPortModemLines, ClosingKeepsDtrUnlessAskedAndKeepsTheRing) {
   Arrive("xy");
   port_.ClosePort(false);
