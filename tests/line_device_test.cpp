@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/line_device_open.h"
 #include "platform/line_device_posix.h"
 #include "platform/line_device_speed.h"
+#include "platform/modem_watcher.h"
 #include "platform/signals.h"
 #include "support/pty_session.h"
 
@@ -276,6 +278,29 @@ TEST_F(LineSignals, EndSignalCutsShortOutputNobodyReadsAndLaterOutputDoesNotWait
     EXPECT_LT(std::chrono::steady_clock::now() - again, milliseconds(500)) << signal_number;
     EXPECT_TRUE(port.CarrierPresent()) << "only a hang-up is the line gone";
   }
+}
+
+// A device without modem lines (a pty answers neither TIOCMIWAIT nor
+// TIOCMGET): the watcher says so once, ends, and stops at once when asked.
+TEST(ModemWatcher, ADeviceWithoutModemLinesIsReportedOnceAndStopsAtOnce) {
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  const int fd = open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  std::atomic<int> changes{0};
+  {
+    ModemWatcher watcher(fd, [&changes] { ++changes; });
+    ASSERT_TRUE(watcher.Running());
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+    while (changes == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    const auto stopping = std::chrono::steady_clock::now();
+    watcher.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, milliseconds(2000));
+  }
+  EXPECT_EQ(changes, 1);
+  close(fd);
 }
 
 }  // namespace

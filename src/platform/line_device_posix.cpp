@@ -1,6 +1,6 @@
 // The LineDevice on a Linux descriptor: poll() with an eventfd to interrupt
 // the receiver's wait, raw termios, and the modem lines through ioctl, watched
-// by a thread of their own that sleeps in TIOCMIWAIT until they change.
+// by a ModemWatcher that wakes the receiver when they change.
 #include "platform/line_device_posix.h"
 
 #include <fcntl.h>
@@ -12,19 +12,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <thread>
 
 #include "platform/line_device_speed.h"
+#include "platform/modem_watcher.h"
 #include "platform/signals.h"
 
 namespace kerblo {
@@ -117,21 +114,6 @@ bool IsSocket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// The modem watcher is woken from TIOCMIWAIT by this signal, whose handler
-// does nothing and does not restart the call. By default it is ignored.
-constexpr int kWatcherWakeSignal = SIGURG;
-constexpr int kModemLookMs = 1000;  // where the driver has no TIOCMIWAIT
-
-extern "C" void OnWatcherWake(int) {}
-
-void InstallWatcherWake() {
-  struct sigaction action = {};
-  action.sa_handler = OnWatcherWake;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(kWatcherWakeSignal, &action, nullptr);
-}
-
 class PosixLineDevice : public LineDevice {
  public:
   struct Setup {
@@ -144,18 +126,16 @@ class PosixLineDevice : public LineDevice {
     int saved_write_flags = -1;
   };
 
-  PosixLineDevice(const Setup& setup, int interrupt_fd, int watcher_stop_fd,
-                  const LineOptions& options)
+  PosixLineDevice(const Setup& setup, int interrupt_fd, const LineOptions& options)
       : setup_(setup),
         interrupt_fd_(interrupt_fd),
-        watcher_stop_fd_(watcher_stop_fd),
         end_on_signals_(options.end_on_signals),
         is_tty_(isatty(setup.read_fd) == 1),
         is_socket_(IsSocket(setup.write_fd)),
         has_modem_lines_(HasModemLines(setup.read_fd)) {
+    // A change of the modem lines wakes the receiver, which tells the main line.
     if (has_modem_lines_) {
-      InstallWatcherWake();
-      watcher_ = std::thread(&PosixLineDevice::WatchModemLines, this);
+      watcher_ = std::make_unique<ModemWatcher>(setup_.read_fd, [this] { Interrupt(); });
     }
   }
 
@@ -239,7 +219,7 @@ class PosixLineDevice : public LineDevice {
 
   void Close(bool drop_dtr) override {
     if (closed_.exchange(true)) return;
-    StopWatcher();
+    watcher_.reset();
     if (drop_dtr && has_modem_lines_) {
       int lines = TIOCM_DTR | TIOCM_RTS;
       ioctl(setup_.read_fd, TIOCMBIC, &lines);
@@ -250,51 +230,10 @@ class PosixLineDevice : public LineDevice {
     if (setup_.saved_read_flags >= 0) fcntl(setup_.read_fd, F_SETFL, setup_.saved_read_flags);
     if (setup_.owns_fd) close(setup_.read_fd);
     close(interrupt_fd_);
-    close(watcher_stop_fd_);
   }
 
  private:
   bool Ending() const { return end_on_signals_ && VisitEndSignalled(); }
-
-  // Sleeps until DCD, CTS or DSR changes, then wakes the receiver, which
-  // tells the main line; where the driver cannot wait so, looks once a second.
-  void WatchModemLines() {
-    bool driver_waits = true;
-    int last = -1;
-    while (!closed_) {
-      if (driver_waits) {
-        if (ioctl(setup_.read_fd, TIOCMIWAIT, TIOCM_CD | TIOCM_CTS | TIOCM_DSR) == 0) {
-          Interrupt();
-          continue;
-        }
-        if (errno == EINTR) continue;
-        driver_waits = false;
-      }
-      int lines = 0;
-      if (ioctl(setup_.read_fd, TIOCMGET, &lines) != 0) {
-        Interrupt();  // gone: the receiver finds out
-        break;
-      }
-      if (last >= 0 && lines != last) Interrupt();
-      last = lines;
-      pollfd stop{watcher_stop_fd_, POLLIN, 0};
-      poll(&stop, 1, kModemLookMs);
-    }
-    watcher_done_ = true;
-  }
-
-  void StopWatcher() {
-    if (!watcher_.joinable()) return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = write(watcher_stop_fd_, &one, sizeof one);
-    // The signal may come just before the thread enters its wait: send it
-    // again until the thread has seen closed_.
-    while (!watcher_done_) {
-      pthread_kill(watcher_.native_handle(), kWatcherWakeSignal);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    watcher_.join();
-  }
 
   ssize_t WriteSome(std::string_view bytes) {
     if (is_socket_) return send(setup_.write_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -308,15 +247,13 @@ class PosixLineDevice : public LineDevice {
 
   Setup setup_;
   int interrupt_fd_;
-  int watcher_stop_fd_;
   const bool end_on_signals_;
   const bool is_tty_;
   const bool is_socket_;
   const bool has_modem_lines_;
   std::atomic<bool> hung_up_{false};
   std::atomic<bool> closed_{false};
-  std::atomic<bool> watcher_done_{false};
-  std::thread watcher_;
+  std::unique_ptr<ModemWatcher> watcher_;
 };
 
 // Non-blocking for the run, so no write can wait past its poll; the old flags
@@ -443,11 +380,8 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
   }
   if (!setup) return opened;
   const int interrupt_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  const int watcher_stop_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (interrupt_fd < 0 || watcher_stop_fd < 0) {
+  if (interrupt_fd < 0) {
     opened.error = ErrnoText("eventfd");
-    if (interrupt_fd >= 0) close(interrupt_fd);
-    if (watcher_stop_fd >= 0) close(watcher_stop_fd);
     // Hand the line back untouched apart from the settings already made.
     PosixLineDevice::Setup undo = *setup;
     if (undo.restore_mode) tcsetattr(undo.read_fd, TCSANOW, &undo.saved_mode);
@@ -456,7 +390,7 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
     if (undo.owns_fd) close(undo.read_fd);
     return opened;
   }
-  opened.device = std::make_unique<PosixLineDevice>(*setup, interrupt_fd, watcher_stop_fd, options);
+  opened.device = std::make_unique<PosixLineDevice>(*setup, interrupt_fd, options);
   return opened;
 }
 
