@@ -20,8 +20,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,8 +53,7 @@ long WakeUps(pid_t pid) {
 }
 
 // True when both goals are met.
-bool Report(const std::string& what, double wall_s, double cpu_s, long wake_ups,
-            double wake_goal) {
+bool Report(const std::string& what, double wall_s, double cpu_s, long wake_ups, double wake_goal) {
   const double percent = 100.0 * cpu_s / wall_s;
   const double per_second = static_cast<double>(wake_ups) / wall_s;
   std::printf("idle_cpu: %s\n", what.c_str());

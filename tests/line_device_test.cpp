@@ -1,8 +1,8 @@
 // Lines on Linux: how ports are named, what a device is set to, which lines
 // cannot be opened, and a socket left open by the BBS as the line.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>

@@ -116,8 +116,8 @@ TEST(PollWaiter, SleepsUntilTheClockReadsTheDeadline) {
     if (timeout > 0) {
       now = std::fmod(c.now + timeout / 1000.0, 86400.0);  // the time of day wraps
       EXPECT_EQ(waiter.TimeoutFor(c.deadline), 0) << "the clock reads the deadline then";
-      const int past = (HundredthsOfDay(PcClockTime(now)) - HundredthsOfDay(c.deadline) +
-                        8640000) % 8640000;
+      const int past =
+          (HundredthsOfDay(PcClockTime(now)) - HundredthsOfDay(c.deadline) + 8640000) % 8640000;
       EXPECT_LT(past, 10) << c.now;
     }
   }

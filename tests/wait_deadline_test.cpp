@@ -50,8 +50,8 @@ WaitEnd RunKeyWait(const RuleCase& c, int step_ms) {
   rig.clock.Set(c.now);
   rig.clock.step_ms = step_ms;
   EXPECT_EQ(WaitForKey(rig.door), 0);
-  return {rig.clock.Now(),      rig.state.LeaveNow, rig.state.ExitReason,
-          rig.state.TimeOn,     rig.state.TimeLeft, rig.clock.waits};
+  return {rig.clock.Now(),  rig.state.LeaveNow, rig.state.ExitReason,
+          rig.state.TimeOn, rig.state.TimeLeft, rig.clock.waits};
 }
 
 class DeadlineRules : public ::testing::TestWithParam<RuleCase> {};

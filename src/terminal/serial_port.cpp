@@ -195,9 +195,9 @@ void SerialPort::Send(std::string_view bytes) {
   using Clock = std::chrono::steady_clock;
   if (bytes.empty() || !PortOpen() || hung_up_) return;
   std::lock_guard lock(line_mutex_);
-  const Clock::duration budget =
-      send_stalled_ ? Clock::duration(std::chrono::milliseconds(kStalledSendMs))
-                    : Clock::duration(send_stall_limit_);
+  const Clock::duration budget = send_stalled_
+                                     ? Clock::duration(std::chrono::milliseconds(kStalledSendMs))
+                                     : Clock::duration(send_stall_limit_);
   Clock::time_point last_progress = Clock::now();
   std::size_t done = 0;
   while (done < bytes.size()) {
