@@ -469,12 +469,10 @@ TEST(Leaving, SysopAbortOutlastsALaterCarrierLoss) {
 TEST(Leaving, ASignalEndsTheVisitAsALostCarrierAndSavesTheRecord) {
   StartupRig rig;
   rig.WireAll();
-  bool signalled = false;
-  rig.hooks.end_requested = [&signalled] { return signalled; };
   rig.menu = [&](Door& d) {
-    signalled = true;
-    d.state.LeaveNow = true;  // as the wait does when it sees the signal
-    WaitForKey(d);
+    rig.clock.end_requested = true;  // a signal came: the wait sees it at once
+    EXPECT_EQ(WaitForKey(d), 0);
+    EXPECT_TRUE(d.state.LeaveNow);
   };
   EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "@Fireside"}), 0);
   EXPECT_EQ(rig.state.ExitReason, kReasonCarrier);

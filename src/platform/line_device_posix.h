@@ -3,7 +3,6 @@
 // LineDevice that drives it.
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,9 +38,10 @@ LineName ParseLineName(std::string_view value);
 std::string LineNameForPort(int port);
 
 struct LineOptions {
-  // Set by the hang-up signal handler; once non-zero a line without modem
-  // lines counts as gone (one with them goes by DCD).
-  const volatile std::sig_atomic_t* hangup_flag = nullptr;
+  // The signals of platform/signals.h end the visit: from the first on, a
+  // write no longer waits for room, and after a hang-up signal a line
+  // without modem lines counts as gone (one with them goes by DCD).
+  bool end_on_signals = false;
 };
 
 struct OpenedLine {

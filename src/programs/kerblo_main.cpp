@@ -107,10 +107,6 @@ int main(int argc, char** argv) {
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.OnVisitEndSignal([&state] {
-    state.EndRequested = true;
-    state.LeaveNow = true;
-  });
   waiter.Register(line_wake.Fd());
 
   // The card table and the caller's record live for the whole visit: the series
@@ -137,7 +133,6 @@ int main(int argc, char** argv) {
     if (door_file->ok) into = door_file_info;
     return *door_file;
   };
-  hooks.end_requested = VisitEndSignalled;
   std::string port_problem;
   hooks.port_error = [&port_problem] { return port_problem; };
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
@@ -148,8 +143,9 @@ int main(int argc, char** argv) {
     }
     PortOpening opening;
     opening.wake = &line_wake;
-    // On a line without modem lines a hang-up signal is the carrier gone.
-    opening.options.hangup_flag = &ProcessSignalFlags().hangup;
+    // A signal ends the visit: output to the line no longer waits, and on a
+    // line without modem lines a hang-up signal is the carrier gone.
+    opening.options.end_on_signals = true;
     // A DOOR32.SYS names the line, or none for a caller at the board's console.
     if (d.info.LineFromFile && d.info.LineName.empty()) return true;
     const bool opened = d.info.LineFromFile

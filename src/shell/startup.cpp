@@ -167,7 +167,7 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open) {
   std::int32_t time_on = 0;
   std::int32_t time_left = 0;
   CheckTime(door, time_on, time_left);
-  if (hooks.end_requested && hooks.end_requested()) {
+  if (state.EndRequested) {
     // Hung up or told to stop: leave as on a lost carrier, record saved.
     state.LeaveNow = true;
     state.ExitReason = kReasonCarrier;

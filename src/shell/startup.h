@@ -39,8 +39,6 @@ struct DoorHooks {
   std::function<int(Door& door)> main_menu;
   std::function<int(Door& door)> save_player;
   std::function<int(Door& door)> write_bulletins;
-  // A signal asked the visit to end: it ends as a lost carrier would.
-  std::function<bool()> end_requested;
 };
 
 // Runs the whole program on args (the arguments after the program's name) and

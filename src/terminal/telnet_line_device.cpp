@@ -34,10 +34,10 @@ DeviceResult TelnetLineDevice::Read(std::span<std::uint8_t> buffer, int timeout_
   assert(data.size() <= got.count);
   const std::size_t count = std::min(data.size(), buffer.size());
   std::copy_n(data.begin(), count, buffer.begin());
-  return {count, got.hung_up};
+  return {count, got.hung_up, got.ending};
 }
 
-bool TelnetLineDevice::FinishStarted(int timeout_ms, bool& hung_up) {
+bool TelnetLineDevice::FinishStarted(int timeout_ms, bool& hung_up, bool& ending) {
   std::string rest;
   {
     std::lock_guard lock(state_mutex_);
@@ -46,6 +46,7 @@ bool TelnetLineDevice::FinishStarted(int timeout_ms, bool& hung_up) {
   if (rest.empty()) return true;
   const DeviceResult wrote = connection_->Write(rest, timeout_ms);
   hung_up = wrote.hung_up;
+  ending = wrote.ending;
   std::lock_guard lock(state_mutex_);
   started_.erase(0, wrote.count);
   return started_.empty();
@@ -54,7 +55,8 @@ bool TelnetLineDevice::FinishStarted(int timeout_ms, bool& hung_up) {
 DeviceResult TelnetLineDevice::Write(std::string_view bytes, int timeout_ms) {
   std::lock_guard write_lock(write_mutex_);
   bool hung_up = false;
-  if (!FinishStarted(timeout_ms, hung_up)) return {0, hung_up};
+  bool ending = false;
+  if (!FinishStarted(timeout_ms, hung_up, ending)) return {0, hung_up, ending};
   std::string encoded;
   {
     std::lock_guard lock(state_mutex_);
@@ -78,7 +80,7 @@ DeviceResult TelnetLineDevice::Write(std::string_view bytes, int timeout_ms) {
     }
     break;
   }
-  return {sent, wrote.hung_up};
+  return {sent, wrote.hung_up, wrote.ending};
 }
 
 bool TelnetLineDevice::OwesOutput() {
@@ -89,7 +91,8 @@ bool TelnetLineDevice::OwesOutput() {
 DeviceResult TelnetLineDevice::SendOwedOutput(int timeout_ms) {
   std::lock_guard write_lock(write_mutex_);
   bool hung_up = false;
-  if (!FinishStarted(timeout_ms, hung_up)) return {0, hung_up};
+  bool ending = false;
+  if (!FinishStarted(timeout_ms, hung_up, ending)) return {0, hung_up, ending};
   std::string owed;
   {
     std::lock_guard lock(state_mutex_);

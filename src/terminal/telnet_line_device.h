@@ -39,7 +39,7 @@ class TelnetLineDevice : public LineDevice {
  private:
   // Sends the rest of a unit already begun (half a doubled 255, part of an
   // answer), which must go before anything else; true when nothing is left.
-  bool FinishStarted(int timeout_ms, bool& hung_up);
+  bool FinishStarted(int timeout_ms, bool& hung_up, bool& ending);
 
   std::unique_ptr<LineDevice> connection_;
   std::vector<std::uint8_t> raw_;  // the receiver's read buffer

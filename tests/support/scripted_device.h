@@ -34,8 +34,12 @@ class ScriptedDevice : public LineDevice {
 
   DeviceResult Read(std::span<std::uint8_t> buffer, int timeout_ms) override {
     std::unique_lock lock(shared_.mutex);
-    shared_.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                             [&] { return !shared_.incoming.empty() || shared_.interrupted; });
+    const auto arrived = [&] { return !shared_.incoming.empty() || shared_.interrupted; };
+    if (timeout_ms < 0) {
+      shared_.changed.wait(lock, arrived);  // no limit
+    } else {
+      shared_.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), arrived);
+    }
     shared_.interrupted = false;
     std::size_t n = 0;
     while (n < buffer.size() && !shared_.incoming.empty()) {
