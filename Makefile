@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all play test build build-asan deps bench clean install lint fuzz format
+.PHONY: all play test build build-asan deps bench clean install deb lint fuzz format
 
 all: build
 
@@ -47,8 +47,15 @@ fuzz: deps
 format: deps
 	tools/check-format --fix
 
+# Stripped programs, the help text, the manual pages and the documentation,
+# under /usr/local unless PREFIX says otherwise.
+PREFIX ?= /usr/local
 install: build
-	cmake --install build
+	cmake --install build --strip --prefix $(PREFIX)
+
+# A Debian package of the same, build/kerblo_<version>_<arch>.deb.
+deb: build
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz build-lint

@@ -1,9 +1,11 @@
-// The key wait must not burn a processor: one idle wait sleeps its 10 ms in
-// poll(). The CPU column against the wall-clock column shows what it costs.
+// The key wait must not burn a processor: one idle wait sleeps in poll()
+// until the PC clock's next reading (the shortest deadline a wait has, the
+// pounce's). The CPU column against the wall-clock column shows what it costs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include "platform/poll_waiter.h"
+#include "platform/system_clock.h"
 #include "platform/terminal_keyboard.h"
 
 namespace kerblo {
@@ -16,7 +18,7 @@ void BM_IdleWait(benchmark::State& state) {
   PollWaiter waiter(&keyboard);
   for (auto _ : state) {
     keyboard.KeyPressed();
-    waiter.WaitForInput(10);
+    waiter.WaitForInput(NextReading(PcClockTime(LocalSecondsSinceMidnight())));
   }
   ::close(fds[0]);
   ::close(fds[1]);

@@ -1,4 +1,4 @@
-// The watchdog rules and the one key wait every prompt uses.
+// The watchdog rules and the one wait every prompt and the card table use.
 #include "door/watchdog.h"
 
 #include <algorithm>
@@ -21,13 +21,40 @@ std::int32_t AllowedSeconds(const Door& door) {
   return static_cast<std::int32_t>(std::max<std::int64_t>(seconds, -kSecondsPerDay));
 }
 
-}  // namespace
+struct VisitTimes {
+  std::int32_t on = 0;
+  std::int32_t left = 0;
+};
 
-void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left) {
+// Time on and time left at a second of the day, in the DOS arithmetic of the
+// visit's clock: whole seconds from the door file's time, midnight passed when
+// the clock reads less than that.
+VisitTimes TimesAt(const Door& door, std::int32_t now) {
   const std::int32_t start = door.info.DoorFileTime;
+  const std::int64_t end = static_cast<std::int64_t>(start) + AllowedSeconds(door);
+  // The door file's time is in whole seconds and the PC clock reads up to a tick
+  // behind, so in the very second the BBS wrote the file the clock may show the
+  // second before: that is the visit's start, not a midnight passed.
+  if (now < start && start - now <= kClockLagSeconds) now = start;
+  std::int64_t left;
+  VisitTimes times;
+  if (now < start) {  // midnight has passed since the caller came in
+    left = end - kSecondsPerDay - now;
+    times.on = kSecondsPerDay - start + now;
+  } else {
+    left = end - now;
+    times.on = now - start;
+  }
+  times.left = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, INT32_MIN, INT32_MAX));
+  return times;
+}
+
+void CheckTimeAt(Door& door, const ClockTime& reading, std::int32_t& time_on,
+                 std::int32_t& time_left) {
   const bool watch_carrier = !door.console.LocalMode();
   const bool carrier_gone = watch_carrier && !door.console.CarrierPresent();
   door.state.CarrierLost = carrier_gone;
+  if (door.waiter.EndRequested()) door.state.EndRequested = true;
   if (door.state.EndRequested) door.state.LeaveNow = true;
   if (carrier_gone) {
     door.state.LeaveNow = true;
@@ -35,26 +62,13 @@ void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left) {
     door.console.DoorColor(PcColor::kLightRed);
     door.console.DoorWriteLn("KERBLO: Loss of carrier.");
   }
-  const std::int64_t end = static_cast<std::int64_t>(start) + AllowedSeconds(door);
-  std::int32_t now = SecondsOfDay(door.clock.Now());
-  // The door file's time is in whole seconds and the PC clock reads up to a tick
-  // behind, so in the very second the BBS wrote the file the clock may show the
-  // second before: that is the visit's start, not a midnight passed.
-  if (now < start && start - now <= kClockLagSeconds) now = start;
-  std::int64_t left;
-  if (now < start) {  // midnight has passed since the caller came in
-    left = end - kSecondsPerDay - now;
-    time_on = kSecondsPerDay - start + now;
-  } else {
-    left = end - now;
-    time_on = now - start;
-  }
-  time_left = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, INT32_MIN, INT32_MAX));
+  const VisitTimes times = TimesAt(door, SecondsOfDay(reading));
+  time_on = times.on;
+  time_left = times.left;
 }
 
-void ApplyTimeLimit(Door& door, std::int32_t time_left) {
-  DoorState& s = door.state;
-  const bool door_limit_governs = static_cast<std::int32_t>(door.info.MinutesLeft) > s.MinutesLimit;
+void ApplyTimeLimitTo(DoorState& s, const DoorInfo& info, std::int32_t time_left) {
+  const bool door_limit_governs = static_cast<std::int32_t>(info.MinutesLeft) > s.MinutesLimit;
   if (door_limit_governs && s.ExitReason != kReasonSysop) s.ExitReason = kReasonTimeLimit;
   // Under the door's own, tighter limit the caller may play to its very end; a
   // dead line or a signal to stop is the exception, since nobody is there to play.
@@ -65,20 +79,77 @@ void ApplyTimeLimit(Door& door, std::int32_t time_left) {
   if (time_left <= 0) s.LeaveNow = true;
 }
 
-void WatchdogPoll(Door& door, std::int32_t wait_start, std::int32_t& time_on,
-                  std::int32_t& time_left) {
-  CheckTime(door, time_on, time_left);
+// The rules of a pass once the times are read: inactivity, two minutes left,
+// the door's own limit.
+void ApplyRules(DoorState& s, const DoorInfo& info, std::int32_t wait_start, VisitTimes times) {
+  if (!s.LauncherMode &&
+      (times.on - wait_start > kInactivitySeconds || times.left <= kTwoMinutes)) {
+    s.LeaveNow = true;
+  }
+  if (s.LeaveNow) s.ExitReason = times.left <= kTwoMinutes ? kReasonTwoMinutes : kReasonInactivity;
+  ApplyTimeLimitTo(s, info, times.left);
+}
+
+void WatchdogPollAt(Door& door, const ClockTime& reading, std::int32_t wait_start,
+                    std::int32_t& time_on, std::int32_t& time_left) {
+  CheckTimeAt(door, reading, time_on, time_left);
   DoorState& s = door.state;
   // The program-wide pair always holds the last poll's readings, for the status
   // line of whatever screen follows the wait.
   s.TimeOn = time_on;
   s.TimeLeft = time_left;
-  if (!s.LauncherMode &&
-      (time_on - wait_start > kInactivitySeconds || time_left <= kTwoMinutes)) {
-    s.LeaveNow = true;
+  ApplyRules(s, door.info, wait_start, {time_on, time_left});
+}
+
+ClockTime FirstReadingOf(std::int32_t second) {
+  return ClockTimeOfHundredths(static_cast<std::int64_t>(second) * 100);
+}
+
+}  // namespace
+
+void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left) {
+  CheckTimeAt(door, door.clock.Now(), time_on, time_left);
+}
+
+void ApplyTimeLimit(Door& door, std::int32_t time_left) {
+  ApplyTimeLimitTo(door.state, door.info, time_left);
+}
+
+void WatchdogPoll(Door& door, std::int32_t wait_start, std::int32_t& time_on,
+                  std::int32_t& time_left) {
+  WatchdogPollAt(door, door.clock.Now(), wait_start, time_on, time_left);
+}
+
+ClockTime NextWakeReading(const Door& door, const ClockTime& reading, std::int32_t wait_start,
+                          const TurnRule* turn) {
+  const std::int32_t now = SecondsOfDay(reading);
+  const bool turn_due = turn != nullptr && TimesAt(door, now).on - wait_start > turn->delay;
+  if (turn_due && turn->every_tick) return NextReading(reading);
+  // The rules read whole seconds, so their answers can change only when the
+  // second does: the first second ahead at which a pass would end the wait.
+  for (std::int32_t ahead = 1; ahead <= kLongestSleepSeconds; ++ahead) {
+    const std::int32_t second = (now + ahead) % kSecondsPerDay;
+    const VisitTimes times = TimesAt(door, second);
+    DoorState after = door.state;
+    ApplyRules(after, door.info, wait_start, times);
+    const bool turn_changes = turn != nullptr && !turn_due && times.on - wait_start > turn->delay;
+    if (after.LeaveNow || turn_changes) return FirstReadingOf(second);
   }
-  if (s.LeaveNow) s.ExitReason = time_left <= kTwoMinutes ? kReasonTwoMinutes : kReasonInactivity;
-  ApplyTimeLimit(door, time_left);
+  return FirstReadingOf((now + kLongestSleepSeconds) % kSecondsPerDay);
+}
+
+void WaitForEvent(Door& door, const TurnRule* turn) {
+  std::int32_t wait_start = 0;
+  std::int32_t time_on = 0;
+  std::int32_t time_left = 0;
+  CheckTime(door, wait_start, time_left);
+  for (;;) {
+    const ClockTime reading = door.clock.Now();
+    WatchdogPollAt(door, reading, wait_start, time_on, time_left);
+    const bool turn_ended = turn != nullptr && turn->pass(time_on - wait_start);
+    if (door.console.DoorKeyPressed() || door.state.LeaveNow || turn_ended) return;
+    door.waiter.WaitForInput(NextWakeReading(door, reading, wait_start, turn));
+  }
 }
 
 std::uint8_t TakeKey(Door& door) {
@@ -94,15 +165,7 @@ std::uint8_t TakeKey(Door& door) {
 }
 
 std::uint8_t WaitForKey(Door& door) {
-  std::int32_t wait_start = 0;
-  std::int32_t time_on = 0;
-  std::int32_t time_left = 0;
-  CheckTime(door, wait_start, time_left);
-  for (;;) {
-    WatchdogPoll(door, wait_start, time_on, time_left);
-    if (door.state.LeaveNow || door.console.DoorKeyPressed()) break;
-    door.waiter.WaitForInput(kPollMs);
-  }
+  WaitForEvent(door);
   return TakeKey(door);
 }
 

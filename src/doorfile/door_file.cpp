@@ -1,5 +1,6 @@
-// The DOOR.SYS layout on bytes: reading the 26 lines into DoorInfo, writing them
-// back out, and the launcher's defaults.
+// The DOOR.SYS layout on bytes: reading the 26 lines into DoorInfo (or handing a
+// DOOR32.SYS to its own reader), writing them back out, and the launcher's
+// defaults.
 #include "doorfile/door_file.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "doorfile/door32_file.h"
 #include "doorfile/door_file_messages.h"
 
 namespace kerblo {
@@ -60,11 +62,13 @@ bool ParseNumber(std::string_view token, std::int32_t& value) {
 }
 
 // Reads the file's lines the way a text file is read: a line ends at CR (an LF
-// right after it belongs to the line end), and byte 26 ends the file.
+// right after it belongs to the line end), and byte 26 ends the file. A file
+// with no CR at all, as Unix boards write it, has its lines end at LF instead.
 class LineReader {
  public:
   explicit LineReader(std::string_view bytes)
-      : data_(bytes.substr(0, bytes.find(kEndOfFileMark))) {}
+      : data_(bytes.substr(0, bytes.find(kEndOfFileMark))),
+        line_end_(data_.find('\r') == std::string_view::npos ? '\n' : '\r') {}
 
   // The line's first 255 characters; the rest of the line is passed over.
   std::string ReadText() {
@@ -92,15 +96,16 @@ class LineReader {
 
  private:
   std::size_t LineEnd() const {
-    const std::size_t cr = data_.find('\r', pos_);
-    return cr == std::string_view::npos ? data_.size() : cr;
+    const std::size_t end = data_.find(line_end_, pos_);
+    return end == std::string_view::npos ? data_.size() : end;
   }
   void SkipLineEnd() {
-    if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
-    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+    if (pos_ < data_.size() && data_[pos_] == line_end_) ++pos_;
+    if (line_end_ == '\r' && pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
   }
 
   std::string_view data_;
+  char line_end_;
   std::size_t pos_ = 0;
 };
 
@@ -116,6 +121,7 @@ std::string_view WritableText(const std::string& text) {
 
 DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std::string_view path,
                              DoorInfo& info) {
+  if (IsDoor32File(bytes)) return ParseDoor32File(bytes, file_time, path, info);
   // Exactly 26 lines are read, in this order; whatever follows them is ignored.
   LineReader reader(bytes);
   DoorInfo read;

@@ -1,7 +1,9 @@
-// Reading and writing the DOOR.SYS layout.
+// Reading and writing the DOOR.SYS layout; DOOR32.SYS files are read too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,12 +23,27 @@ struct DoorFileResult {
 };
 
 // Parses the bytes of a door file whose last-write time is file_time (seconds
-// since midnight). path is only used in messages.
+// since midnight): a DOOR.SYS (CR ends its lines, or LF when it holds no CR), or a
+// DOOR32.SYS when its first line is the single digit 0, 1 or 2. path is only used
+// in messages.
 DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
                              std::string_view path, DoorInfo& info);
 
-// Reads the door file at path into info.
+// The most of a door file that is read: far more than its lines need, even each
+// at its longest, so that what follows is never looked at.
+inline constexpr std::size_t kDoorFileReadLimit = 64 * 1024;
+
+// Reads the door file at path into info. Only a regular file is read, and only
+// its first kDoorFileReadLimit bytes.
 DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info);
+
+// Whether a descriptor is open in this process; the platform answers it.
+using DescriptorCheck = std::function<bool(int fd)>;
+
+// Reads the door file at path into info, and refuses a DOOR32.SYS whose line is
+// a descriptor that line_open says is not open, as not in DOOR.SYS format.
+DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info,
+                            const DescriptorCheck& line_open);
 
 // The 26 lines of info in the DOOR.SYS layout, each ending with CR LF.
 std::string FormatDoorFile(const DoorInfo& info);

@@ -1,6 +1,5 @@
 // Reading and writing a door file on disk, through the shared-file operations.
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "doorfile/door_file.h"
@@ -11,28 +10,18 @@ namespace kerblo {
 
 DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info) {
   // Read access in the compatibility mode: no sharing mode is selected for it.
+  // Anything but a regular file (a FIFO, device, socket or directory) does not
+  // open, so the read below always ends.
   const DosHandle handle = DosOpen(path, 0);
   if (handle == kNoHandle) return OpenErrorResult(path);
 
-  std::string bytes;
-  bool input_error = false;
-  bool no_access = false;
-  char buffer[4096];
-  for (;;) {
-    int error = 0;
-    const std::int64_t got = DosRead(handle, buffer, sizeof buffer, error);
-    if (error != 0) {
-      // A path that opens but may not be read as a file (a directory) is one that
-      // cannot be opened, not a badly written door file.
-      no_access = error == kDosAccessDenied;
-      input_error = true;
-      break;
-    }
-    if (got <= 0) break;
-    const auto count = static_cast<std::size_t>(got);
-    bytes.append(buffer, count);
-    if (std::memchr(buffer, '\x1a', count) != nullptr) break;  // nothing after the end mark counts
-  }
+  // Only a bounded prefix is read: enough for every line the layout uses, so
+  // that a file without end (or without line ends) costs no more than this.
+  std::string bytes(kDoorFileReadLimit, '\0');
+  int read_error = 0;
+  const std::int64_t got = DosRead(handle, bytes.data(), bytes.size(), read_error);
+  bytes.resize(read_error == 0 && got > 0 ? static_cast<std::size_t>(got) : 0);
+  bool input_error = read_error != 0;
 
   std::int32_t file_time = 0;
   if (!DosFileTime(handle, file_time)) input_error = true;
@@ -40,7 +29,6 @@ DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info) {
   DosClose(handle, close_error);
   if (close_error != 0) input_error = true;
 
-  if (no_access) return OpenErrorResult(path);
   if (input_error) return FormatErrorResult(path);
   return ParseDoorFile(bytes, file_time, path, info);
 }

@@ -1,4 +1,5 @@
-// The values of a DOOR.SYS door information file, one record per program.
+// The values of a door information file (DOOR.SYS or DOOR32.SYS), one record per
+// program.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,13 @@ struct DoorInfo {
   std::string ExpirationDate;
   std::uint16_t UserRecordNumber = 0;
   std::int32_t DoorFileTime = 0;  // the file's last-write time, seconds since midnight
+
+  // A DOOR32.SYS names the caller's line itself, and KERBLO_COM<N> is then not
+  // read. LineName is that line in the form a KERBLO_COM<N> value takes
+  // ("fd:5", "telnet:5"), empty for a caller at the local console, who has none.
+  bool LineFromFile = false;
+  std::string LineName;
+  int LineDescriptor = -1;  // the inherited descriptor LineName names; -1: none
 };
 
 // The defaults the launcher uses when it has no door file of its own yet.

@@ -11,6 +11,8 @@ namespace {
 
 // Reads a DOS text file line by line through a block buffer. A line ends at LF,
 // CR LF or a lone CR; Ctrl-Z marks the end of the text, as DOS editors left it.
+// A line longer than kPagerLineReadMax is no text: the text ends with it, so no
+// file (a huge one, or one that keeps growing) is read on without end.
 class TextLineReader {
  public:
   explicit TextLineReader(DosHandle handle) : handle_(handle) {}
@@ -25,6 +27,7 @@ class TextLineReader {
   // Call only when AtEnd() is false.
   std::string NextLine() {
     std::string line;
+    std::size_t taken = 0;
     while (Fill()) {
       const char c = buffer_[pos_];
       if (c == kEndOfText) break;
@@ -32,6 +35,11 @@ class TextLineReader {
       if (c == '\n') break;
       if (c == '\r') {
         if (Fill() && buffer_[pos_] == '\n') ++pos_;
+        break;
+      }
+      if (++taken > kPagerLineReadMax) {
+        done_ = true;  // nothing after this point is read
+        pos_ = size_;
         break;
       }
       if (line.size() < kPagerLineMax) line.push_back(c);
@@ -67,7 +75,7 @@ class TextLineReader {
   int error_ = 0;
 };
 
-void ReportOpenFailure(Door& door, const std::string& name, int dos_error) {
+void ReportFailure(Door& door, const std::string& name, int dos_error) {
   DoorConsole& con = door.console;
   con.DoorColor(PcColor::kLightRed);
   if (dos_error == kDosFileNotFound) {
@@ -89,14 +97,14 @@ void ShowPageHeader(Door& door, std::uint16_t page) {
   con.DoorWriteLn(NumberText(page));
 }
 
-int ViewTextFile(Door& door, const std::string& name, std::uint8_t lines_per_page,
-                 ShareState& share) {
+void ViewTextFile(Door& door, const std::string& name, std::uint8_t lines_per_page,
+                  ShareState& share) {
   DoorConsole& con = door.console;
   const DosHandle handle = DosOpen(name, 0, share);
   if (handle == kNoHandle) {
-    ReportOpenFailure(door, name, share.ShareError);
+    ReportFailure(door, name, share.ShareError);
     PauseForKey(door);
-    return 0;
+    return;
   }
   // A page of no lines would never stop for the caller: show one line a page.
   const std::uint16_t page_lines = lines_per_page == 0 ? 1 : lines_per_page;
@@ -129,11 +137,12 @@ int ViewTextFile(Door& door, const std::string& name, std::uint8_t lines_per_pag
   }
   int close_error = 0;
   DosClose(handle, close_error);
+  // A help file that fails halfway is no reason to end the visit: the caller is
+  // told as for one that would not open, and goes back to the menu.
   const int error = reader.Error() != 0 ? reader.Error() : close_error;
-  if (error != 0) return error;
+  if (error != 0) ReportFailure(door, name, error);
 
   if (!door.state.LeaveNow) PauseForKey(door);
-  return 0;
 }
 
 }  // namespace kerblo

@@ -12,16 +12,18 @@ namespace kerblo {
 
 // The longest line shown; the rest of a longer line is skipped.
 inline constexpr std::size_t kPagerLineMax = 255;
+// The longest line read: a longer one ends the text there.
+inline constexpr std::size_t kPagerLineReadMax = 64 * 1024;
 
 // Starts page `page` on a cleared screen with "Page n" at column 71.
 void ShowPageHeader(Door& door, std::uint16_t page);
 
 // Shows the file `name` (read only, never changed) with lines_per_page lines a
-// page. A file that will not open is reported to the caller and is not an
-// error. Returns 0, or the DOS error number of a read or close that failed after
-// the file was open: such a failure must end the program with that exit code.
-// A lines_per_page of 0 is taken as one line a page.
-int ViewTextFile(Door& door, const std::string& name, std::uint8_t lines_per_page,
-                 ShareState& share = ProcessShareState());
+// page. A file that will not open (it must be a regular file), or fails to read
+// after it opened, is reported to the caller with its DOS error, and the
+// caller's pause follows: it never ends the visit. A lines_per_page of 0 is
+// taken as one line a page.
+void ViewTextFile(Door& door, const std::string& name, std::uint8_t lines_per_page,
+                  ShareState& share = ProcessShareState());
 
 }  // namespace kerblo

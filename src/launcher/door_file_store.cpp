@@ -9,7 +9,10 @@ bool FileExists(const std::string& name, ShareState& share) {
   SelectShareMode(ShareRead, share);
   const DosHandle handle = DosOpen(name, share.OpenMode, share);
   SelectShareMode(ShareNormal, share);
-  if (handle == kNoHandle) return false;
+  // A directory, FIFO or device under the name is there all the same: reading
+  // it then fails with the door file's own message, instead of the launcher
+  // quietly starting afresh and failing to write it later.
+  if (handle == kNoHandle) return DosIsSpecialFile(name);
   int error = 0;
   DosClose(handle, error);
   return error == 0;

@@ -9,7 +9,8 @@
 namespace kerblo {
 
 // True when name is not empty and the file opens for reading (in the
-// shared-read mode, the normal mode selected again straight after).
+// shared-read mode, the normal mode selected again straight after), or the name
+// is taken by something that is no regular file (which ReadDoorFile refuses).
 bool FileExists(const std::string& name, ShareState& share = ProcessShareState());
 
 class FileDoorStore : public DoorFileStore {

@@ -6,9 +6,6 @@
 namespace kerblo {
 namespace {
 
-// Sleep between polls of the keyboard, as every wait loop does.
-constexpr int kKeyPollMs = 10;
-
 int Utf8Length(std::uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
@@ -36,7 +33,7 @@ bool KeyboardLauncherKeys::NextByte(std::uint8_t& byte) {
       return true;
     }
     if (ended_ && ended_()) return false;
-    waiter_.WaitForInput(kKeyPollMs);
+    waiter_.WaitForInput(std::nullopt);  // until a key, the input's end or a signal
   }
 }
 

@@ -1,4 +1,4 @@
-// The launcher's keys from the local keyboard: a wait that sleeps between polls,
+// The launcher's keys from the local keyboard: a wait that sleeps until a key comes,
 // ends when the keyboard does, and turns typed UTF-8 characters into CP437.
 #pragma once
 

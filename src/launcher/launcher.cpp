@@ -208,7 +208,7 @@ class Fireside {
     if (!OutputOk()) return false;
     parts_.screen.ReleaseTerminal();
     run_ = parts_.runner.Run(
-        kGamePath, {kLauncherDoorFile, std::string(1, port_char_), kLauncherModeArgument});
+        parts_.game_path, {kLauncherDoorFile, std::string(1, port_char_), kLauncherModeArgument});
     parts_.screen.TakeTerminal();
     return true;
   }

@@ -5,13 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "launcher/launcher_io.h"
 
 namespace kerblo {
 
 inline constexpr char kLauncherDoorFile[] = "FIRESIDE.SYS";
-// The game program, from the current directory only, and the name messages show.
+// The game program, from the current directory unless fireside plays from an
+// installed copy, and the name messages show.
 inline constexpr char kGamePath[] = "./kerblo";
 inline constexpr char kGameName[] = "kerblo";
 inline constexpr char kLauncherModeArgument[] = "@Fireside";
@@ -27,6 +29,8 @@ struct LauncherParts {
   LauncherKeys& keys;
   DoorFileStore& store;
   GameRunner& runner;
+  // The game program to run: ./kerblo, or an installed one (see game_place.h).
+  std::string game_path = kGamePath;
 };
 
 // Runs the launcher from its first screen to its closing line and returns the

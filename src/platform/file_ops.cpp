@@ -1,5 +1,6 @@
 // The file calls behind shared file access: open flags from the access code,
-// full writes, OFD byte-range locks and the errno to DOS error mapping.
+// regular files only for reading, full writes, OFD byte-range locks and the
+// errno to DOS error mapping.
 #include "platform/file_ops.h"
 
 #include <fcntl.h>
@@ -15,10 +16,16 @@ namespace kerblo {
 namespace {
 
 constexpr int kDosInvalidFunction = 1;
+constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidAccess = 12;
 constexpr int kDosWriteFault = 101;
 // Data files are never handed on to a program this one starts.
 constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY;
+
+bool IsRegular(int fd) {
+  struct stat status = {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 int OpenWith(const std::string& path, int flags, int& error) {
   int fd;
@@ -26,7 +33,13 @@ int OpenWith(const std::string& path, int flags, int& error) {
     fd = ::open(path.c_str(), flags | kCommonFlags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = DosErrorFromErrno(errno, (flags & O_CREAT) != 0 ? FileCall::kWrite : FileCall::kOpen);
+    // A socket, or a FIFO opened for writing with no reader, does not open at
+    // all: like any other name that is no file, access to it is denied.
+    if ((flags & O_NONBLOCK) != 0 && (errno == ENXIO || errno == ENODEV)) {
+      error = kDosAccessDenied;
+    } else {
+      error = DosErrorFromErrno(errno, (flags & O_CREAT) != 0 ? FileCall::kWrite : FileCall::kOpen);
+    }
     return -1;
   }
   error = 0;
@@ -71,7 +84,17 @@ int OsOpen(const std::string& path, int access, int& error) {
       error = kDosInvalidAccess;
       return -1;
   }
-  return OpenWith(path, flags, error);
+  // O_NONBLOCK keeps a FIFO without a writer (or a device) from holding the
+  // open; a regular file ignores the flag.
+  const int fd = OpenWith(path, flags | O_NONBLOCK, error);
+  // A directory, FIFO or device is never read as a data file: its reads could
+  // block, never end or fail halfway.
+  if (fd >= 0 && access != kAccessWrite && !IsRegular(fd)) {
+    ::close(fd);
+    error = kDosAccessDenied;
+    return -1;
+  }
+  return fd;
 }
 
 int OsCreate(const std::string& path, int& error) {
@@ -173,6 +196,11 @@ bool OsLock(int fd, std::int64_t offset, std::int64_t length, bool wait, int& er
 
 bool OsUnlock(int fd, std::int64_t offset, std::int64_t length, int& error) {
   return SetLock(fd, F_UNLCK, offset, length, false, error);
+}
+
+bool OsIsSpecialFile(const std::string& path) {
+  struct stat status = {};
+  return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 bool OsFileTimeOfDay(int fd, std::int32_t& seconds_of_day, int& error) {

@@ -15,12 +15,17 @@ inline constexpr int kAccessReadWrite = 2;
 
 // Opens an existing file with the access (0 read, 1 write, 2 both); sharing is
 // advisory on Linux and not passed. Returns the descriptor or -1 with error set
-// (12, invalid access code, for an access above 2).
+// (12, invalid access code, for an access above 2). The open never waits (for a
+// FIFO's writer or a device), and a file opened for reading must be a regular
+// file: a directory, FIFO, socket or device fails with error 5 (access denied).
 int OsOpen(const std::string& path, int access, int& error);
 // Creates the file read/write, emptying it if it exists.
 int OsCreate(const std::string& path, int& error);
 // Opens the file read/write, creating it when missing; never empties it.
 int OsCreateIfMissing(const std::string& path, int& error);
+// True when the name is taken by something that is not a regular file (a
+// directory, FIFO, socket or device), which OsOpen refuses for reading.
+bool OsIsSpecialFile(const std::string& path);
 
 // Reads up to count bytes (fewer only at the end of the file); -1 on failure.
 std::int64_t OsRead(int fd, void* buffer, std::size_t count, int& error);

@@ -1,5 +1,6 @@
 // The LineDevice on a Linux descriptor: poll() with an eventfd to interrupt
-// the receiver's wait, raw termios and the modem lines through ioctl.
+// the receiver's wait, raw termios, and the modem lines through ioctl, watched
+// by a ModemWatcher that wakes the receiver when they change.
 #include "platform/line_device_posix.h"
 
 #include <fcntl.h>
@@ -11,19 +12,38 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/line_device_speed.h"
+#include "platform/modem_watcher.h"
+#include "platform/signals.h"
+#include "platform/tcp_connect.h"
+#include "terminal/telnet_line_device.h"
 
 namespace kerblo {
 namespace {
 
+// The longest the telnet offers wait for room on a new connection.
+constexpr int kOpeningWriteMs = 1000;
+
 std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// digits, all of them, as a number from low to high.
+std::optional<int> WholeNumber(std::string_view digits, int low, int high) {
+  int n = -1;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return {};
+  if (n < low || n > high) return {};
+  return n;
+}
 
 std::optional<speed_t> SpeedConstant(std::int32_t speed) {
   switch (speed) {
@@ -125,10 +145,15 @@ class PosixLineDevice : public LineDevice {
   PosixLineDevice(const Setup& setup, int interrupt_fd, const LineOptions& options)
       : setup_(setup),
         interrupt_fd_(interrupt_fd),
-        hangup_flag_(options.hangup_flag),
+        end_on_signals_(options.end_on_signals),
         is_tty_(isatty(setup.read_fd) == 1),
         is_socket_(IsSocket(setup.write_fd)),
-        has_modem_lines_(HasModemLines(setup.read_fd)) {}
+        has_modem_lines_(HasModemLines(setup.read_fd)) {
+    // A change of the modem lines wakes the receiver, which tells the main line.
+    if (has_modem_lines_) {
+      watcher_ = std::make_unique<ModemWatcher>(setup_.read_fd, [this] { Interrupt(); });
+    }
+  }
 
   ~PosixLineDevice() override { Close(false); }
 
@@ -157,8 +182,12 @@ class PosixLineDevice : public LineDevice {
 
   DeviceResult Write(std::string_view bytes, int timeout_ms) override {
     if (closed_ || hung_up_) return {0, hung_up_};
-    pollfd out{setup_.write_fd, POLLOUT, 0};
-    if (poll(&out, 1, timeout_ms) <= 0) return {};
+    // A signal to end the visit wakes the wait for room at once, and after it
+    // nothing waits: a caller who stopped reading must not hold up leaving.
+    pollfd fds[2] = {{setup_.write_fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const nfds_t watched = end_on_signals_ && SignalWakeFd() >= 0 ? 2 : 1;
+    const int wait_ms = Ending() ? 0 : timeout_ms;
+    if (poll(fds, watched, wait_ms) <= 0 || fds[0].revents == 0) return {0, false, Ending()};
     // An error or hang-up shows itself in the write below.
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -169,9 +198,9 @@ class PosixLineDevice : public LineDevice {
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
       HangUp();
-      return {done, true};
+      return {done, true, Ending()};
     }
-    return {done, false};
+    return {done, false, Ending()};
   }
 
   ModemStatus Modem() override {
@@ -194,7 +223,7 @@ class PosixLineDevice : public LineDevice {
   // Where DCD reports the carrier, it alone decides; a hang-up signal stands
   // for the carrier only on a line without modem lines.
   bool HungUp() override {
-    if (!has_modem_lines_ && hangup_flag_ != nullptr && *hangup_flag_ != 0) hung_up_ = true;
+    if (!has_modem_lines_ && end_on_signals_ && HangupSignalled()) hung_up_ = true;
     return hung_up_;
   }
 
@@ -206,6 +235,7 @@ class PosixLineDevice : public LineDevice {
 
   void Close(bool drop_dtr) override {
     if (closed_.exchange(true)) return;
+    watcher_.reset();
     if (drop_dtr && has_modem_lines_) {
       int lines = TIOCM_DTR | TIOCM_RTS;
       ioctl(setup_.read_fd, TIOCMBIC, &lines);
@@ -219,6 +249,8 @@ class PosixLineDevice : public LineDevice {
   }
 
  private:
+  bool Ending() const { return end_on_signals_ && VisitEndSignalled(); }
+
   ssize_t WriteSome(std::string_view bytes) {
     if (is_socket_) return send(setup_.write_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     return write(setup_.write_fd, bytes.data(), bytes.size());
@@ -231,12 +263,13 @@ class PosixLineDevice : public LineDevice {
 
   Setup setup_;
   int interrupt_fd_;
-  const volatile std::sig_atomic_t* hangup_flag_;
+  const bool end_on_signals_;
   const bool is_tty_;
   const bool is_socket_;
   const bool has_modem_lines_;
   std::atomic<bool> hung_up_{false};
   std::atomic<bool> closed_{false};
+  std::unique_ptr<ModemWatcher> watcher_;
 };
 
 // Non-blocking for the run, so no write can wait past its poll; the old flags
@@ -288,6 +321,15 @@ std::optional<PosixLineDevice::Setup> PrepareDescriptor(int fd, std::string& err
   return setup;
 }
 
+std::optional<PosixLineDevice::Setup> PrepareConnection(const LineName& name, std::string& error) {
+  const int fd = ConnectToListener(name.host, name.port, kConnectTimeoutMs, error);
+  if (fd < 0) return std::nullopt;
+  PosixLineDevice::Setup setup;
+  setup.read_fd = setup.write_fd = fd;
+  setup.owns_fd = true;
+  return setup;
+}
+
 std::optional<PosixLineDevice::Setup> PrepareStdio(const LineSettings& settings,
                                                    std::string& error) {
   PosixLineDevice::Setup setup;
@@ -319,13 +361,24 @@ LineName ParseLineName(std::string_view value) {
   LineName name;
   if (value == "stdio") {
     name.kind = LineKind::kStdio;
-  } else if (value.starts_with("fd:")) {
-    const std::string_view digits = value.substr(3);
-    int fd = -1;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
-    if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size() && fd >= 0) {
-      name.kind = LineKind::kDescriptor;
-      name.fd = fd;
+  } else if (value.starts_with("fd:") || value.starts_with("telnet:")) {
+    const bool telnet = value.starts_with("telnet:");
+    if (const auto fd = WholeNumber(value.substr(value.find(':') + 1), 0, INT32_MAX)) {
+      name.kind = telnet ? LineKind::kTelnet : LineKind::kDescriptor;
+      name.fd = *fd;
+    }
+  } else if (value.starts_with("tcp:")) {
+    const std::string_view address = value.substr(4);
+    const std::size_t colon = address.rfind(':');
+    std::string_view host = address.substr(0, std::min(colon, address.size()));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+      host = host.substr(1, host.size() - 2);
+    }
+    if (colon != std::string_view::npos && !host.empty() &&
+        WholeNumber(address.substr(colon + 1), 1, 65535)) {
+      name.kind = LineKind::kTcp;
+      name.host = std::string(host);
+      name.port = std::string(address.substr(colon + 1));
     }
   } else if (!value.empty()) {
     name.kind = LineKind::kDevice;
@@ -352,7 +405,11 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
       setup = PrepareDevice(name.path, settings, opened.error);
       break;
     case LineKind::kDescriptor:
+    case LineKind::kTelnet:
       setup = PrepareDescriptor(name.fd, opened.error);
+      break;
+    case LineKind::kTcp:
+      setup = PrepareConnection(name, opened.error);
       break;
     case LineKind::kStdio:
       setup = PrepareStdio(settings, opened.error);
@@ -374,6 +431,12 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
     return opened;
   }
   opened.device = std::make_unique<PosixLineDevice>(*setup, interrupt_fd, options);
+  if (name.kind == LineKind::kTelnet) {
+    opened.device = std::make_unique<TelnetLineDevice>(std::move(opened.device));
+    // The offers go before the first text; a client gone already is found
+    // as a lost carrier by the visit.
+    opened.device->SendOwedOutput(kOpeningWriteMs);
+  }
   return opened;
 }
 

@@ -3,7 +3,6 @@
 // LineDevice that drives it.
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,16 +16,21 @@ enum class LineKind {
   kDevice,      // a serial tty, a USB serial adapter, a pty: opened and set raw
   kDescriptor,  // fd:<n>, a socket or a tty, used as it is
   kStdio,       // the caller on descriptors 0 and 1
+  kTelnet,      // telnet:<n>, a raw telnet connection left open as a descriptor
+  kTcp,         // tcp:<host>:<port>, a listener of the BBS the door connects to
   kInvalid,     // "fd:" followed by something that is not a descriptor number
 };
 
 struct LineName {
   LineKind kind = LineKind::kInvalid;
   std::string path;  // kDevice
-  int fd = -1;       // kDescriptor
+  int fd = -1;       // kDescriptor, kTelnet
+  std::string host;  // kTcp
+  std::string port;  // kTcp, digits of 1 to 65535
 };
 
-// Reads a line's name: "stdio", "fd:<n>" or a device path.
+// Reads a line's name: "stdio", "fd:<n>", "telnet:<n>", "tcp:<host>:<port>"
+// (an IPv6 host in brackets) or a device path.
 LineName ParseLineName(std::string_view value);
 
 // The name of port 1 to 4 (clamped): the value of KERBLO_COM<N>, or
@@ -34,9 +38,10 @@ LineName ParseLineName(std::string_view value);
 std::string LineNameForPort(int port);
 
 struct LineOptions {
-  // Set by the hang-up signal handler; once non-zero a line without modem
-  // lines counts as gone (one with them goes by DCD).
-  const volatile std::sig_atomic_t* hangup_flag = nullptr;
+  // The signals of platform/signals.h end the visit: from the first on, a
+  // write no longer waits for room, and after a hang-up signal a line
+  // without modem lines counts as gone (one with them goes by DCD).
+  bool end_on_signals = false;
 };
 
 struct OpenedLine {
@@ -47,7 +52,9 @@ struct OpenedLine {
 // Opens a line. A device, and a standard input that is a terminal, are set
 // raw at the settings' speed and framing, CLOCAL on, HUPCL and software flow
 // control off, DTR and RTS raised. A descriptor must be open and be a terminal
-// or a socket. Ignores SIGPIPE, so a write to a gone line is only an error.
+// or a socket; on a telnet one the door's offers have gone out when it returns.
+// A tcp: line is connected within kConnectTimeoutMs. Ignores SIGPIPE, so a
+// write to a gone line is only an error.
 OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
                           const LineOptions& options);
 

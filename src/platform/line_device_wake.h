@@ -2,6 +2,8 @@
 // driver raises when bytes arrive and clears when it finds none waiting.
 #pragma once
 
+#include <atomic>
+
 #include "terminal/line_device.h"
 
 namespace kerblo {
@@ -17,10 +19,12 @@ class EventFdWake : public WakeSignal {
   // line then finds bytes at its next timed poll).
   int Fd() const { return fd_; }
   void Raise() override;
+  // Reads the eventfd only when it was raised since the last Clear.
   void Clear() override;
 
  private:
   int fd_;
+  std::atomic<bool> raised_{false};
 };
 
 }  // namespace kerblo

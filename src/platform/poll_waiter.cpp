@@ -1,4 +1,4 @@
-// poll() over the keyboard and the registered descriptors.
+// poll() over the keyboard, the registered descriptors and the signals' wake-up.
 #include "platform/poll_waiter.h"
 
 #include <poll.h>
@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 
 #include "platform/signals.h"
 #include "platform/terminal_keyboard.h"
 
 namespace kerblo {
 
-PollWaiter::PollWaiter(TerminalKeyboard* keyboard) : keyboard_(keyboard) {}
+PollWaiter::PollWaiter(TerminalKeyboard* keyboard, std::function<double()> seconds_now)
+    : keyboard_(keyboard), seconds_now_(std::move(seconds_now)) {}
 
 void PollWaiter::Register(int fd) {
   if (fd >= 0 && std::find(fds_.begin(), fds_.end(), fd) == fds_.end()) fds_.push_back(fd);
@@ -22,25 +25,39 @@ void PollWaiter::Unregister(int fd) {
   fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
 }
 
-void PollWaiter::WaitForInput(int max_ms) {
-  int timeout = std::max(max_ms, 0);
-  if (!VisitEndSignalled()) {
-    std::vector<struct pollfd> polled;
-    polled.reserve(fds_.size() + 1);
-    if (keyboard_ != nullptr) {
-      const int due = keyboard_->MsUntilDue();
-      if (due >= 0) timeout = std::min(timeout, due);
-      if (keyboard_->PollFd() >= 0) polled.push_back({keyboard_->PollFd(), POLLIN, 0});
-    }
-    for (const int fd : fds_) polled.push_back({fd, POLLIN, 0});
-    const int result = ::poll(polled.data(), polled.size(), timeout);
-    if (result < 0 && errno != EINTR && timeout > 0) {
-      // poll itself failed (no memory): still sleep, so the loop does not spin.
-      struct timespec pause = {0, static_cast<long>(timeout) * 1000000L};
-      ::nanosleep(&pause, nullptr);
-    }
+bool PollWaiter::EndRequested() { return VisitEndSignalled(); }
+
+int PollWaiter::TimeoutFor(std::optional<ClockTime> deadline) {
+  int timeout = -1;
+  if (deadline) {
+    const double ms = std::ceil(SecondsUntilReading(*deadline, seconds_now_()) * 1000.0);
+    timeout = static_cast<int>(std::clamp(ms, 0.0, static_cast<double>(INT_MAX)));
   }
-  if (VisitEndSignalled() && on_signal_) on_signal_();
+  if (keyboard_ != nullptr) {
+    const int due = keyboard_->MsUntilDue();
+    if (due >= 0 && (timeout < 0 || due < timeout)) timeout = due;
+  }
+  return timeout;
+}
+
+void PollWaiter::WaitForInput(std::optional<ClockTime> deadline) {
+  if (VisitEndSignalled()) return;
+  const int timeout = TimeoutFor(deadline);
+  if (timeout == 0) return;
+  std::vector<struct pollfd> polled;
+  polled.reserve(fds_.size() + 2);
+  if (keyboard_ != nullptr && keyboard_->PollFd() >= 0) {
+    polled.push_back({keyboard_->PollFd(), POLLIN, 0});
+  }
+  for (const int fd : fds_) polled.push_back({fd, POLLIN, 0});
+  if (SignalWakeFd() >= 0) polled.push_back({SignalWakeFd(), POLLIN, 0});
+  const int result = ::poll(polled.data(), polled.size(), timeout);
+  if (result < 0 && errno != EINTR && timeout > 0) {
+    // poll itself failed (no memory): still sleep a little, so the loop does
+    // not spin, and never past the deadline.
+    struct timespec pause = {0, static_cast<long>(std::min(timeout, 10)) * 1000000L};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace kerblo

@@ -1,11 +1,13 @@
-// The one place the main line sleeps: poll() on the local keyboard and on every
-// descriptor registered here (the serial driver's wake-up), bounded by the wait's
-// timeout, and the point where signals become the visit's state.
+// The one place the main line sleeps: poll() on the local keyboard, on every
+// descriptor registered here (the serial driver's wake-up) and on the signals'
+// wake-up, until the wait's deadline on the PC clock.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "platform/system_clock.h"
 #include "terminal/clock.h"
 
 namespace kerblo {
@@ -14,24 +16,29 @@ class TerminalKeyboard;
 
 class PollWaiter : public Waiter {
  public:
-  // keyboard may be null (no local keys).
-  explicit PollWaiter(TerminalKeyboard* keyboard = nullptr);
+  // keyboard may be null (no local keys). seconds_now is the time of day the
+  // clock's readings come from (seconds since midnight, with the fraction).
+  explicit PollWaiter(TerminalKeyboard* keyboard = nullptr,
+                      std::function<double()> seconds_now = LocalSecondsSinceMidnight);
 
   // Wakes the wait when fd becomes readable (or hangs up). Registering twice is
   // harmless; Unregister removes it.
   void Register(int fd);
   void Unregister(int fd);
 
-  // Called after every wait while a signal asks the visit to end.
-  void OnVisitEndSignal(std::function<void()> handler) { on_signal_ = std::move(handler); }
+  // Sleeps in one poll until a descriptor is readable, a signal came, a
+  // pending ESC on the keyboard must be settled, or the clock reads deadline.
+  void WaitForInput(std::optional<ClockTime> deadline) override;
+  // SIGHUP, SIGINT or SIGTERM has come.
+  bool EndRequested() override;
 
-  // Sleeps until input may be waiting, a signal came, or max_ms have passed.
-  void WaitForInput(int max_ms) override;
+  // The poll timeout for a deadline, in milliseconds; -1 for none.
+  int TimeoutFor(std::optional<ClockTime> deadline);
 
  private:
   TerminalKeyboard* keyboard_;
+  std::function<double()> seconds_now_;
   std::vector<int> fds_;
-  std::function<void()> on_signal_;
 };
 
 }  // namespace kerblo

@@ -1,6 +1,7 @@
-// The signals that end a visit. Their handlers only set flags; the wait loop
-// reads the flags and turns them into the visit's state, so that the caller's
-// record is still saved on the way out.
+// The signals that end a visit. Their handlers set flags and make one
+// descriptor readable; every wait of the program polls that descriptor, so a
+// signal ends any wait at once, and the visit turns the flags into its state,
+// so that the caller's record is still saved on the way out.
 #pragma once
 
 #include <csignal>
@@ -25,5 +26,9 @@ bool VisitEndSignalled();
 // A hang-up was signalled: the carrier counts as lost.
 bool HangupSignalled();
 void ClearSignalFlags();
+
+// Readable from the first of the three signals on, until ClearSignalFlags;
+// -1 before InstallSignalHandlers.
+int SignalWakeFd();
 
 }  // namespace kerblo

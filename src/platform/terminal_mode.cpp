@@ -95,6 +95,12 @@ void RawTerminal::Resume() {
   g_saved.raw = 1;
 }
 
+void RawTerminal::RestoreForGood() {
+  std::signal(SIGQUIT, SIG_IGN);
+  std::signal(SIGTSTP, SIG_IGN);
+  Restore();
+}
+
 void RawTerminal::Restore() {
   if (!active_) return;
   active_ = false;

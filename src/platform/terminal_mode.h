@@ -18,6 +18,10 @@ class RawTerminal {
   void Restore();
   // Takes it again in raw mode.
   void Resume();
+  // Gives the terminal back for the last time, as the program ends with its work
+  // done: the quit and suspend keys, live again from here on, no longer stop it
+  // in its last moments.
+  void RestoreForGood();
 
  private:
   int fd_;

@@ -17,6 +17,7 @@ class TerminalOutput : public TerminalSink {
   // While silent, output is dropped (the caller's line has taken the terminal).
   void SetSilent(bool silent) { silent_ = silent; }
   bool Silent() const { return silent_; }
+  int Fd() const { return fd_; }
 
  private:
   int fd_;

@@ -1,6 +1,12 @@
 // fireside: the local launcher. Wires the terminal, the keyboard, the door file
 // and the game runner into the launcher's dialogue.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "launcher/door_file_store.h"
+#include "launcher/game_place.h"
 #include "launcher/keyboard_launcher_keys.h"
 #include "launcher/launcher.h"
 #include "launcher/process_game_runner.h"
@@ -11,6 +17,7 @@
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_output.h"
+#include "platform/user_data_directory.h"
 
 namespace {
 
@@ -28,12 +35,37 @@ class RawModeHandover : public kerblo::TerminalHandover {
   kerblo::RawTerminal& raw_;
 };
 
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// The current directory, or the player's data directory for an installed copy.
+kerblo::GamePlace FindGamePlace() {
+  using namespace kerblo;
+  GamePlaceFacts facts;
+  facts.xdg_data_home = Environment("XDG_DATA_HOME");
+  facts.home = Environment("HOME");
+  facts.executable_directory = ExecutableDirectory();
+  facts.exists = PathExists;
+  return ChooseGamePlace(facts);
+}
+
 }  // namespace
 
 int main() {
   using namespace kerblo;
   SafeStandardDescriptors();
   InstallSignalHandlers();
+  const GamePlace place = FindGamePlace();
+  if (!place.data_directory.empty()) {
+    std::string error;
+    if (!EnterDataDirectory(place.data_directory, place.installed_help, error)) {
+      std::fprintf(stderr, "fireside: %s\n", error.c_str());
+      return 1;
+    }
+  }
   const bool utf8 = UsesUtf8Locale();
 
   RawTerminal raw(kStandardInput);
@@ -47,7 +79,7 @@ int main() {
   FileDoorStore store;
   ProcessGameRunner runner;
 
-  const int exit_code = RunLauncher({screen, keys, store, runner});
+  const int exit_code = RunLauncher({screen, keys, store, runner, place.game_path});
   // Colours, scroll region and terminal mode as they were before the launcher.
   screen.ReleaseTerminal();
   return exit_code;

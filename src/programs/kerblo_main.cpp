@@ -13,8 +13,10 @@
 #include "cards/table.h"
 #include "doorfile/door_file.h"
 #include "help/text_pager.h"
+#include "platform/inherited_descriptor.h"
 #include "platform/line_device_open.h"
 #include "platform/line_device_wake.h"
+#include "platform/local_outputs.h"
 #include "platform/poll_waiter.h"
 #include "platform/signals.h"
 #include "platform/standard_fds.h"
@@ -30,6 +32,7 @@
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "terminal/ansi.h"
+#include "terminal/caller_terminal.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"
 #include "terminal/serial_port.h"
@@ -38,10 +41,11 @@ namespace {
 
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
 
 // The caller is on standard input and output when the port named on the command
-// line is set to "stdio": then the local screen stays silent from the first
-// line on and there are no local keys.
+// line is set to "stdio": then the local screen stays silent, the sysop's lines
+// go to standard error and there are no local keys.
 bool CallerOnStandardIo(const std::vector<std::string>& args) {
   if (args.size() < 2) return false;
   const auto port = kerblo::ReadWholeNumber(args[1], 1, 4);
@@ -57,39 +61,52 @@ int main(int argc, char** argv) {
   SafeStandardDescriptors();
   InstallSignalHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const bool caller_on_stdio = CallerOnStandardIo(args);
+  // The door file is read before the door opens a descriptor of its own: a
+  // DOOR32.SYS names the caller's line as a descriptor the board left open, and
+  // only one it left open may pass as open. KERBLO_COM<N> then decides nothing.
+  DoorInfo door_file_info;
+  std::optional<DoorFileResult> door_file;
+  if (ParseCommandLine(args).action == CommandLine::Action::kRun) {
+    door_file = ReadDoorFile(args[0], door_file_info, DescriptorIsOpen);
+  }
+  const bool line_from_file = door_file && door_file->ok && door_file_info.LineFromFile;
+  const bool caller_on_stdio = !line_from_file && CallerOnStandardIo(args);
+  const char* term_value = std::getenv("KERBLO_CALLER_TERM");
+  const std::string caller_term_text = term_value != nullptr ? term_value : "";
+  const std::optional<CallerTerminal> caller_term = ParseCallerTerminal(caller_term_text);
 
   TerminalOutput output(kStandardOutput);
+  TerminalOutput errors(kStandardError);
   const bool utf8 = UsesUtf8Locale();
+  const LocalOutputs local = ChooseLocalOutputs(caller_on_stdio, utf8, output, errors);
   std::optional<RawTerminal> raw;
   std::unique_ptr<Keyboard> keyboard;
   TerminalKeyboard* local_keys = nullptr;
+  // The terminal on standard input (the sysop's, or the caller's line on stdio)
+  // is raw from here to the very end: a line on stdio hands it back in this raw
+  // mode, and its own modes return only after every leaving step, so that no key
+  // typed while the door leaves can stop it.
+  raw.emplace(kStandardInput);
   if (caller_on_stdio) {
     keyboard = std::make_unique<NoKeyboard>();
   } else {
-    raw.emplace(kStandardInput);
     auto keys = std::make_unique<TerminalKeyboard>(kStandardInput);
     local_keys = keys.get();
     keyboard = std::move(keys);
-    // The screen model starts blank with the cursor at the top left: so does the
-    // terminal.
-    output.Emit(ansi::ClearScreen() + ansi::CursorTo(1, 1));
   }
-  LocalScreen screen(caller_on_stdio ? nullptr : &output, utf8);
+  // The terminal is cleared for the model only when the visit begins.
+  LocalScreen screen(local.screen, utf8, local.lines);
   // The serial rings are ready before the console; the receiver raises the wake
   // so that a key from the caller ends the main line's poll at once.
   EventFdWake line_wake;
   SerialPort serial;
+  Utf8CallerLine utf8_line(serial);
   DoorConsole console(screen, *keyboard);
   SystemClock clock;
   PollWaiter waiter(local_keys);
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.OnVisitEndSignal([&state] {
-    state.EndRequested = true;
-    state.LeaveNow = true;
-  });
   waiter.Register(line_wake.Fd());
 
   // The card table and the caller's record live for the whole visit: the series
@@ -107,19 +124,41 @@ int main(int argc, char** argv) {
     return ViewRankings(door, record_files, player).ExitCode;
   };
   menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
-    return ViewTextFile(door, name, lines_per_page);
+    ViewTextFile(door, name, lines_per_page);
   };
 
   DoorHooks hooks;
-  hooks.read_door_file = ReadDoorFile;
-  hooks.end_requested = VisitEndSignalled;
+  hooks.read_door_file = [&door_file, &door_file_info](const std::string& path, DoorInfo& into) {
+    if (!door_file) return ReadDoorFile(path, into, DescriptorIsOpen);
+    if (door_file->ok) into = door_file_info;
+    return *door_file;
+  };
+  std::string port_problem;
+  hooks.port_error = [&port_problem] { return port_problem; };
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
+    if (!caller_term) {
+      port_problem =
+          "KERBLO: KERBLO_CALLER_TERM=\"" + caller_term_text + "\" is neither ansi-bbs nor utf8.";
+      return false;
+    }
     PortOpening opening;
     opening.wake = &line_wake;
-    // On a line without modem lines a hang-up signal is the carrier gone.
-    opening.options.hangup_flag = &ProcessSignalFlags().hangup;
-    if (!OpenPort(serial, port, speed, 'N', 8, 1, opening)) return false;
-    d.console.AttachLine(&serial);
+    // A signal ends the visit: output to the line no longer waits, and on a
+    // line without modem lines a hang-up signal is the carrier gone.
+    opening.options.end_on_signals = true;
+    // A DOOR32.SYS names the line, or none for a caller at the board's console.
+    if (d.info.LineFromFile && d.info.LineName.empty()) return true;
+    const bool opened = d.info.LineFromFile
+                            ? OpenPortOn(serial, d.info.LineName, speed, 'N', 8, 1, opening)
+                            : OpenPort(serial, port, speed, 'N', 8, 1, opening);
+    if (!opened) return false;
+    if (*caller_term == CallerTerminal::kUtf8) {
+      d.console.AttachLine(&utf8_line);
+    } else {
+      d.console.AttachLine(&serial);
+    }
+    // A local caller on stdio sits at the BBS's console, which is the line.
+    d.console.SetLineIsLocalConsole(caller_on_stdio);
     return true;
   };
   hooks.close_port = [&](Door& d) {
@@ -135,5 +174,8 @@ int main(int argc, char** argv) {
   };
   hooks.write_bulletins = [&record_files](Door&) { return WriteBulletins(record_files).ExitCode; };
 
-  return RunDoor(args, door, hooks);
+  const int exit_code = RunDoor(args, door, hooks);
+  serial.ClosePort(false);  // already released on every way out; the terminal is last
+  raw->RestoreForGood();
+  return exit_code;
 }

@@ -81,13 +81,14 @@ int WriteRecordAt(DosHandle writer, std::uint32_t index, const PlayerRecord& rec
 // Appends record at the end of the file's whole records, so that bytes a broken
 // write left after the last whole record are overwritten. A failed or short write
 // cuts the file back to its whole records. A full file (65,535 records) takes no
-// more.
-int AppendRecord(DosHandle writer, const PlayerRecord& record) {
+// more: full is then set and nothing is written.
+int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full) {
   int error = 0;
   const std::int64_t size = DosSeek(writer, 0, 2, error);
   if (error != 0) return error;
   const auto whole = static_cast<std::uint64_t>(size) / kRecordSize;
-  if (whole >= kMaxRecords) return 0;
+  full = whole >= kMaxRecords;
+  if (full) return 0;
   const auto index = static_cast<std::uint32_t>(whole);
   error = WriteRecordAt(writer, index, record);
   if (error != 0) {
@@ -103,9 +104,10 @@ enum class LateMatch { kLoadIt, kOverwriteIt };
 
 // With the file locked against every other writer: looks through the records
 // stored since scanned_records for the name (another node may have added it
-// meanwhile), then appends the record or handles that late match.
+// meanwhile), then appends the record or handles that late match. full is set
+// when the file had no room for the record.
 int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t scanned_records,
-                   PlayerRecord& record, LateMatch late_match) {
+                   PlayerRecord& record, LateMatch late_match, bool& full) {
   const std::string path = files.RecordPath();
   handles.writer = OpenShared(files, path, ShareWrite);
   if (handles.writer == kNoHandle) return files.share.ShareError;
@@ -119,7 +121,7 @@ int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t sca
   const std::optional<std::uint32_t> late = FindName(
       late_reader, record.UserName, late_match == LateMatch::kLoadIt ? &late_record : nullptr);
   if (late_reader.Error() != 0) return late_reader.Error();
-  if (!late) return AppendRecord(handles.writer, record);
+  if (!late) return AppendRecord(handles.writer, record, full);
   if (late_match == LateMatch::kLoadIt) {
     record = late_record;
     return 0;
@@ -150,6 +152,9 @@ RecordReader::RecordReader(DosHandle handle, std::uint32_t first_record)
 }
 
 std::optional<ConstRecordBytes> RecordReader::Next() {
+  // Records past the last one a record number can reach are never read, so a
+  // scan ends however large the file is, or however fast it grows.
+  if (position_ >= kMaxRecords) return std::nullopt;
   if (used_ - next_ < kRecordSize) {
     if (at_end_) return std::nullopt;
     // Keep the part of a record the last block ended in, then fill up behind it.
@@ -212,7 +217,13 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     console.DoorWriteLn("Creating information for first time player!");
     current_player = PlayerRecord{};
     current_player.UserName = std::string(stored_name);
-    error = StoreNewRecord(files, handles, reader.Position(), current_player, LateMatch::kLoadIt);
+    bool full = false;
+    error =
+        StoreNewRecord(files, handles, reader.Position(), current_player, LateMatch::kLoadIt, full);
+    if (error == 0 && full) {
+      console.DoorColor(PcColor::kLightRed);
+      console.DoorWriteLn(kRecordFileFullLine);
+    }
   }
   return FileOutcome{handles.Finish(error, files.share)};
 }
@@ -240,7 +251,9 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
     handles.locked = true;
     error = WriteRecordAt(handles.writer, *found, to_store);
   } else {
-    error = StoreNewRecord(files, handles, reader.Position(), to_store, LateMatch::kOverwriteIt);
+    bool full = false;  // the caller was told so when the visit began
+    error =
+        StoreNewRecord(files, handles, reader.Position(), to_store, LateMatch::kOverwriteIt, full);
   }
   return FileOutcome{handles.Finish(error, files.share)};
 }

@@ -17,6 +17,11 @@ namespace kerblo {
 
 inline constexpr std::string_view kRecordFileName = "KERBLO.DAT";
 
+// Told to a first-time caller, in light red, when the file holds 65,535 records
+// already and so has no room for the caller's record.
+inline constexpr std::string_view kRecordFileFullLine =
+    "The player file is full!  Your games this visit will not be kept.";
+
 // Where the record file and the bulletins lie, and the sharing state their opens
 // use. The program uses the current directory and the process's sharing state.
 struct RecordFiles {
@@ -38,6 +43,7 @@ struct FileOutcome {
 
 // Finds the caller's record (name cut to 30 characters) or appends a first-time
 // one, leaving it in current_player, and writes the progress line to the caller.
+// When the file is full the caller is told that this visit's games are not kept.
 FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
                        PlayerRecord& current_player);
 
@@ -48,7 +54,8 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record);
 
 // Reads the whole records of an open file in order, a block at a time, so that a
 // scan costs one system call per block and the same memory for any file. Bytes
-// after the last whole record are not a record.
+// after the last whole record are not a record, and neither is anything after
+// record 65,535 (kMaxRecords), which no record number reaches.
 class RecordReader {
  public:
   // Reading starts at record first_record, wherever the handle stood before.

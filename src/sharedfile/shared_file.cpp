@@ -67,6 +67,8 @@ DosHandle DosCreateNew(const std::string& path, ShareState& state) {
   return fd;
 }
 
+bool DosIsSpecialFile(const std::string& path) { return OsIsSpecialFile(path); }
+
 std::int64_t DosSeek(DosHandle handle, std::int64_t offset, int method, int& error) {
   return OsSeek(handle, offset, method, error);
 }

@@ -41,7 +41,9 @@ using DosHandle = int;
 inline constexpr DosHandle kNoHandle = -1;
 
 // Opens an existing file; the access part of mode (0 read, 1 write, 2 both) picks
-// the flags. Returns kNoHandle with ShareError set on failure.
+// the flags. Returns kNoHandle with ShareError set on failure. It never waits,
+// and a file opened for reading must be a regular file: a directory, FIFO,
+// socket or device under the name fails with kDosAccessDenied.
 DosHandle DosOpen(const std::string& path, std::uint8_t mode,
                   ShareState& state = ProcessShareState());
 // Creates the file, or empties it if it exists.
@@ -49,6 +51,10 @@ DosHandle DosCreate(const std::string& path, ShareState& state = ProcessShareSta
 // Creates the file only if it does not exist yet; opens it read/write either way
 // and never empties it.
 DosHandle DosCreateNew(const std::string& path, ShareState& state = ProcessShareState());
+
+// True when the name is taken by something that is not a regular file, which
+// DosOpen refuses for reading.
+bool DosIsSpecialFile(const std::string& path);
 
 // The handle operations report failure as a DOS error number in error (0 = ok).
 std::int64_t DosSeek(DosHandle handle, std::int64_t offset, int method, int& error);

@@ -94,7 +94,7 @@ bool MenuChoice(Door& door, const MenuHooks& hooks, int& file_error) {
         if (!hooks.ViewTextFile) break;
         con.DoorWriteLn("How to Play");
         con.DoorNewLine();
-        file_error = hooks.ViewTextFile(kHelpFileName, HelpLinesPerPage(door.info));
+        hooks.ViewTextFile(kHelpFileName, HelpLinesPerPage(door.info));
         done = true;
         break;
       default:

@@ -17,7 +17,7 @@ namespace kerblo {
 struct MenuHooks {
   std::function<void()> PlayGame;
   std::function<int()> ViewRankings;
-  std::function<int(const std::string& name, std::uint8_t lines_per_page)> ViewTextFile;
+  std::function<void(const std::string& name, std::uint8_t lines_per_page)> ViewTextFile;
 };
 
 // The help file the H choice shows.

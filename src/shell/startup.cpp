@@ -81,7 +81,30 @@ int FatalWithPortOpen(Door& door, const DoorHooks& hooks, bool port_open, int co
   return code;
 }
 
+// From "Active at" to the end of the visit; returns the exit code.
+int Visit(Door& door, const DoorHooks& hooks, bool port_open) {
+  DoorConsole& console = door.console;
+  console.DoorColor(kLightCyan);
+  if (!door.state.LauncherMode) WriteActiveAt(console, door.info);
+  WriteIntroduction(console);
+  WriteWelcome(console, door.info);
+
+  if (hooks.load_player) {
+    if (const int code = hooks.load_player(door); code != 0) {
+      return FatalWithPortOpen(door, hooks, port_open, code);
+    }
+  }
+  if (hooks.main_menu) {
+    if (const int code = hooks.main_menu(door); code != 0) {
+      return FatalWithPortOpen(door, hooks, port_open, code);
+    }
+  }
+  return LeaveDoor(door, hooks, port_open);
+}
+
 }  // namespace
+
+void LeaveLocalScreenTidy(LocalScreen& screen) { screen.LeaveTidy(); }
 
 bool ShowUsage(LocalScreen& screen) {
   static constexpr const char* kUsage[] = {
@@ -144,7 +167,7 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open) {
   std::int32_t time_on = 0;
   std::int32_t time_left = 0;
   CheckTime(door, time_on, time_left);
-  if (hooks.end_requested && hooks.end_requested()) {
+  if (state.EndRequested) {
     // Hung up or told to stop: leave as on a lost carrier, record saved.
     state.LeaveNow = true;
     state.ExitReason = kReasonCarrier;
@@ -210,7 +233,9 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
     return read.exit_code;
   }
   console.SetLocalMode(info.ConnectBps == 0);
-  if (console.LocalMode()) info.PortNumber = command.port;
+  // A door file that names the line itself gives no COM port: the command
+  // line's number stands in for it, as for a local caller.
+  if (console.LocalMode() || info.LineFromFile) info.PortNumber = command.port;
   if (info.GraphicsMode != "GR") console.DoorToggleAnsi();
 
   bool port_open = false;
@@ -219,6 +244,8 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
       if (!SysopLine(screen, "KERBLO: Unable to open port COM" + PortSettings(info))) {
         return kExitLocalWriteFault;
       }
+      const std::string why = hooks.port_error ? hooks.port_error() : std::string();
+      if (!why.empty() && !SysopLine(screen, why)) return kExitLocalWriteFault;
       return kExitPortNotOpened;
     }
     port_open = true;
@@ -236,22 +263,12 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
     return FatalWithPortOpen(door, hooks, port_open, kExitLocalWriteFault);
   }
 
-  console.DoorColor(kLightCyan);
-  if (!state.LauncherMode) WriteActiveAt(console, info);
-  WriteIntroduction(console);
-  WriteWelcome(console, info);
-
-  if (hooks.load_player) {
-    if (const int code = hooks.load_player(door); code != 0) {
-      return FatalWithPortOpen(door, hooks, port_open, code);
-    }
-  }
-  if (hooks.main_menu) {
-    if (const int code = hooks.main_menu(door); code != 0) {
-      return FatalWithPortOpen(door, hooks, port_open, code);
-    }
-  }
-  return LeaveDoor(door, hooks, port_open);
+  // The sysop's lines were written at the terminal's cursor; from here on the
+  // local screen is the visit's.
+  screen.TakeOver();
+  const int code = Visit(door, hooks, port_open);
+  LeaveLocalScreenTidy(screen);
+  return code;
 }
 
 }  // namespace kerblo

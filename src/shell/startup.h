@@ -29,6 +29,9 @@ struct DoorHooks {
   std::function<DoorFileResult(const std::string& path, DoorInfo& info)> read_door_file;
   // Opens the caller's line and attaches it to the console; false: not opened.
   std::function<bool(Door& door, std::uint16_t port, std::int32_t speed)> open_port;
+  // Why the last open_port failed, when there is more to tell the sysop than
+  // that the port did not open; empty otherwise.
+  std::function<std::string()> port_error;
   // Releases the line with DTR kept up, so that the modem holds the call.
   std::function<void(Door& door)> close_port;
   std::function<int(Door& door)> load_player;
@@ -36,13 +39,12 @@ struct DoorHooks {
   std::function<int(Door& door)> main_menu;
   std::function<int(Door& door)> save_player;
   std::function<int(Door& door)> write_bulletins;
-  // A signal asked the visit to end: it ends as a lost carrier would.
-  std::function<bool()> end_requested;
 };
 
 // Runs the whole program on args (the arguments after the program's name) and
 // returns its exit code. Sysop-only texts go to the local screen's direct
-// console; from "Active at" on everything goes through the door console.
+// console, as plain lines until the visit takes the local screen over; from
+// "Active at" on everything goes through the door console.
 int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& hooks);
 
 // The usage text, on the direct console of the local screen. False when the
@@ -56,5 +58,9 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open);
 
 // The lines for ExitReason, written through the door console.
 void WriteLeavingLines(Door& door);
+
+// The last step of a visit, however it ended: the local terminal is handed back
+// tidy, with the status rows gone and the cursor below the last text.
+void LeaveLocalScreenTidy(LocalScreen& screen);
 
 }  // namespace kerblo

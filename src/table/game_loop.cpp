@@ -103,30 +103,25 @@ struct WaitOutcome {
   bool pounced = false;
 };
 
-// Polls until a key waits, the caller must leave, the computer seat whose turn
+// Waits until a key waits, the caller must leave, the computer seat whose turn
 // it is is ready, or a computer seat pounced on the caller.
 WaitOutcome WaitAtTable(Game& game) {
-  Door& door = game.door;
-  std::int32_t wait_start = 0;
-  std::int32_t time_on = 0;
-  std::int32_t time_left = 0;
-  CheckTime(door, wait_start, time_left);
   WaitOutcome outcome;
-  for (;;) {
+  TurnRule turn;
+  turn.delay = PlayDelay(game.table.Level);
+  // The pounce is one chance per clock reading on the caller's turn.
+  turn.every_tick = game.table.CurrentSeat == 1;
+  turn.pass = [&game, &outcome](std::int32_t elapsed) {
     outcome.computer_ready = false;
-    WatchdogPoll(door, wait_start, time_on, time_left);
-    const std::int32_t elapsed = time_on - wait_start;
     if (game.table.CurrentSeat != 1) {
       outcome.computer_ready = ComputerSeatReady(game, elapsed);
     } else {
       outcome.pounced = PounceTest(game, elapsed);
     }
-    if (door.console.DoorKeyPressed() || door.state.LeaveNow || outcome.computer_ready ||
-        outcome.pounced) {
-      return outcome;
-    }
-    door.waiter.WaitForInput(kPollMs);
-  }
+    return outcome.computer_ready || outcome.pounced;
+  };
+  WaitForEvent(game.door, &turn);
+  return outcome;
 }
 
 void PlayCommand(Game& game) {

@@ -57,4 +57,14 @@ std::string Sgr(std::initializer_list<int> params) {
   return s + "m";
 }
 
+std::string HomeAfterClears(std::string bytes) {
+  const std::string clear = ClearScreen();
+  const std::string home = CursorTo(1, 1);
+  for (std::size_t at = bytes.find(clear); at != std::string::npos;
+       at = bytes.find(clear, at + clear.size() + home.size())) {
+    bytes.insert(at + clear.size(), home);
+  }
+  return bytes;
+}
+
 }  // namespace kerblo::ansi

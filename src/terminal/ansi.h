@@ -46,7 +46,12 @@ std::string CursorDownCount(int lines);  // "\e[nB" with the count always writte
 // Foreground and background in one sequence: "\e[1;37;41m" for white (15) on red (4).
 std::string ColorOn(int pc_color, int background);
 inline std::string ClearScreen() { return "\x1b[2J"; }
+// The bytes with a cursor home after every clear screen: the PC's ANSI driver
+// homes the cursor when it clears, today's terminals leave it where it was.
+std::string HomeAfterClears(std::string bytes);
 inline std::string EraseToEndOfLine() { return "\x1b[K"; }
+// Erases from the cursor to the end of the screen.
+inline std::string EraseToEndOfScreen() { return "\x1b[J"; }
 inline std::string SaveCursor() { return "\x1b[s"; }
 inline std::string RestoreCursor() { return "\x1b[u"; }
 inline std::string Reset() { return "\x1b[0m"; }

@@ -10,7 +10,7 @@ DoorConsole::DoorConsole(LocalScreen& screen, Keyboard& keyboard)
 
 void DoorConsole::DoorWrite(std::string_view text) {
   if (text.empty()) return;
-  if (!local_mode_ && line_ != nullptr) line_->Send(text);
+  if ((!local_mode_ || line_is_local_console_) && line_ != nullptr) line_->Send(text);
   LocalWrite(text);
 }
 

@@ -21,6 +21,9 @@ class DoorConsole {
   // The caller's line; null while none is open. Nothing is sent in LocalMode.
   void AttachLine(Line* line) { line_ = line; }
   void SetLocalMode(bool local) { local_mode_ = local; }
+  // The line is the local console itself (the caller on standard input and
+  // output): a local caller sits there, so LocalMode still writes to it.
+  void SetLineIsLocalConsole(bool console) { line_is_local_console_ = console; }
   bool LocalMode() const { return local_mode_; }
 
   void DoorWrite(std::string_view text);
@@ -50,6 +53,7 @@ class DoorConsole {
   Keyboard& keyboard_;
   Line* line_ = nullptr;
   bool local_mode_ = false;
+  bool line_is_local_console_ = false;
   bool ansi_enabled_ = true;
 };
 

@@ -10,26 +10,52 @@ LocalScreen::LocalScreen(TerminalSink* sink, bool utf8) : sink_(sink), utf8_(utf
   model_.ClearDamage();
 }
 
+LocalScreen::LocalScreen(TerminalSink* sink, bool utf8, SysopStream lines)
+    : sink_(sink), utf8_(utf8), lines_(lines) {
+  model_.ClearDamage();
+}
+
+bool LocalScreen::TakeOver() {
+  if (TakenOver()) return true;
+  lines_.reset();
+  model_.DamageAll();
+  if (sink_ == nullptr) return Flush();
+  // The screen model starts from the top left, as the PC screen does.
+  const bool cleared = sink_->Emit(ansi::ClearScreen() + ansi::CursorTo(1, 1));
+  return Flush() && cleared;
+}
+
+bool LocalScreen::LeaveTidy() {
+  if (!TakenOver() || sink_ == nullptr) return true;
+  std::string out = ansi::Reset();
+  const int below = model_.CursorRow() + (model_.CursorColumn() > 1 ? 1 : 0);
+  if (below > TextScreen::kRows) {
+    // The last text is on the bottom row: a new line scrolls it up by one.
+    out += ansi::CursorTo(1, TextScreen::kRows) + "\r\n";
+  } else {
+    out += ansi::CursorTo(1, below) + ansi::EraseToEndOfScreen();
+  }
+  return sink_->Emit(out);
+}
+
 std::string LocalScreen::Glyphs(std::string_view cp437) const {
   return utf8_ ? Cp437ToUtf8(cp437) : std::string(cp437);
 }
 
 bool LocalScreen::DeviceWrite(std::string_view cp437) {
   model_.DeviceWrite(cp437);
+  if (!TakenOver()) return true;
   model_.ClearDamage();
   if (sink_ == nullptr) return true;
-  // The PC console driver homes the cursor when it clears the screen; today's
-  // terminals leave it where it was, so the home is sent along with the clear.
-  std::string bytes = Glyphs(cp437);
-  const std::string clear = ansi::ClearScreen();
-  for (std::size_t at = bytes.find(clear); at != std::string::npos;
-       at = bytes.find(clear, at + clear.size())) {
-    bytes.insert(at + clear.size(), ansi::CursorTo(1, 1));
-  }
-  return sink_->Emit(bytes);
+  return sink_->Emit(ansi::HomeAfterClears(Glyphs(cp437)));
 }
 
 bool LocalScreen::Write(std::string_view cp437) {
+  if (lines_) {
+    const std::uint8_t attr = model_.TextAttr();
+    model_.Write(cp437);
+    return lines_->Write(cp437, attr);
+  }
   model_.Write(cp437);
   return Flush();
 }
@@ -54,10 +80,10 @@ void LocalScreen::ClrEol() {
   Flush();
 }
 
-
 // Redraws every damaged row from the model, then puts the terminal's cursor and
 // colour back where the console device expects them.
 bool LocalScreen::Flush() {
+  if (!TakenOver()) return true;  // drawn whole at TakeOver
   if (sink_ == nullptr) {
     model_.ClearDamage();
     return true;

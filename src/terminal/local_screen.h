@@ -2,12 +2,15 @@
 // Console-device output passes through to the terminal, which interprets the ANSI
 // sequences itself; direct-console output is drawn from the model with
 // positioning sequences of its own. Both keep the model, so its cursor is always
-// where the terminal's is.
+// where the terminal's is. Before a visit begins the terminal is not taken: the
+// sysop's lines go out as plain lines, and the model is drawn at TakeOver.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "terminal/sysop_lines.h"
 #include "terminal/text_screen.h"
 
 namespace kerblo {
@@ -22,9 +25,23 @@ class TerminalSink {
 
 class LocalScreen {
  public:
-  // sink may be null: the local screen is then silent (the caller is on stdio).
-  // utf8: translate CP437 to UTF-8 glyphs for the terminal.
+  // sink may be null: the local screen is then silent (the caller is on stdio,
+  // or standard output is not a terminal). utf8: translate CP437 to UTF-8
+  // glyphs for the terminal. The terminal is the model's from the first byte.
   LocalScreen(TerminalSink* sink, bool utf8);
+  // Until TakeOver, direct-console text goes to lines, line by line, and sink
+  // (null: the visit is not drawn anywhere) is sent nothing.
+  LocalScreen(TerminalSink* sink, bool utf8, SysopStream lines);
+
+  // The visit begins: the terminal is cleared and the whole model drawn on it.
+  // False when the terminal did not take it.
+  bool TakeOver();
+  bool TakenOver() const { return !lines_.has_value(); }
+  // The door ends: the rows below the last text (the status rows) are cleared,
+  // the attributes reset and the cursor left at the start of the row below the
+  // last text, so that whatever runs next writes on a clean line. Nothing when
+  // the terminal was never taken over.
+  bool LeaveTidy();
 
   // The console device ("CON").
   bool DeviceWrite(std::string_view cp437);
@@ -50,6 +67,7 @@ class LocalScreen {
   TerminalSink* sink_;
   bool utf8_;
   TextScreen model_;
+  std::optional<SysopLines> lines_;  // set until the terminal is taken over
 };
 
 }  // namespace kerblo

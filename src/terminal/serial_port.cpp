@@ -3,6 +3,7 @@
 // direct output, all on one device shared under a mutex.
 #include "terminal/serial_port.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <chrono>
@@ -13,11 +14,11 @@ namespace {
 constexpr int kDefaultReceiveSize = 4096;
 constexpr int kDefaultTransmitSize = 1132;
 
-// How long the receiver waits for bytes when it has nothing to send, and when
-// a flow-control byte is held back by the modem lines or a busy device.
-constexpr int kIdleWaitMs = 250;
+// The receiver waits for bytes with no limit when it has nothing to send; a
+// flow-control byte held back by a busy device is tried again after this.
+constexpr int kNoLimit = -1;
 constexpr int kRetryWaitMs = 10;
-// The step of the main line's output waits, and the longest a flow-control
+// The step of the main line's wait for CTS, and the longest a flow-control
 // byte waits for room in the device.
 constexpr int kSendStepMs = 10;
 constexpr int kFlowWriteMs = 50;
@@ -95,8 +96,9 @@ void SerialPort::ClosePort(bool drop_dtr) {
 
 void SerialPort::ReceiverLoop() {
   std::array<std::uint8_t, 512> buffer{};
+  bool carrier = true;
   while (!stop_ && !hung_up_) {
-    const int timeout = TransmitWorkWaiting() ? kRetryWaitMs : kIdleWaitMs;
+    const int timeout = TransmitWorkWaiting() ? kRetryWaitMs : kNoLimit;
     const DeviceResult got = device_->Read(buffer, timeout);
     if (stop_) break;
     bool stored = false;
@@ -111,7 +113,15 @@ void SerialPort::ReceiverLoop() {
       break;
     }
     if (TransmitWorkWaiting()) ServiceTransmit();
-    if (stored && wake_ != nullptr) wake_->Raise();
+    // Woken with nothing read: the modem lines may have changed, and a carrier
+    // that came or went is for the main line to see at once.
+    bool carrier_changed = false;
+    if (got.count == 0) {
+      const ModemStatus modem = device_->Modem();
+      carrier_changed = modem.has_modem_lines && modem.dcd != carrier;
+      if (carrier_changed) carrier = modem.dcd;
+    }
+    if ((stored || carrier_changed) && wake_ != nullptr) wake_->Raise();
   }
 }
 
@@ -142,7 +152,7 @@ bool SerialPort::TakeReceivedByte(std::uint8_t byte) {
 }
 
 bool SerialPort::TransmitWorkWaiting() const {
-  if (xoff_pending_) return true;
+  if (xoff_pending_ || device_->OwesOutput()) return true;
   return !remote_paused_ && transmit_read_.load(std::memory_order_relaxed) !=
                                 transmit_write_.load(std::memory_order_acquire);
 }
@@ -162,6 +172,12 @@ bool SerialPort::WriteFlowByte(std::uint8_t byte) {
 void SerialPort::ServiceTransmit() {
   std::lock_guard lock(line_mutex_);
   if (hung_up_) return;
+  // The device's own answers go first and whole: a flow-control byte must not
+  // land inside one.
+  if (device_->OwesOutput()) {
+    if (device_->SendOwedOutput(kFlowWriteMs).hung_up) MarkHungUp();
+    if (device_->OwesOutput()) return;
+  }
   if (xoff_pending_) {
     if (TransmitBlocked() || !WriteFlowByte(kXoff)) return;
     xoff_pending_ = false;
@@ -182,41 +198,46 @@ void SerialPort::MarkHungUp() {
 }
 
 void SerialPort::Send(std::string_view bytes) {
+  using Clock = std::chrono::steady_clock;
   if (bytes.empty() || !PortOpen() || hung_up_) return;
   std::lock_guard lock(line_mutex_);
-  const int budget = send_stalled_ ? kStalledSendMs : kSendStallMs;
-  int idle_ms = 0;
+  const Clock::duration budget = send_stalled_
+                                     ? Clock::duration(std::chrono::milliseconds(kStalledSendMs))
+                                     : Clock::duration(send_stall_limit_);
+  Clock::time_point last_progress = Clock::now();
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (hung_up_ || device_->HungUp()) {
       MarkHungUp();
       return;
     }
+    const Clock::duration idle = Clock::now() - last_progress;
+    if (idle >= budget) {
+      send_stalled_ = true;
+      return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(budget - idle);
     const ModemStatus modem = device_->Modem();
     DeviceResult wrote;
     if (modem.has_modem_lines && !modem.cts) {
       // Held by the caller's modem. With the carrier gone nobody will raise
       // CTS again, so the rest is not worth waiting for.
       if (!modem.dcd) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kSendStepMs));
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(kSendStepMs)));
     } else {
-      wrote = device_->Write(bytes.substr(done), kSendStepMs);
+      wrote = device_->Write(bytes.substr(done), static_cast<int>(left.count()));
       if (wrote.hung_up) {
         MarkHungUp();
         return;
       }
     }
-    if (wrote.count == 0) {
-      idle_ms += kSendStepMs;
-      if (idle_ms >= budget) {
-        send_stalled_ = true;
-        return;
-      }
-      continue;
+    if (wrote.count > 0) {
+      done += wrote.count;
+      last_progress = Clock::now();
+      send_stalled_ = false;
     }
-    done += wrote.count;
-    idle_ms = 0;
-    send_stalled_ = false;
+    // The visit is ending: what the device would not take at once is dropped.
+    if (wrote.ending) return;
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,10 @@ class SerialPort : public Line {
   bool PortOpen() const { return device_ != nullptr; }
 
   // Writes the bytes to the device in one go and returns once all are taken,
-  // or once the line is found gone or stalled (see kSendStallMs). Waits for
-  // CTS where the device has modem lines. Nothing is sent with no port open.
+  // or once the line is found gone or stalled (see SetSendStallLimit), or a
+  // signal asks the visit to end: then the rest is dropped and every later
+  // text goes out only as far as the device takes it at once. Waits for CTS
+  // where the device has modem lines. Nothing is sent with no port open.
   void Send(std::string_view bytes) override;
   // Takes the next byte of the receive ring; when the ring has drained to the
   // XON threshold after an XOFF, queues the XON. Clears ReceiveBlocked.
@@ -89,8 +92,10 @@ class SerialPort : public Line {
   const PortBuffers& Buffers() const { return buffers_; }
 
   // The longest one Send waits without the device taking a byte before it
-  // gives up the rest of the text; after that, until a byte goes out again,
-  // each Send waits only kStalledSendMs.
+  // gives up the rest of the text (kSendStallMs unless set); after that, until
+  // a byte goes out again, each Send waits only kStalledSendMs.
+  void SetSendStallLimit(std::chrono::milliseconds limit) { send_stall_limit_ = limit; }
+  std::chrono::milliseconds SendStallLimit() const { return send_stall_limit_; }
   static constexpr int kSendStallMs = 5000;
   static constexpr int kStalledSendMs = 20;
   static constexpr int kTransmitWaitMs = 500;
@@ -128,6 +133,7 @@ class SerialPort : public Line {
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> bytes_taken_{0};
   bool send_stalled_ = false;  // main line only
+  std::chrono::milliseconds send_stall_limit_{kSendStallMs};
 
   // Held for every write to the device, so a flow-control byte never lands in
   // the middle of the main line's output.

@@ -54,6 +54,8 @@ class TextScreen {
   // Rows changed since the last ClearDamage (for drawing the screen on a terminal).
   bool RowDamaged(int row) const { return damaged_[row - 1]; }
   void ClearDamage() { damaged_.fill(false); }
+  // Every row counts as changed: the whole screen is drawn at the next redraw.
+  void DamageAll() { damaged_.fill(true); }
 
  private:
   Cell& CellAt(int column, int row) { return cells_[(row - 1) * kColumns + (column - 1)]; }

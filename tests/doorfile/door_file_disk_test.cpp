@@ -14,6 +14,8 @@
 
 #include "doorfile/door_file.h"
 #include "doorfile/door_info.h"
+#include "support/hostile_files.h"
+#include "support/scratch_dir.h"
 
 namespace kerblo {
 namespace {
@@ -132,6 +134,41 @@ TEST_F(DoorFileDisk, BadFilesOnDiskGiveTheirCodes) {
   DoorInfo info;
   ASSERT_TRUE(ReadDoorFile(PathOf("marked.sys"), info).ok);
   EXPECT_EQ(info.ConnectBps, 2400);
+}
+
+TEST_F(DoorFileDisk, NamesThatAreNoRegularFileCannotBeOpened) {
+  for (const testing::HostileFile& file : testing::HostileFiles()) {
+    testing::ScratchDir dir;
+    ASSERT_TRUE(testing::MakeHostileFile(dir, "DOOR.SYS", file.kind)) << file.what;
+    const std::string path = dir.File("DOOR.SYS");
+    DoorInfo info;
+    const DoorFileResult result = ReadDoorFile(path, info);
+    if (testing::IsSpecial(file.kind)) {
+      EXPECT_EQ(result.exit_code, 1) << file.what;
+      EXPECT_EQ(result.message, "\xfe Unable to open \"" + path + "\".") << file.what;
+    } else {
+      // Read only as far as its lines need: a run of NULs names no port.
+      EXPECT_EQ(result.exit_code, 3) << file.what;
+      EXPECT_EQ(result.message, "\xfe Error determining Comport from \"" + path + "\".")
+          << file.what;
+    }
+  }
+}
+
+TEST_F(DoorFileDisk, OnlyTheFirstPartOfAFileIsRead) {
+  // A line far longer than any field still lets the lines after it be read,
+  // as long as they lie within the part that is read.
+  const std::string long_line(kDoorFileReadLimit - 200, 'x');
+  WriteBytes("long.sys", "COM1:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\nN\r\nN\r\nN\r\n" + long_line +
+                             "\r\nMy House\r\n");
+  DoorInfo info;
+  ASSERT_TRUE(ReadDoorFile(PathOf("long.sys"), info).ok);
+  EXPECT_EQ(info.CallerName, std::string(255, 'x'));
+  EXPECT_EQ(info.CallingFrom, "My House");
+  // Nothing after the part that is read is looked at.
+  WriteBytes("beyond.sys", "COM1:\r\n" + std::string(kDoorFileReadLimit, ' ') + "2400\r\n");
+  ASSERT_TRUE(ReadDoorFile(PathOf("beyond.sys"), info).ok);
+  EXPECT_EQ(info.ConnectBps, 0);
 }
 
 TEST_F(DoorFileDisk, FilesThatCannotBeWritten) {

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "doorfile/door_info.h"
+#include "support/door_file_check.h"
 
 namespace kerblo {
 namespace {
+
+using testing::JoinLines;
 
 // A typical file a BBS writes, line by line (hand-written, not by the writer).
 std::vector<std::string> SampleLines() {
@@ -22,20 +26,11 @@ std::vector<std::string> SampleLines() {
           "12/31/99", "117"};
 }
 
-std::string Join(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
-  std::string out;
-  for (const auto& line : lines) {
-    out += line;
-    out += end;
-  }
-  return out;
-}
-
 // The sample with one line (1-based) replaced.
 std::string SampleWith(int line, const std::string& value) {
   auto lines = SampleLines();
   lines[line - 1] = value;
-  return Join(lines);
+  return JoinLines(lines);
 }
 
 DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int32_t file_time = 0) {
@@ -44,7 +39,7 @@ DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int32_t file_t
 
 TEST(ParseDoorFile, ReadsEveryFieldOfATypicalFile) {
   DoorInfo info;
-  const auto result = Parse(Join(SampleLines()), info, 86398);
+  const auto result = Parse(JoinLines(SampleLines()), info, 86398);
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(info.PortNumber, 2);
@@ -77,35 +72,82 @@ TEST(ParseDoorFile, ReadsEveryFieldOfATypicalFile) {
   EXPECT_EQ(info.DoorFileTime, 86398);
 }
 
+// The sample followed by the lines after the 26th that the long layouts add.
+std::vector<std::string> LongLayout(std::size_t lines) {
+  auto all = SampleLines();
+  while (all.size() < lines) all.push_back(all.size() % 2 == 0 ? "not a number" : "$$$");
+  return all;
+}
+
 TEST(ParseDoorFile, LineEnds) {
-  // CR LF and CR alone end lines; an LF that does not follow a CR is an ordinary
-  // character, so an LF-only file is one long line 1.
-  for (const char* end : {"\r\n", "\r"}) {
+  // CR LF and CR alone end lines; a file with no CR at all ends its lines at LF,
+  // in the 26-line layout and in the 31- and 52-line ones Unix boards write.
+  const struct {
+    const char* what;
+    std::size_t lines;
+    const char* end;
+  } cases[] = {
+      {"CR LF", 26, "\r\n"}, {"CR", 26, "\r"},           {"CR LF, 52 lines", 52, "\r\n"},
+      {"LF", 26, "\n"},      {"LF, 31 lines", 31, "\n"}, {"LF, 52 lines", 52, "\n"},
+  };
+  for (const auto& c : cases) {
     DoorInfo info;
-    ASSERT_TRUE(Parse(Join(SampleLines(), end), info).ok) << int(end[1]);
-    EXPECT_EQ(info.CallerName, "Joe Caller");
-    EXPECT_EQ(info.UserRecordNumber, 117);
+    const auto result = Parse(JoinLines(LongLayout(c.lines), c.end), info);
+    ASSERT_TRUE(result.ok) << c.what << ": " << result.message;
+    EXPECT_EQ(info.PortNumber, 2) << c.what;
+    EXPECT_EQ(info.ConnectBps, 2400) << c.what;
+    EXPECT_EQ(info.CallerName, "Joe Caller") << c.what;
+    EXPECT_EQ(info.SecondsLeft, 3540) << c.what;
+    EXPECT_EQ(info.GraphicsMode, "GR") << c.what;
+    EXPECT_EQ(info.UserRecordNumber, 117) << c.what;
   }
 
-  DoorInfo lf_only;
-  const std::string lf_file = Join(SampleLines(), "\n");
-  ASSERT_TRUE(Parse(lf_file, lf_only).ok);
-  EXPECT_EQ(lf_only.PortText, lf_file.substr(0, 255));
-  EXPECT_EQ(lf_only.PortNumber, 2);
-  EXPECT_EQ(lf_only.ConnectBps, 0);
-  EXPECT_EQ(lf_only.CallerName, "");
-  EXPECT_EQ(lf_only.GraphicsMode, "");
-  EXPECT_EQ(lf_only.UserRecordNumber, 0);
+  // The LF-only file reads field for field as the same file with CR LF.
+  DoorInfo lf_only, cr_lf;
+  ASSERT_TRUE(Parse(JoinLines(SampleLines(), "\n"), lf_only).ok);
+  ASSERT_TRUE(Parse(JoinLines(SampleLines()), cr_lf).ok);
+  EXPECT_EQ(FormatDoorFile(lf_only), FormatDoorFile(cr_lf));
 
-  // An LF inside a line is kept in its text; CR CR LF is a line and an empty line.
-  DoorInfo mixed;
+  // One CR anywhere and the CR rule holds for the whole file: its LFs are ordinary
+  // characters, so line 1 runs on to that CR at the end of the last line.
   auto lines = SampleLines();
+  lines[25] = "117\r";
+  const std::string one_cr = JoinLines(lines, "\n");
+  DoorInfo cr_rule;
+  ASSERT_TRUE(Parse(one_cr, cr_rule).ok);
+  EXPECT_EQ(cr_rule.PortText, one_cr.substr(0, one_cr.find('\r')));
+  EXPECT_EQ(cr_rule.PortNumber, 2);
+  EXPECT_EQ(cr_rule.ConnectBps, 0);
+  EXPECT_EQ(cr_rule.CallerName, "");
+
+  // An LF-only file whose lines are still no DOOR.SYS lines is refused as before.
+  DoorInfo refused;
+  refused.CallerName = "untouched";
+  const auto bad = Parse(JoinLines({"COM1:", "fast", "8"}, "\n"), refused);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_EQ(bad.message, "\xfe Error in DOOR.SYS format in \"DOOR.SYS\".");
+  EXPECT_EQ(refused.CallerName, "untouched");
+  DoorInfo no_port;
+  EXPECT_EQ(Parse("COMX:\n2400\n", no_port).exit_code, 3);
+
+  // An LF inside a line of a CR file is kept in its text; CR CR LF is a line and
+  // an empty line.
+  DoorInfo mixed;
+  lines = SampleLines();
   lines[9] = "Joe\nCaller";
-  ASSERT_TRUE(Parse(Join(lines), mixed).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines), mixed).ok);
   EXPECT_EQ(mixed.CallerName, "Joe\nCaller");
   DoorInfo doubled;
   ASSERT_TRUE(Parse("COM1:\r\r\n", doubled).ok);
   EXPECT_EQ(doubled.PortText, "COM1:");
+
+  // An end mark ends an LF-only file as it ends any other; a CR after it does
+  // not count.
+  DoorInfo marked;
+  ASSERT_TRUE(Parse("COM3:\n2400\n\x1a\r\n", marked).ok);
+  EXPECT_EQ(marked.PortNumber, 3);
+  EXPECT_EQ(marked.ConnectBps, 2400);
 }
 
 TEST(ParseDoorFile, ReadsNumbers) {
@@ -199,7 +241,7 @@ TEST(ParseDoorFile, EndsEarlyWithEmptyTextsAndZeros) {
       "Joe\x1a"
       "Caller";
   DoorInfo marked;
-  ASSERT_TRUE(Parse(Join(lines), marked).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines), marked).ok);
   EXPECT_EQ(marked.CallerName, "Joe");
   EXPECT_EQ(marked.CallingFrom, "");
   EXPECT_EQ(marked.SecurityLevel, 0);
@@ -211,7 +253,7 @@ TEST(ParseDoorFile, LinesAfterTheTwentySixthAreIgnored) {
     lines.push_back(extra);
   }
   DoorInfo info;
-  ASSERT_TRUE(Parse(Join(lines), info).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines), info).ok);
   EXPECT_EQ(info.UserRecordNumber, 117);
   EXPECT_EQ(info.PortNumber, 2);
 }
@@ -222,7 +264,7 @@ TEST(ParseDoorFile, TextsAreKeptExactlyAndCutAt255) {
   lines[9] = "  jOE caller  ";
   lines[10] = std::string(300, 'x') + "END";
   DoorInfo info;
-  ASSERT_TRUE(Parse(Join(lines), info).ok);
+  ASSERT_TRUE(Parse(JoinLines(lines), info).ok);
   EXPECT_EQ(info.GraphicsMode, "GR ");
   EXPECT_EQ(info.CallerName, "  jOE caller  ");
   EXPECT_EQ(info.CallingFrom, std::string(255, 'x'));

@@ -3,10 +3,12 @@
 #include "help/text_pager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 
 #include "support/door_rig.h"
+#include "support/hostile_files.h"
 #include "support/scratch_dir.h"
 
 namespace kerblo {
@@ -52,9 +54,8 @@ class TextPager : public ::testing::Test {
   }
 
   // Views the file and returns what the caller was sent.
-  std::string View(const std::string& path, int lines_per_page, int expected_result = 0) {
-    EXPECT_EQ(ViewTextFile(rig_.door, path, static_cast<std::uint8_t>(lines_per_page)),
-              expected_result);
+  std::string View(const std::string& path, int lines_per_page) {
+    ViewTextFile(rig_.door, path, static_cast<std::uint8_t>(lines_per_page));
     return rig_.TakeSent();
   }
 
@@ -148,13 +149,37 @@ TEST_F(TextPager, AlreadyLeavingShowsNothingButTheEndOfAnEmptyFile) {
   EXPECT_EQ(View(File(""), 23), kEnd);
 }
 
-TEST_F(TextPager, ReadFailureAfterTheOpenIsReturnedForTheProgramToEnd) {
-  // A directory opens for reading but cannot be read.
-  const int error = ViewTextFile(rig_.door, dir_.Path().string(), 23);
-  EXPECT_NE(error, 0);
-  const std::string sent = rig_.TakeSent();
-  EXPECT_EQ(sent.find("End of File"), std::string::npos);
-  EXPECT_EQ(sent.find("[Pause]"), std::string::npos);
+TEST_F(TextPager, NamesThatAreNoPlainFileAreReportedAtOnce) {
+  for (const testing::HostileFile& file : testing::HostileFiles()) {
+    if (!testing::IsSpecial(file.kind)) continue;
+    testing::ScratchDir dir;
+    ASSERT_TRUE(testing::MakeHostileFile(dir, "how2play.doc", file.kind)) << file.what;
+    const std::string path = dir.File("how2play.doc");
+    EXPECT_EQ(View(path, 23), "\x1b[1;31mError 5 accessing \"" + path + "\"!" + kPause)
+        << file.what;
+  }
+}
+
+TEST_F(TextPager, ReadFailureAfterTheOpenIsReportedAndTheViewerReturns) {
+  // The process's own memory is a regular file whose first byte cannot be read.
+  const std::string path = dir_.File("how2play.doc");
+  ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
+  EXPECT_EQ(View(path, 23), Header(1) + "\x1b[1;31mError 100 accessing \"" + path + "\"!" + kPause);
+}
+
+TEST_F(TextPager, ALineTooLongToBeTextEndsTheText) {
+  const std::string longest(kPagerLineReadMax, 'x');
+  EXPECT_EQ(View(File(longest + "\r\nnext\r\n"), 23),
+            Header(1) + Shown(std::string(255, 'x')) + Shown("next") + kEnd + kPause);
+  EXPECT_EQ(View(File(longest + "y\r\nnext\r\n"), 23),
+            Header(1) + Shown(std::string(255, 'x')) + kEnd + kPause);
+}
+
+TEST_F(TextPager, AHugeSparseFileEndsAfterItsFirstLine) {
+  testing::ScratchDir dir;
+  ASSERT_TRUE(testing::MakeHostileFile(dir, "how2play.doc", testing::HostileKind::kSparseGiB));
+  EXPECT_EQ(View(dir.File("how2play.doc"), 23),
+            Header(1) + Shown(std::string(255, '\0')) + kEnd + kPause);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_files.h"
 #include "support/scratch_dir.h"
 
 namespace kerblo {
@@ -31,6 +32,16 @@ TEST(FileExists, OpensForReadingAndLeavesTheNormalMode) {
     EXPECT_EQ(FileExists(c.name, share), c.exists) << c.name;
     // An empty name is refused before any open.
     EXPECT_EQ(share.OpenMode, c.name.empty() ? 0x41 : 2) << c.name;
+  }
+}
+
+TEST(FileExists, ANameTakenByNoRegularFileIsThereForTheReaderToRefuse) {
+  for (const testing::HostileFile& file : testing::HostileFiles()) {
+    ScratchDir dir;
+    ASSERT_TRUE(testing::MakeHostileFile(dir, "FIRESIDE.SYS", file.kind)) << file.what;
+    ShareState share;
+    EXPECT_TRUE(FileExists(dir.File("FIRESIDE.SYS"), share)) << file.what;
+    EXPECT_EQ(share.OpenMode, 2) << file.what;
   }
 }
 

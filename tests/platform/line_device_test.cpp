@@ -2,11 +2,13 @@
 // cannot be opened, and a socket left open by the BBS as the line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,6 +17,8 @@
 #include "platform/line_device_open.h"
 #include "platform/line_device_posix.h"
 #include "platform/line_device_speed.h"
+#include "platform/modem_watcher.h"
+#include "platform/signals.h"
 #include "support/pty_session.h"
 
 namespace kerblo {
@@ -48,6 +52,37 @@ TEST(LineName, NamesADevicePathADescriptorOrTheStandardDescriptors) {
     EXPECT_EQ(name.kind, c.kind) << c.value;
     EXPECT_EQ(name.path, c.path) << c.value;
     EXPECT_EQ(name.fd, c.fd) << c.value;
+  }
+}
+
+TEST(LineName, NamesATelnetDescriptorOrAListenerToConnectTo) {
+  struct Case {
+    const char* value;
+    LineKind kind;
+    int fd;
+    const char* host;
+    const char* port;
+  };
+  const Case cases[] = {
+      {"telnet:5", LineKind::kTelnet, 5, "", ""},
+      {"telnet:", LineKind::kInvalid, -1, "", ""},
+      {"telnet:5x", LineKind::kInvalid, -1, "", ""},
+      {"telnet:-2", LineKind::kInvalid, -1, "", ""},
+      {"tcp:127.0.0.1:5001", LineKind::kTcp, -1, "127.0.0.1", "5001"},
+      {"tcp:localhost:23", LineKind::kTcp, -1, "localhost", "23"},
+      {"tcp:[::1]:5001", LineKind::kTcp, -1, "::1", "5001"},
+      {"tcp:127.0.0.1", LineKind::kInvalid, -1, "", ""},
+      {"tcp::5001", LineKind::kInvalid, -1, "", ""},
+      {"tcp:127.0.0.1:0", LineKind::kInvalid, -1, "", ""},
+      {"tcp:127.0.0.1:65536", LineKind::kInvalid, -1, "", ""},
+      {"tcp:127.0.0.1:telnet", LineKind::kInvalid, -1, "", ""},
+  };
+  for (const Case& c : cases) {
+    const LineName name = ParseLineName(c.value);
+    EXPECT_EQ(name.kind, c.kind) << c.value;
+    EXPECT_EQ(name.fd, c.fd) << c.value;
+    EXPECT_EQ(name.host, c.host) << c.value;
+    EXPECT_EQ(name.port, c.port) << c.value;
   }
 }
 
@@ -222,20 +257,81 @@ TEST(LineDevice, TerminalDescriptorIsUsedAsItIs) {
   close(fd);
 }
 
-TEST(LineDevice, HangUpSignalIsLossOfCarrierOnALineWithoutModemLines) {
-  CallerLine caller;
-  ASSERT_TRUE(caller.Ok());
-  volatile std::sig_atomic_t hangup = 0;
+// The signals' handlers are the program's; each test puts the defaults back.
+class LineSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallSignalHandlers();
+    ClearSignalFlags();
+    ASSERT_TRUE(caller_.Ok());
+  }
+  void TearDown() override {
+    ClearSignalFlags();
+    for (const int s : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) ::signal(s, SIG_DFL);
+  }
+  bool Open(SerialPort& port) {
+    PortOpening opening;
+    opening.options.end_on_signals = true;
+    return OpenPortOn(port, caller_.SlavePath(), 2400, 'N', 8, 1, opening);
+  }
+  CallerLine caller_;
+};
+
+TEST_F(LineSignals, HangUpSignalIsLossOfCarrierOnALineWithoutModemLines) {
   SerialPort port;
-  PortOpening opening;
-  opening.options.hangup_flag = &hangup;
-  ASSERT_TRUE(OpenPortOn(port, caller.SlavePath(), 2400, 'N', 8, 1, opening)) << opening.error;
+  ASSERT_TRUE(Open(port));
   EXPECT_TRUE(port.CarrierPresent());
-  hangup = 1;
+  ::raise(SIGHUP);
   EXPECT_FALSE(port.CarrierPresent());
   port.Send("gone");
-  caller.ReadFor(milliseconds(50));
-  EXPECT_EQ(caller.Output(), "") << "nothing goes out on a line that has hung up";
+  caller_.ReadFor(milliseconds(50));
+  EXPECT_EQ(caller_.Output(), "") << "nothing goes out on a line that has hung up";
+}
+
+TEST_F(LineSignals, EndSignalCutsShortOutputNobodyReadsAndLaterOutputDoesNotWait) {
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    ClearSignalFlags();
+    SerialPort port;
+    ASSERT_TRUE(Open(port));
+    // The caller stops reading: the text backs up in the pty until the signal.
+    const std::string text(1 << 20, 'k');
+    std::thread signaller([signal_number] {
+      std::this_thread::sleep_for(milliseconds(200));
+      ::kill(::getpid(), signal_number);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    port.Send(text);
+    const auto took = std::chrono::steady_clock::now() - start;
+    signaller.join();
+    EXPECT_LT(took, milliseconds(SerialPort::kSendStallMs)) << signal_number;
+    const auto again = std::chrono::steady_clock::now();
+    port.Send(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, milliseconds(500)) << signal_number;
+    EXPECT_TRUE(port.CarrierPresent()) << "only a hang-up is the line gone";
+  }
+}
+
+// A device without modem lines (a pty answers neither TIOCMIWAIT nor
+// TIOCMGET): the watcher says so once, ends, and stops at once when asked.
+TEST(ModemWatcher, ADeviceWithoutModemLinesIsReportedOnceAndStopsAtOnce) {
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  const int fd = open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  std::atomic<int> changes{0};
+  {
+    ModemWatcher watcher(fd, [&changes] { ++changes; });
+    ASSERT_TRUE(watcher.Running());
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+    while (changes == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    const auto stopping = std::chrono::steady_clock::now();
+    watcher.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, milliseconds(2000));
+  }
+  EXPECT_EQ(changes, 1);
+  close(fd);
 }
 
 }  // namespace

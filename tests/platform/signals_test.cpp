@@ -8,8 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include "platform/poll_waiter.h"
 #include "platform/standard_fds.h"
+#include "platform/system_clock.h"
 
 namespace kerblo {
 namespace {
@@ -49,16 +54,24 @@ TEST_F(SignalsTest, SigpipeIsIgnored) {
   ::close(fds[1]);
 }
 
-TEST_F(SignalsTest, TheWaitReportsASignalEveryTimeUntilCleared) {
+TEST_F(SignalsTest, ASignalWakesAWaitWithoutDeadlineAndStaysReportedUntilCleared) {
   PollWaiter waiter;
-  int calls = 0;
-  waiter.OnVisitEndSignal([&] { ++calls; });
-  waiter.WaitForInput(0);
-  EXPECT_EQ(calls, 0);
-  ::raise(SIGTERM);
-  waiter.WaitForInput(10);
-  waiter.WaitForInput(10);
-  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(waiter.EndRequested());
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(::getpid(), SIGTERM);
+  });
+  waiter.WaitForInput(std::nullopt);  // nothing else could end this wait
+  signaller.join();
+  EXPECT_TRUE(waiter.EndRequested());
+  const auto start = std::chrono::steady_clock::now();
+  waiter.WaitForInput(std::nullopt);
+  waiter.WaitForInput(std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+      << "once signalled, every wait returns at once";
+  EXPECT_TRUE(waiter.EndRequested());
+  ClearSignalFlags();
+  EXPECT_FALSE(waiter.EndRequested());
 }
 
 TEST(PollWaiter, WakesForARegisteredDescriptor) {
@@ -68,11 +81,56 @@ TEST(PollWaiter, WakesForARegisteredDescriptor) {
   PollWaiter waiter;
   waiter.Register(fds[0]);
   waiter.Register(fds[0]);
-  // Readable already: the wait returns at once however long it may be.
-  for (int i = 0; i < 100; ++i) waiter.WaitForInput(60000);
+  // Readable already: the wait returns at once, with no deadline at all.
+  for (int i = 0; i < 100; ++i) waiter.WaitForInput(std::nullopt);
   waiter.Unregister(fds[0]);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// The poll's timeout for a deadline on the PC clock, at a given time of day.
+TEST(PollWaiter, SleepsUntilTheClockReadsTheDeadline) {
+  double now = 12 * 3600 + 0.5;
+  PollWaiter waiter(nullptr, [&now] { return now; });
+  const struct {
+    double now;
+    ClockTime deadline;
+    int least_ms, most_ms;
+  } cases[] = {
+      // The first tick of 12:00:01 is at 1.0 s or a little after.
+      {12 * 3600 + 0.5, {12, 0, 1, 0}, 500, 560},
+      // Reached or passed (up to twelve hours back): at once.
+      {12 * 3600 + 0.5, {12, 0, 0, 0}, 0, 0},
+      {12 * 3600 + 0.5, {1, 0, 0, 0}, 0, 0},
+      // After midnight.
+      {86399.9, {0, 0, 0, 0}, 100, 160},
+      {86390.0, {0, 0, 5, 0}, 15000, 15060},
+      // The next tick after a reading: at most one tick on.
+      {1000.0, NextReading(PcClockTime(1000.0)), 1, 56},
+  };
+  for (const auto& c : cases) {
+    now = c.now;
+    const int timeout = waiter.TimeoutFor(c.deadline);
+    EXPECT_GE(timeout, c.least_ms) << c.now;
+    EXPECT_LE(timeout, c.most_ms) << c.now;
+    if (timeout > 0) {
+      now = std::fmod(c.now + timeout / 1000.0, 86400.0);  // the time of day wraps
+      EXPECT_EQ(waiter.TimeoutFor(c.deadline), 0) << "the clock reads the deadline then";
+      const int past =
+          (HundredthsOfDay(PcClockTime(now)) - HundredthsOfDay(c.deadline) + 8640000) % 8640000;
+      EXPECT_LT(past, 10) << c.now;
+    }
+  }
+  EXPECT_EQ(waiter.TimeoutFor(std::nullopt), -1);
+}
+
+TEST(PollWaiter, ARealWaitEndsWhenTheSystemClockReadsTheDeadline) {
+  PollWaiter waiter;
+  const ClockTime deadline = PcClockTime(LocalSecondsSinceMidnight() + 0.3);
+  waiter.WaitForInput(deadline);
+  const ClockTime woke = PcClockTime(LocalSecondsSinceMidnight());
+  const int late = (HundredthsOfDay(woke) - HundredthsOfDay(deadline) + 8640000) % 8640000;
+  EXPECT_LT(late, 100) << "woke at or just after the deadline, not before it";
 }
 
 TEST(SafeStandardDescriptors, FillsClosedOnesWithDevNull) {

@@ -15,6 +15,7 @@
 #include "records/player_record.h"
 #include "support/dialogue.h"
 #include "support/game_directory.h"
+#include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
 #include "support/scripted_player.h"
@@ -34,15 +35,8 @@ const char kMenu[] = "[**] MAIN MENU: ";
 // with an hour left and ANSI graphics.
 void PutDoorFile(const GameDirectory& dir, const std::string& file_name, int port,
                  const std::string& caller, int node) {
-  DoorInfo info = LauncherDefaults(caller);
-  info.PortText = "COM" + std::to_string(port) + ":";
-  info.PortNumber = static_cast<std::uint16_t>(port);
-  info.ConnectBps = 2400;
-  info.PortBps = 2400;
+  DoorInfo info = BbsCallerDoorInfo(caller, port);
   info.NodeNumber = static_cast<std::uint16_t>(node);
-  info.SecondsLeft = 3600;
-  info.MinutesLeft = 60;
-  info.GraphicsMode = "GR";
   dir.Put(file_name, FormatDoorFile(info));
 }
 

@@ -81,14 +81,11 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   // One whole game at Championship.
   constexpr int kLevel = 2;
   ScriptedPlayer player(*fireside, {.level = '0' + kLevel, .graphic_hand = false});
-  player.StartGame();
-  ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
-  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kGameOver);
-  const auto score = player.GameScore();
-  ASSERT_TRUE(score.has_value());
+  std::int32_t score = 0;
+  ASSERT_TRUE(PlayWholeGame(player, score, seconds(20)));
   const bool won = player.CallerWon("John Smith");
-  EXPECT_EQ(won, *score > 0);
-  const PlayerRecord expected = AfterGames("John Smith", kLevel, {*score});
+  EXPECT_EQ(won, score > 0);
+  const PlayerRecord expected = AfterGames("John Smith", kLevel, {score});
   const std::vector<std::string> rows = BulletinRows(expected);
 
   // The rankings at that level: the player's row in the table and as its own.
@@ -160,7 +157,7 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   EXPECT_EQ(dir.Get("KERBLO.DAT").size(), 81u);
   // Both bulletins list the player in every table.
   EXPECT_TRUE(BulletinsList(dir, {expected}));
-  RecordProperty("game_score", *score);
+  RecordProperty("game_score", score);
 }
 
 // A FIRESIDE.SYS from an earlier start, edited by hand since.

@@ -10,12 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "doorfile/door_file.h"
 #include "platform/line_device_speed.h"
+#include "support/captured_stream.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
@@ -41,16 +40,7 @@ class DoorDirectory {
 
   // A caller who came in at connect_bps on COM<port>, the port run at port_bps.
   void WriteDoorFile(int port, std::int32_t connect_bps, std::int32_t port_bps) const {
-    DoorInfo info = LauncherDefaults("Ada Lovelace");
-    info.PortText = "COM" + std::to_string(port) + ":";
-    info.PortNumber = static_cast<std::uint16_t>(port);
-    info.ConnectBps = connect_bps;
-    info.PortBps = port_bps;
-    info.NodeNumber = 1;
-    info.SecondsLeft = 3600;
-    info.MinutesLeft = 60;
-    info.GraphicsMode = "GR";
-    std::ofstream(path_ + "/DOOR.SYS", std::ios::binary) << FormatDoorFile(info);
+    testing::PutCallerDoorFile(scratch_, "Ada Lovelace", port, connect_bps, port_bps);
   }
 
  private:
@@ -186,16 +176,23 @@ TEST(ProgramLine, CallerOnASocketLeftOpenAsADescriptor) {
 TEST(ProgramLine, CallerOnTheStandardDescriptorsGetsOnlyTheDoorsOutput) {
   DoorDirectory dir;
   dir.WriteDoorFile(1, 2400, 2400);
-  auto door = StartDoor(dir, "1", {"KERBLO_COM1", "stdio"});
+  testing::CapturedStream sysop;  // the BBS keeps the door's standard error apart
+  auto door = testing::StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", "stdio"}},
+                                   {.stderr_fd = sysop.WriteFd()});
+  sysop.CloseWriter();
   ASSERT_NE(door, nullptr);
   const std::string expected = ExpectedStartUp("2,400");
   ASSERT_TRUE(door->WaitUntil([&] { return door->Output().size() >= expected.size(); },
                               milliseconds(10000)))
       << door->Output();
-  // No sysop text, no local copy: the terminal is the caller's alone.
+  // No sysop text, no local copy: the caller's stream is the door's output alone.
   EXPECT_EQ(door->Output().substr(0, expected.size()), expected);
   door->SendSignal(SIGHUP);
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+  // The sysop's lines went to standard error, plain.
+  EXPECT_EQ(sysop.ReadAll(),
+            "\nChampionship Kerblo version 1.00\nRelease Date: [1992.09.10]\n"
+            "KERBLO: Comport opened at COM1:2400,N,8,1.\n\n");
 }
 
 // --- The caller lost while the door waits at its main menu ---------------------

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "records/record_codec.h"
 #include "support/door_rig.h"
+#include "support/hostile_files.h"
 #include "support/record_fixture.h"
 #include "terminal/ansi.h"
 
@@ -185,6 +190,69 @@ TEST_F(RecordFileTest, AFileThatCannotBeOpenedEndsTheVisitWith100) {
 TEST_F(RecordFileTest, SaveWithoutAFileIsAnUnexpectedError) {
   EXPECT_EQ(SavePlayer(files, Player("Ann")).ExitCode, kDosFileNotFound);
   EXPECT_FALSE(testing::FileExists(Path()));
+}
+
+// A file of n records of no name, made at once (sparse), with name in the
+// record at index named_at when that lies inside it.
+void PutRecords(const std::string& path, std::uint64_t n, const std::string& name,
+                std::uint64_t named_at) {
+  testing::WriteBytes(path, "");
+  std::filesystem::resize_file(path, n * kRecordSize);
+  if (named_at >= n) return;
+  std::array<std::uint8_t, kRecordSize> bytes{};
+  EncodePlayerRecord(Player(name), bytes);
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(named_at * kRecordSize));
+  file.write(reinterpret_cast<const char*>(bytes.data()), kRecordSize);
+}
+
+TEST_F(RecordFileTest, AFullFileTellsTheNewCallerInLightRedAndKeepsNothing) {
+  PutRecords(Path(), kMaxRecords, "", kMaxRecords);
+  rig.TakeSent();
+  outcome = LoadPlayer(rig.console, files, "Alice", current);
+  ASSERT_TRUE(outcome.Ok());
+  const std::string sent = rig.TakeSent();
+  const std::string told = ansi::Color(12) + std::string(kRecordFileFullLine) + "\n\r";
+  EXPECT_TRUE(sent.ends_with("Creating information for first time player!\n\r" + told)) << sent;
+  EXPECT_EQ(current.UserName, "Alice");
+  // The visit's games are played all the same; saving them changes nothing.
+  current.Stats[4] = LevelStats{1, 1, 20, 20};
+  EXPECT_TRUE(SavePlayer(files, current).Ok());
+  EXPECT_EQ(std::filesystem::file_size(Path()), kMaxRecords * kRecordSize);
+}
+
+TEST_F(RecordFileTest, RecordsPastTheLastRecordNumberAreNeverRead) {
+  const struct {
+    std::uint64_t records, named_at;
+    bool found;
+  } cases[] = {
+      {kMaxRecords, kMaxRecords - 1, true},                    // the last record a number reaches
+      {kMaxRecords + 1, kMaxRecords, false},                   // one past it
+      {(std::uint64_t{1} << 30) / kRecordSize, 70000, false},  // a huge file
+  };
+  for (const auto& c : cases) {
+    PutRecords(Path(), c.records, "Alice", c.named_at);
+    const std::string text = Load("Alice");
+    EXPECT_TRUE(outcome.Ok()) << c.named_at;
+    EXPECT_EQ(text.ends_with("Done!\n\r"), c.found) << c.named_at << ": " << text;
+    EXPECT_EQ(text.find(kRecordFileFullLine) != std::string::npos, !c.found) << c.named_at;
+    EXPECT_EQ(std::filesystem::file_size(Path()), c.records * kRecordSize) << c.named_at;
+  }
+}
+
+TEST_F(RecordFileTest, ANameThatIsNoFileCannotBeLoaded) {
+  for (const testing::HostileFile& file : testing::HostileFiles()) {
+    if (!testing::IsSpecial(file.kind)) continue;
+    ScratchDir other;
+    RecordFiles there{other.Path().string(), share};
+    ASSERT_TRUE(testing::MakeHostileFile(other, "KERBLO.DAT", file.kind)) << file.what;
+    rig.TakeSent();
+    outcome = LoadPlayer(rig.console, there, "Alice", current);
+    EXPECT_EQ(outcome.ExitCode, 100) << file.what;
+    EXPECT_EQ(WithoutSequences(rig.TakeSent()),
+              "Loading information for Alice...Unexpected error 5 while loading KERBLO.DAT!\n\r")
+        << file.what;
+  }
 }
 
 }  // namespace

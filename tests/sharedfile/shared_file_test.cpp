@@ -11,6 +11,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/file_ops.h"
+#include "support/hostile_files.h"
 #include "support/scratch_dir.h"
 
 namespace kerblo {
@@ -89,6 +90,35 @@ TEST(DosOpen, FailuresGiveTheirDosErrorInShareError) {
     EXPECT_EQ(DosOpen(c.path, c.mode, state), kNoHandle) << c.path;
     EXPECT_EQ(state.ShareError, c.error) << c.path;
   }
+}
+
+TEST(DosOpen, ReadingTakesRegularFilesOnlyAndNeverWaits) {
+  for (const testing::HostileFile& file : testing::HostileFiles()) {
+    ScratchDir dir;
+    ASSERT_TRUE(testing::MakeHostileFile(dir, "f", file.kind)) << file.what;
+    const bool special = testing::IsSpecial(file.kind);
+    EXPECT_EQ(DosIsSpecialFile(dir.File("f")), special) << file.what;
+    for (const std::uint8_t mode : {0x00, 0x40, 0x02}) {  // read, shared read, read/write
+      ShareState state;
+      const DosHandle handle = DosOpen(dir.File("f"), mode, state);
+      if (!special) {
+        // The sparse file is a plain file.
+        EXPECT_NE(handle, kNoHandle) << file.what;
+        int error = 0;
+        DosClose(handle, error);
+        continue;
+      }
+      EXPECT_EQ(handle, kNoHandle) << file.what << " mode " << int{mode};
+      EXPECT_EQ(state.ShareError, kDosAccessDenied) << file.what << " mode " << int{mode};
+    }
+  }
+  // Writing only never waits for a FIFO's reader either.
+  ScratchDir dir;
+  ASSERT_TRUE(testing::MakeHostileFile(dir, "fifo", testing::HostileKind::kFifo));
+  ShareState state;
+  EXPECT_EQ(DosOpen(dir.File("fifo"), 0x41, state), kNoHandle);
+  EXPECT_EQ(state.ShareError, kDosAccessDenied);
+  EXPECT_FALSE(DosIsSpecialFile(dir.File("missing")));
 }
 
 TEST(DosOpen, ClearsShareErrorAndHonoursTheAccessPart) {

@@ -120,7 +120,6 @@ TEST(MenuChoice, HowToPlayShowsTheHelpFileWithPageLengthLessOne) {
     hooks.ViewTextFile = [&](const std::string& name, std::uint8_t per_page) {
       shown = name;
       lines = per_page;
-      return 0;
     };
     rig.line.Type("h");
     int error = -1;
@@ -168,10 +167,13 @@ TEST(MenuChoice, FileFailureOfAChoiceEndsTheMenuWithItsError) {
   EXPECT_EQ(error, 101);
   EXPECT_EQ(rig.TakeSent().find("[Pause]"), std::string::npos);
 
+  // The help viewer reports its own failures: after it the menu goes on.
   DoorRig rig2;
-  hooks.ViewTextFile = [](const std::string&, std::uint8_t) { return 100; };
-  rig2.line.Type("H");
-  EXPECT_EQ(MainMenu(rig2.door, hooks), 100);
+  int views = 0;
+  hooks.ViewTextFile = [&views](const std::string&, std::uint8_t) { ++views; };
+  rig2.line.Type("HQ");
+  EXPECT_EQ(MainMenu(rig2.door, hooks), 0);
+  EXPECT_EQ(views, 1);
 }
 
 TEST(MenuChoice, SilentCallerLeavesWithoutAChoice) {

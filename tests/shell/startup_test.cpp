@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "door/watchdog.h"
 #include "support/door_rig.h"
+#include "terminal/ansi.h"
 #include "terminal/cp437.h"
 
 namespace kerblo {
@@ -20,7 +21,7 @@ using testing::DoorRig;
 
 // A rig whose door file reads as info, with hooks that record what they did.
 struct StartupRig : DoorRig {
-  StartupRig() {
+  explicit StartupRig(bool lines_apart = false) : DoorRig(lines_apart) {
     info.PortText = "COM2:";
     info.PortNumber = 2;
     info.NodeNumber = 1;
@@ -250,6 +251,23 @@ TEST(StartupGreeting, LocalModeUsesTheCommandLinePortAndSendsNothing) {
   EXPECT_TRUE(rig.LocalShows("Active at \x1b[1;34mCONSOLE"));
 }
 
+TEST(StartupGreeting, ALineTheDoorFileNamesIsOpenedAsTheCommandLinesPort) {
+  // A DOOR32.SYS names its line and no COM port: the sysop's lines show the
+  // command line's port, and a caller on a line is no local caller.
+  StartupRig rig;
+  rig.door_file.PortNumber = 0;
+  rig.door_file.ConnectBps = 38400;
+  rig.door_file.PortBps = 38400;
+  rig.door_file.LineFromFile = true;
+  rig.door_file.LineName = "fd:7";
+  rig.WireAll();
+  EXPECT_EQ(rig.Run({"DOOR32.SYS", "2"}), 0);
+  EXPECT_EQ(rig.calls[1], "open 2 38400");
+  EXPECT_FALSE(rig.console.LocalMode());
+  EXPECT_TRUE(rig.LocalShows("KERBLO: Comport opened at COM2:38400,N,8,1."));
+  EXPECT_TRUE(rig.CallerGot("Active at \x1b[1;34m38,400"));
+}
+
 TEST(StartupGreeting, GraphicsOtherThanGrTurnsAnsiOff) {
   for (const char* graphics : {"gr", "NG", "GR ", ""}) {
     StartupRig rig;
@@ -282,6 +300,17 @@ TEST(StartupFailures, EndWithTheirCodesAfterTheirMessage) {
     EXPECT_TRUE(rig.LocalShows("KERBLO: Unable to open port COM2:19200,N,8,1."));
     EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open 2 19200"}));
   }
+  {  // a reason the opening gives comes on the line after
+    StartupRig rig;
+    rig.WireAll();
+    rig.open_ok = false;
+    rig.hooks.port_error = [] { return std::string("KERBLO: the reason."); };
+    EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 255);
+    const int row = rig.screen.Model().WhereY();
+    EXPECT_EQ(rig.screen.Model().RowText(row - 2).substr(0, 45),
+              "KERBLO: Unable to open port COM2:19200,N,8,1.");
+    EXPECT_EQ(rig.screen.Model().RowText(row - 1).substr(0, 19), "KERBLO: the reason.");
+  }
   {
     StartupRig rig;
     rig.WireAll();
@@ -304,8 +333,8 @@ TEST(StartupFailures, EndWithTheirCodesAfterTheirMessage) {
     rig.WireAll();
     rig.menu_code = 100;
     EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 100);
-    EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open 2 19200", "load", "menu",
-                                                   "close"}));
+    EXPECT_EQ(rig.calls,
+              (std::vector<std::string>{"read DOOR.SYS", "open 2 19200", "load", "menu", "close"}));
   }
 }
 
@@ -341,6 +370,44 @@ TEST(StartupFailures, ALocalConsoleThatTakesNoTextEndsTheProgramWithAWriteFault)
     EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "30"}), 101);
     EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open", "close"}));
     EXPECT_EQ(rig.line.sent, "") << "the caller is never greeted";
+  }
+}
+
+TEST(StartupLocalScreen, TakenOverWhenTheVisitBeginsAndLeftTidyHoweverItEnds) {
+  const std::string tidy_end = ansi::EraseToEndOfScreen();
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int load_code;
+    int exit_code;
+    bool visit;
+  } cases[] = {
+      {"usage", {"/?", "2"}, 0, 0, false},
+      {"bad port", {"DOOR.SYS", "x"}, 0, 5, false},
+      {"a visit", {"DOOR.SYS", "2", "30"}, 0, 0, true},
+      {"a record file that fails", {"DOOR.SYS", "2"}, 100, 100, true},
+  };
+  for (const auto& c : cases) {
+    StartupRig rig(/*lines_apart=*/true);
+    rig.WireAll();
+    rig.load_code = c.load_code;
+    EXPECT_EQ(rig.Run(c.args), c.exit_code) << c.what;
+    EXPECT_EQ(
+        rig.sysop.out.rfind("\nChampionship Kerblo version 1.00\nRelease Date: [1992.09.10]\n", 0),
+        0u)
+        << c.what << ": " << rig.sysop.out;
+    EXPECT_EQ(rig.sysop.out.find("Active at"), std::string::npos) << c.what;
+    if (!c.visit) {
+      EXPECT_EQ(rig.sink.out, "") << c.what << ": the terminal is never drawn on";
+      continue;
+    }
+    const std::string limit =
+        c.load_code == 0 ? "KERBLO: Time Limit of 30 minute(s) in effect.\n" : "\n";
+    EXPECT_TRUE(rig.sysop.out.ends_with("KERBLO: Comport opened at COM2:19200,N,8,1.\n" + limit))
+        << c.what << ": " << rig.sysop.out;
+    EXPECT_EQ(rig.sink.out.rfind(ansi::ClearScreen(), 0), 0u) << c.what << ": cleared first";
+    EXPECT_TRUE(rig.LocalShows("Active at ")) << c.what;
+    EXPECT_TRUE(rig.sink.out.ends_with(tidy_end)) << c.what << ": left tidy";
   }
 }
 
@@ -402,12 +469,10 @@ TEST(Leaving, SysopAbortOutlastsALaterCarrierLoss) {
 TEST(Leaving, ASignalEndsTheVisitAsALostCarrierAndSavesTheRecord) {
   StartupRig rig;
   rig.WireAll();
-  bool signalled = false;
-  rig.hooks.end_requested = [&signalled] { return signalled; };
   rig.menu = [&](Door& d) {
-    signalled = true;
-    d.state.LeaveNow = true;  // as the wait does when it sees the signal
-    WaitForKey(d);
+    rig.clock.end_requested = true;  // a signal came: the wait sees it at once
+    EXPECT_EQ(WaitForKey(d), 0);
+    EXPECT_TRUE(d.state.LeaveNow);
   };
   EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "@Fireside"}), 0);
   EXPECT_EQ(rig.state.ExitReason, kReasonCarrier);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "doorfile/door32_file.h"
 #include "doorfile/door_file.h"
 #include "doorfile/door_info.h"
 
@@ -11,6 +12,7 @@ namespace kerblo::testing {
 namespace {
 
 constexpr std::int32_t kFileTime = 43210;
+constexpr char kFormatError[] = "\xfe Error in DOOR.SYS format in \"DOOR.SYS\".";
 
 std::string CheckTexts(const DoorInfo& info) {
   for (const std::string* text :
@@ -24,7 +26,81 @@ std::string CheckTexts(const DoorInfo& info) {
   return {};
 }
 
+// An 11-line DOOR32.SYS that reads as info: the name as the real name, no alias.
+std::string WriteDoor32(const DoorInfo& info) {
+  const bool local = info.LineName.empty();
+  const std::string kind = local ? "0" : info.LineName.starts_with("fd:") ? "1" : "2";
+  return JoinLines({kind, std::to_string(local ? 0 : info.LineDescriptor),
+                    std::to_string(info.ConnectBps), "Some BBS",
+                    std::to_string(info.UserRecordNumber), info.CallerName, "",
+                    std::to_string(info.SecurityLevel), std::to_string(info.MinutesLeft),
+                    info.GraphicsMode == "GR" ? "1" : "0", std::to_string(info.NodeNumber)});
+}
+
+// The invariants of a DOOR32.SYS that parsed.
+std::string CheckDoor32Success(const DoorInfo& info) {
+  if (!info.LineFromFile) return "a DOOR32.SYS that names no line of its own";
+  if (std::string broken = CheckTexts(info); !broken.empty()) return broken;
+  if (info.CallerName.find_first_of("\n\x1a") != std::string::npos) {
+    return "a name holding a line end or end mark";
+  }
+  if (info.LineName.empty()) {
+    if (info.LineDescriptor != -1 || info.ConnectBps != 0 || info.PortBps != 0) {
+      return "a local caller with a line or a speed";
+    }
+  } else {
+    if (info.LineDescriptor < 3) {
+      return "a line on descriptor " + std::to_string(info.LineDescriptor);
+    }
+    const std::string fd = std::to_string(info.LineDescriptor);
+    if (info.LineName != "fd:" + fd && info.LineName != "telnet:" + fd) {
+      return "line name " + info.LineName + " for descriptor " + fd;
+    }
+    if (info.ConnectBps <= 0 || info.PortBps != info.ConnectBps) return "a line at no speed";
+  }
+  if (info.SecondsLeft != info.MinutesLeft * 60) return "seconds left not the minutes times 60";
+  if (info.GraphicsMode != "GR" && info.GraphicsMode != "NG") {
+    return "graphics " + info.GraphicsMode;
+  }
+  if (info.PortNumber != 0 || info.PortText != "COM0:") return "a COM port of the file's own";
+  if (info.DoorFileTime != kFileTime) return "the file time was not kept";
+
+  DoorInfo again;
+  const DoorFileResult reread = ParseDoor32File(WriteDoor32(info), kFileTime, "DOOR.SYS", again);
+  if (!reread.ok) return "the written DOOR32.SYS does not read back: " + reread.message;
+  if (FormatDoorFile(again) != FormatDoorFile(info) || again.LineName != info.LineName ||
+      again.LineDescriptor != info.LineDescriptor || again.PortNumber != info.PortNumber) {
+    return "the written DOOR32.SYS reads back different";
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view end) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line;
+    out += end;
+  }
+  return out;
+}
+
+std::string CheckDoor32FileParse(std::string_view bytes) {
+  DoorInfo info;
+  info.CallerName = "before";
+  const DoorFileResult result = ParseDoor32File(bytes, kFileTime, "DOOR.SYS", info);
+  if (!result.ok) {
+    if (result.exit_code != 2 || result.message != kFormatError) {
+      return "failed with exit code " + std::to_string(result.exit_code) + " and " + result.message;
+    }
+    if (info.CallerName != "before") return "a failed parse filled the record";
+    return {};
+  }
+  if (result.exit_code != 0 || !result.message.empty()) return "a success with an error";
+  if (!IsDoor32File(bytes)) return "a DOOR32.SYS whose first line is no kind of line";
+  return CheckDoor32Success(info);
+}
 
 std::string CheckDoorFileParse(std::string_view bytes) {
   DoorInfo info;
@@ -39,6 +115,8 @@ std::string CheckDoorFileParse(std::string_view bytes) {
     return {};
   }
   if (result.exit_code != 0 || !result.message.empty()) return "a success with an error";
+  if (IsDoor32File(bytes)) return CheckDoor32Success(info);
+  if (info.LineFromFile) return "a DOOR.SYS that names a line";
   if (std::string broken = CheckTexts(info); !broken.empty()) return broken;
   if (info.PortNumber > 9) return "port " + std::to_string(info.PortNumber);
   if (info.PortText.size() < 4 || info.PortText[3] - '0' != info.PortNumber) {

@@ -1,17 +1,29 @@
 // The invariants every parse of a door file keeps, whatever its bytes: shared by
-// the fuzz target and the test that replays its saved corpus.
+// the fuzz targets and the tests that replay their saved corpora.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kerblo::testing {
 
-// Parses bytes and checks the result: a success keeps every text within 255
-// characters, the port within 0-9 (and taken from line 1's fourth character, with
-// ConnectBps 0 for port 0), and writes out as a file that parses back the same; a
-// failure carries exit code 2 or 3 and its "■ " message, and fills nothing.
-// Returns what was broken, or an empty text.
+// A door file written by hand: the lines, each followed by end.
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view end = "\r\n");
+
+// Parses bytes as the game reads any door file and checks the result: a success
+// keeps every text within 255 characters; a DOOR.SYS has its port within 0-9
+// (taken from line 1's fourth character, with ConnectBps 0 for port 0) and writes
+// out as a file that parses back the same; a DOOR32.SYS keeps the invariants of
+// CheckDoor32FileParse. A failure carries exit code 2 or 3 and its "■ " message,
+// and fills nothing. Returns what was broken, or an empty text.
 std::string CheckDoorFileParse(std::string_view bytes);
+
+// Parses bytes as a DOOR32.SYS and checks the result: a success names a line
+// that fits its kind (none for a local caller, at speed 0; "fd:<n>" or
+// "telnet:<n>" with n of 3 or more, at a speed above 0), keeps its fields in
+// their ranges, and reads back the same from an 11-line file written from it;
+// a failure carries exit code 2 and the format message, and fills nothing.
+std::string CheckDoor32FileParse(std::string_view bytes);
 
 }  // namespace kerblo::testing

@@ -12,7 +12,12 @@
 namespace kerblo::testing {
 
 struct DoorRig {
-  DoorRig() {
+  // lines_apart: the local screen is built as the program builds it, the sysop's
+  // lines going to `sysop` as plain lines until the visit takes the screen over;
+  // otherwise it is drawn on `sink` from the start.
+  explicit DoorRig(bool lines_apart = false)
+      : screen(lines_apart ? LocalScreen(&sink, true, SysopStream{&sysop, true, false, false})
+                           : LocalScreen(&sink, true)) {
     info.CallerName = "JOHN SMITH";
     info.ConnectBps = 2400;
     info.PortBps = 19200;
@@ -36,7 +41,8 @@ struct DoorRig {
   FakeLine line;
   FakeKeyboard keyboard;
   CaptureSink sink;
-  LocalScreen screen{&sink, true};
+  CaptureSink sysop;
+  LocalScreen screen;
   DoorConsole console{screen, keyboard};
   DoorInfo info;
   DoorState state;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,16 +16,25 @@
 
 namespace kerblo::testing {
 
-// A clock that stands still until told, and moves on by step_ms on every wait.
+// A clock that stands still until told, and moves on by step_ms on every wait:
+// as if something (the caller, a key) woke the wait after that long, whatever
+// its deadline. With step_ms 0 each wait sleeps right up to its deadline, as
+// the real waiter does when nothing comes.
 class FakeClock : public Clock, public Waiter {
  public:
   explicit FakeClock(double seconds_since_midnight = 12 * 3600.0) : now_(seconds_since_midnight) {}
   ClockTime Now() override { return PcClockTime(now_); }
-  void WaitForInput(int max_ms) override {
+  void WaitForInput(std::optional<ClockTime> deadline) override {
     ++waits;
-    Advance((step_ms < 0 ? max_ms : step_ms) / 1000.0);
+    last_deadline = deadline;
+    if (step_ms > 0 || (input_coming && input_coming())) {
+      Advance((step_ms > 0 ? step_ms : 10) / 1000.0);
+    } else if (deadline) {
+      Advance(SecondsUntilReading(*deadline, now_));
+    }
     if (on_wait) on_wait();
   }
+  bool EndRequested() override { return end_requested; }
   void Set(double seconds_since_midnight) { now_ = seconds_since_midnight; }
   void Advance(double seconds) {
     now_ += seconds;
@@ -32,8 +42,13 @@ class FakeClock : public Clock, public Waiter {
   }
   double Seconds() const { return now_; }
 
-  int step_ms = -1;  // how far each wait moves the clock; -1 = the wait's own timeout
+  int step_ms = 10;  // how far each wait moves the clock; 0 = to the wait's deadline
   long waits = 0;
+  std::optional<ClockTime> last_deadline;
+  // With step_ms 0: true when a key comes 10 ms into this wait, which then
+  // ends there, before its deadline.
+  std::function<bool()> input_coming;
+  bool end_requested = false;     // a signal asked the visit to end
   std::function<void()> on_wait;  // runs after every wait: a test's caller acts here
 
  private:

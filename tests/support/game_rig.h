@@ -19,10 +19,11 @@ namespace kerblo::testing {
 class AnsweringWaiter : public Waiter {
  public:
   AnsweringWaiter(FakeClock& clock, FakeLine& line) : clock_(clock), line_(line) {}
-  void WaitForInput(int max_ms) override {
-    clock_.WaitForInput(max_ms);
+  void WaitForInput(std::optional<ClockTime> deadline) override {
+    clock_.WaitForInput(deadline);
     if (answer) line_.Type(" ");
   }
+  bool EndRequested() override { return clock_.EndRequested(); }
   bool answer = true;
 
  private:
@@ -89,5 +90,9 @@ struct GameRig {
   PlayerRecord player;
   Game game{door, table, random, player};
 };
+
+// A dealt table: the level, whose turn, the top card and the four hands; the
+// draw pile is the fresh deck from slot 30 on.
+void Deal(GameRig& rig, int level, int current, const char* top, std::vector<const char*> hands);
 
 }  // namespace kerblo::testing

@@ -45,8 +45,9 @@ class SimLine : public Line {
 class SimWaiter : public Waiter {
  public:
   SimWaiter(FakeClock& clock, SimLine& line) : clock_(clock), line_(line) {}
-  void WaitForInput(int max_ms) override {
-    clock_.Advance(max_ms / 1000.0);
+  // Each wait lasts the 10 ms of a caller who answers at once.
+  void WaitForInput(std::optional<ClockTime>) override {
+    clock_.Advance(0.01);
     line_.key_waiting = true;
   }
 

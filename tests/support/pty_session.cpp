@@ -241,9 +241,10 @@ std::unique_ptr<PtySession> PtySession::Start(const Options& options, std::strin
     return nullptr;
   }
   if (pid == 0) {
+    int report_fd = report[1];
     const auto fail = [&](int stage) {
       const StartFailure failure{stage, errno};
-      [[maybe_unused]] const ssize_t ignored = write(report[1], &failure, sizeof failure);
+      [[maybe_unused]] const ssize_t ignored = write(report_fd, &failure, sizeof failure);
       _exit(127);
     };
     struct sigaction default_action {};
@@ -256,7 +257,18 @@ std::unique_ptr<PtySession> PtySession::Start(const Options& options, std::strin
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) fail(3);
     if (dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) fail(3);
+    if (options.stdout_fd >= 0 && dup2(options.stdout_fd, 1) < 0) fail(3);
+    if (options.stderr_fd >= 0 && dup2(options.stderr_fd, 2) < 0) fail(3);
     if (slave > 2) close(slave);
+    for (const auto& [number, fd] : options.inherit) {
+      // The failure report moves out of the way of a number the program is given.
+      if (number == report_fd && (report_fd = fcntl(report_fd, F_DUPFD_CLOEXEC, number + 1)) < 0) {
+        _exit(127);
+      }
+      // dup2 leaves the copy open across exec; a descriptor already at its number
+      // only loses its close-on-exec flag.
+      if (number == fd ? fcntl(fd, F_SETFD, 0) != 0 : dup2(fd, number) < 0) fail(3);
+    }
     if (directory != nullptr && chdir(directory) != 0) fail(1);
     execve(argv[0], argv.data(), envp.data());
     fail(2);

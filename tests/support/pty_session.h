@@ -98,6 +98,14 @@ class PtySession : public PtyEndpoint {
     int rows = VtermScreen::kRows;
     int columns = VtermScreen::kColumns;
     bool answer_queries = true;  // the screen answers cursor position requests
+    // Descriptors the program gets as its standard output and standard error in
+    // place of the pty (-1: the pty). The test keeps and closes its own copies.
+    int stdout_fd = -1;
+    int stderr_fd = -1;
+    // Descriptors the program inherits, as a board leaves a caller's line open
+    // for a door: {its number in the program, the test's descriptor}. Numbers 0
+    // to 2 are the program's pty.
+    std::vector<std::pair<int, int>> inherit;
   };
 
   // Starts the program; on failure returns null and sets error.
@@ -137,6 +145,9 @@ class CallerLine : public PtyEndpoint {
 
   bool Ok() const { return fd_ >= 0; }
   const std::string& SlavePath() const { return slave_path_; }
+  // The slave the harness holds open (close-on-exec): handed to a program through
+  // PtySession::Options::inherit, it is the door's line as an inherited descriptor.
+  int SlaveFd() const { return slave_fd_; }
   // The environment entry that names this line as port n: {"KERBLO_COMn", path}.
   std::pair<std::string, std::string> EnvFor(int port) const;
 

@@ -292,4 +292,21 @@ bool ScriptedPlayer::CallerWon(const std::string& caller_name) const {
   }
 }
 
+::testing::AssertionResult PlayWholeGame(ScriptedPlayer& player, std::int32_t& score,
+                                         milliseconds timeout) {
+  player.StartGame();
+  auto played = PlayUntilDone({&player}, timeout);
+  if (!played) return played;
+  if (player.progress() != ScriptedPlayer::Progress::kGameOver) {
+    return ::testing::AssertionFailure() << "the game stopped before its end\n"
+                                         << player.Screen().Text();
+  }
+  const auto shown = player.GameScore();
+  if (!shown.has_value()) {
+    return ::testing::AssertionFailure() << "no score shown\n" << player.Screen().Text();
+  }
+  score = *shown;
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace kerblo::testing

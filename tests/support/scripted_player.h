@@ -112,4 +112,9 @@ class ScriptedPlayer {
     const std::vector<ScriptedPlayer*>& players, std::chrono::milliseconds timeout,
     std::chrono::milliseconds stall_timeout = std::chrono::milliseconds(5000));
 
+// Starts player's game at the main menu and plays it to its end within
+// timeout; score is then the score the door showed.
+::testing::AssertionResult PlayWholeGame(ScriptedPlayer& player, std::int32_t& score,
+                                         std::chrono::milliseconds timeout);
+
 }  // namespace kerblo::testing

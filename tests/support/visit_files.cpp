@@ -2,6 +2,8 @@
 #include "support/visit_files.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -9,6 +11,15 @@
 #include "support/record_fixture.h"
 
 namespace kerblo::testing {
+namespace {
+
+// The bytes of a file (empty when missing).
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
 
 std::string Describe(const PlayerRecord& record) {
   std::ostringstream text;
@@ -46,14 +57,19 @@ PlayerRecord AfterGames(const std::string& name, int level,
 
 ::testing::AssertionResult BulletinsList(const ScratchDir& dir,
                                          const std::vector<PlayerRecord>& players) {
+  return BulletinsList(dir.Path(), players);
+}
+
+::testing::AssertionResult BulletinsList(const std::filesystem::path& dir,
+                                         const std::vector<PlayerRecord>& players) {
   std::vector<std::vector<std::string>> expected(5);
   for (const PlayerRecord& player : players) {
     const std::vector<std::string> rows = BulletinRows(player);
     for (std::size_t t = 0; t < expected.size(); ++t) expected[t].push_back(rows[t]);
   }
   for (auto& rows : expected) std::sort(rows.begin(), rows.end());
-  const std::string bbs = dir.Get("KERBLO.BBS");
-  const std::string ans = dir.Get("KERBLO.ANS");
+  const std::string bbs = ReadWhole(dir / "KERBLO.BBS");
+  const std::string ans = ReadWhole(dir / "KERBLO.ANS");
   if (bbs.find('\x1b') != std::string::npos) {
     return ::testing::AssertionFailure() << "KERBLO.BBS holds an escape character";
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ PlayerRecord AfterGames(const std::string& name, int level,
 // KERBLO.BBS and KERBLO.ANS in dir are both whole and every one of their tables
 // lists exactly these players (in any order; the record tests check the ranks).
 ::testing::AssertionResult BulletinsList(const ScratchDir& dir,
+                                         const std::vector<PlayerRecord>& players);
+// The same for the bulletins in any directory.
+::testing::AssertionResult BulletinsList(const std::filesystem::path& dir,
                                          const std::vector<PlayerRecord>& players);
 
 }  // namespace kerblo::testing

@@ -233,6 +233,24 @@ int VtermScreen::CursorRow() const {
   return pos.row + 1;
 }
 
+bool VtermScreen::PenIsDefault() const {
+  const VTermState* state = vterm_obtain_state(vterm_);
+  for (const VTermAttr flag : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_BLINK,
+                               VTERM_ATTR_REVERSE}) {
+    VTermValue value{};
+    if (vterm_state_get_penattr(state, flag, &value) == 0) return false;
+    if (flag == VTERM_ATTR_UNDERLINE ? value.number != 0 : value.boolean != 0) return false;
+  }
+  VTermValue foreground{};
+  VTermValue background{};
+  if (vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground) == 0 ||
+      vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background) == 0) {
+    return false;
+  }
+  return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) &&
+         VTERM_COLOR_IS_DEFAULT_BG(&background.color);
+}
+
 std::string VtermScreen::TakeReplies() {
   std::string replies;
   replies.swap(replies_);

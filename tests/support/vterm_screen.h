@@ -70,6 +70,9 @@ class VtermScreen {
   std::optional<int> FindSeenRow(std::string_view text) const;
   int CursorColumn() const;
   int CursorRow() const;
+  // The attributes the next text would be drawn in are the terminal's defaults:
+  // default colours, no bold, blink, reverse or underline.
+  bool PenIsDefault() const;
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
 

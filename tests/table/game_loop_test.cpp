@@ -68,18 +68,7 @@ class ScriptedCaller {
 
 const std::string kPrompt = "What do you do? [?=Help] ";
 
-// A dealt table: the level, whose turn, the top card and the four hands; the
-// draw pile is the fresh deck from slot 30 on.
-void Deal(GameRig& rig, int level, int current, const char* top, std::vector<const char*> hands) {
-  BuildDeck(rig.table);
-  rig.table.Level = static_cast<std::uint8_t>(level);
-  rig.table.CurrentSeat = static_cast<std::uint8_t>(current);
-  rig.table.Direction = 1;
-  rig.table.TopIndex = 1;
-  rig.table.Deck[1].card = ParseCardName(top);
-  rig.table.NextDraw = 30;
-  for (int seat = 1; seat <= 4; ++seat) rig.table.Seats[seat].Hand = hands[seat - 1];
-}
+using testing::Deal;
 
 // Counts the occurrences of text in what was sent.
 int Count(const std::string& sent, const std::string& text) {

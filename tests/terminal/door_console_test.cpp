@@ -52,6 +52,18 @@ TEST(DoorWrite, NothingReachesTheLineInLocalMode) {
   EXPECT_NE(rig.sink.out.find("Active at CONSOLE"), std::string::npos);
 }
 
+TEST(DoorWrite, ALocalCallerOnTheConsolesOwnLineGetsTheStream) {
+  DoorRig rig;
+  rig.console.SetLocalMode(true);
+  rig.console.SetLineIsLocalConsole(true);
+  rig.console.DoorWriteLn("Active at CONSOLE");
+  EXPECT_EQ(rig.TakeSent(), "Active at CONSOLE\n\r");
+  // A remote caller on it is served as always.
+  rig.console.SetLocalMode(false);
+  rig.console.DoorWrite("x");
+  EXPECT_EQ(rig.TakeSent(), "x");
+}
+
 TEST(DoorToggleAnsi, SwitchesTheLocalDevice) {
   DoorRig rig;
   rig.console.DoorToggleAnsi();

@@ -17,12 +17,14 @@
 #include "platform/line_device_open.h"
 #include "platform/line_device_wake.h"
 #include "support/pty_session.h"
+#include "support/scripted_device.h"
 
 namespace kerblo {
 namespace {
 
 using std::chrono::milliseconds;
 using testing::CallerLine;
+using testing::ScriptedDevice;
 
 // The longest a test waits for the receiver or the caller to see what must
 // come; generous, as a loaded machine may run the receiver thread late. Only a
@@ -217,12 +219,16 @@ TEST_F(SerialPortOnPty, HangUpInTheMiddleOfOutputEndsTheSend) {
 }
 
 TEST_F(SerialPortOnPty, OutputNobodyReadsIsGivenUpAfterTheStallTime) {
+  EXPECT_EQ(port_.SendStallLimit(), milliseconds(SerialPort::kSendStallMs));
+  EXPECT_EQ(SerialPort::kSendStallMs, 5000);
+  const milliseconds stall(300);
+  port_.SetSendStallLimit(stall);
   const std::string text = Payload(1 << 20);
   const auto start = std::chrono::steady_clock::now();
   port_.Send(text);
   const auto first = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(first, milliseconds(SerialPort::kSendStallMs));
-  EXPECT_LT(first, milliseconds(SerialPort::kSendStallMs + 2000));
+  EXPECT_GE(first, stall);
+  EXPECT_LT(first, stall + milliseconds(2000));
   // Until the caller reads again, later texts do not wait as long.
   const auto again = std::chrono::steady_clock::now();
   port_.Send(text);
@@ -241,60 +247,6 @@ TEST_F(SerialPortOnPty, ReopeningKeepsTheRingAndTheLine) {
 }
 
 // --- A device whose modem lines the test sets --------------------------------
-
-class ScriptedDevice : public LineDevice {
- public:
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::uint8_t> incoming;
-    std::string written;
-    ModemStatus modem{true, true, true, true};
-    bool interrupted = false;
-    bool closed = false;
-    bool dtr_dropped = false;
-    int writes = 0;
-  };
-
-  explicit ScriptedDevice(Shared& shared) : shared_(shared) {}
-
-  DeviceResult Read(std::span<std::uint8_t> buffer, int timeout_ms) override {
-    std::unique_lock lock(shared_.mutex);
-    shared_.changed.wait_for(lock, milliseconds(timeout_ms),
-                             [&] { return !shared_.incoming.empty() || shared_.interrupted; });
-    shared_.interrupted = false;
-    std::size_t n = 0;
-    while (n < buffer.size() && !shared_.incoming.empty()) {
-      buffer[n++] = shared_.incoming.front();
-      shared_.incoming.pop_front();
-    }
-    return {n, false};
-  }
-  DeviceResult Write(std::string_view bytes, int) override {
-    std::lock_guard lock(shared_.mutex);
-    ++shared_.writes;
-    shared_.written.append(bytes);
-    return {bytes.size(), false};
-  }
-  ModemStatus Modem() override {
-    std::lock_guard lock(shared_.mutex);
-    return shared_.modem;
-  }
-  bool HungUp() override { return false; }
-  void Interrupt() override {
-    std::lock_guard lock(shared_.mutex);
-    shared_.interrupted = true;
-    shared_.changed.notify_all();
-  }
-  void Close(bool drop_dtr) override {
-    std::lock_guard lock(shared_.mutex);
-    shared_.closed = true;
-    shared_.dtr_dropped = drop_dtr;
-  }
-
- private:
-  Shared& shared_;
-};
 
 class SerialPortModemLines : public ::testing::Test {
  protected:
@@ -371,6 +323,44 @@ TEST_F(SerialPortModemLines, FlowControlBytesWaitForBothCtsAndDsr) {
   EXPECT_EQ(Written(), std::string(1, kXoff)) << "XON went out with CTS low";
   SetModem({true, true, true, true});
   ASSERT_TRUE(Eventually([&] { return Written() == std::string(1, kXoff) + char(kXon); }));
+}
+
+// Counts how often the receiver tells the main line something happened.
+class CountingWake : public WakeSignal {
+ public:
+  void Raise() override { ++raised; }
+  void Clear() override {}
+  std::atomic<int> raised{0};
+};
+
+TEST(SerialPortCarrier, ALostOrReturningCarrierWakesTheMainLineOnlyWhenItChanges) {
+  ScriptedDevice::Shared line;
+  CountingWake wake;
+  SerialPort port;
+  port.OpenDevice(std::make_unique<ScriptedDevice>(line), &wake);
+  const auto modem_changes = [&](ModemStatus modem) {
+    std::lock_guard lock(line.mutex);
+    line.modem = modem;
+    // As the device's watcher of the modem lines does on a change.
+    line.interrupted = true;
+    line.changed.notify_all();
+  };
+  const auto raised_becomes = [&](int count) {
+    const auto deadline = std::chrono::steady_clock::now() + kFlowWait;
+    while (wake.raised < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return wake.raised.load();
+  };
+  modem_changes({true, false, true, true});  // DCD drops
+  EXPECT_EQ(raised_becomes(1), 1);
+  EXPECT_FALSE(port.CarrierPresent());
+  modem_changes({true, false, false, true});  // only CTS: the carrier is as it was
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(wake.raised, 1);
+  modem_changes({true, true, true, true});  // DCD back
+  EXPECT_EQ(raised_becomes(2), 2);
+  port.ClosePort(false);
 }
 
 TEST_F(SerialPortModemLines, ClosingKeepsDtrUnlessAskedAndKeepsTheRing) {

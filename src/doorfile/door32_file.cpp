@@ -1,0 +1,125 @@
+// DOOR32.SYS on bytes: the 11 lines into DoorInfo, the caller's line named in the
+// form a KERBLO_COM<N> value takes.
+#include "doorfile/door32_file.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doorfile/door_file_messages.h"
+
+namespace kerblo {
+namespace {
+
+constexpr std::size_t kDoor32Lines = 11;
+constexpr std::size_t kMaxText = 255;
+constexpr char kEndOfFileMark = '\x1a';
+constexpr std::int64_t kMaxDescriptor = std::numeric_limits<int>::max();
+constexpr std::int64_t kMax16 = 65535;
+constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+// Descriptors 0 to 2 are the door's own standard input, output and error.
+constexpr std::int64_t kFirstInheritedDescriptor = 3;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Up to the first kDoor32Lines lines: each ends at CR LF or LF (or a CR alone,
+// so that no text keeps a line end); a last line without its end still counts.
+std::vector<std::string_view> SplitLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
+  std::vector<std::string_view> lines;
+  while (!bytes.empty() && lines.size() < kDoor32Lines) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    lines.push_back(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    const bool cr_lf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    bytes.remove_prefix(end + (cr_lf ? 2 : 1));
+  }
+  return lines;
+}
+
+// A line holding one decimal number from min to max, blanks around it allowed.
+std::optional<std::int64_t> LineNumber(std::string_view line, std::int64_t min, std::int64_t max) {
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  if (line.empty() || line.front() < '0' || line.front() > '9') return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
+  if (ec != std::errc() || end != line.data() + line.size()) return std::nullopt;
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+std::string LineText(std::string_view line) { return std::string(line.substr(0, kMaxText)); }
+
+}  // namespace
+
+bool IsDoor32File(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
+  const std::string_view first = bytes.substr(0, bytes.find_first_of("\r\n"));
+  return first.size() == 1 && first[0] >= '0' && first[0] <= '2';
+}
+
+DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
+                               std::string_view path, DoorInfo& info) {
+  const std::vector<std::string_view> lines = SplitLines(bytes);
+  if (lines.size() < kDoor32Lines) return FormatErrorResult(path);
+  const std::optional<std::int64_t> kind = LineNumber(lines[0], kDoor32Local, kDoor32Telnet);
+  if (!kind || lines[0].size() != 1) return FormatErrorResult(path);
+  const bool local = *kind == kDoor32Local;
+
+  // A local caller's descriptor and speed mean nothing (0 by the format); a line's
+  // descriptor is one the board left open beside the standard three, and a
+  // caller on a line came in at some speed.
+  const auto descriptor =
+      LineNumber(lines[1], local ? 0 : kFirstInheritedDescriptor, kMaxDescriptor);
+  const auto speed = LineNumber(lines[2], local ? 0 : 1, kMax32);
+  const auto record_number = LineNumber(lines[4], 0, kMax16);
+  const auto security = LineNumber(lines[7], 0, kMax16);
+  const auto minutes = LineNumber(lines[8], 0, kMax16);
+  const auto emulation = LineNumber(lines[9], 0, 4);
+  const auto node = LineNumber(lines[10], 0, kMax16);
+  if (!descriptor || !speed || !record_number || !security || !minutes || !emulation || !node) {
+    return FormatErrorResult(path);
+  }
+
+  // The rankings and bulletins show the name to every caller: the alias it is,
+  // unless the board gave none.
+  const std::string_view alias = lines[6];
+  DoorInfo read = LauncherDefaults(LineText(alias.empty() ? lines[5] : alias));
+  read.PortNumber = 0;  // "COM0:": no serial port of the door's own choosing
+  read.ConnectBps = local ? 0 : static_cast<std::int32_t>(*speed);
+  read.PortBps = read.ConnectBps;
+  read.NodeNumber = static_cast<std::uint16_t>(*node);
+  read.SecurityLevel = static_cast<std::uint16_t>(*security);
+  read.MinutesLeft = static_cast<std::uint16_t>(*minutes);
+  read.SecondsLeft = static_cast<std::int32_t>(*minutes * 60);
+  read.GraphicsMode = *emulation == 0 ? "NG" : "GR";
+  read.UserRecordNumber = static_cast<std::uint16_t>(*record_number);
+  read.DoorFileTime = file_time;
+  read.LineFromFile = true;
+  if (!local) {
+    read.LineDescriptor = static_cast<int>(*descriptor);
+    read.LineName = (*kind == kDoor32Serial ? "fd:" : "telnet:") + std::to_string(*descriptor);
+  }
+  info = std::move(read);
+  return DoorFileResult{true, 0, {}, -1};
+}
+
+DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info,
+                            const DescriptorCheck& line_open) {
+  DoorInfo read;
+  DoorFileResult result = ReadDoorFile(path, read);
+  if (!result.ok) return result;
+  if (read.LineDescriptor >= 0 && line_open && !line_open(read.LineDescriptor)) {
+    return FormatErrorResult(path);
+  }
+  info = std::move(read);
+  return result;
+}
+
+}  // namespace kerblo

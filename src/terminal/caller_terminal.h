@@ -1,0 +1,39 @@
+// What the caller's terminal expects of the door's bytes: an ANSI-BBS terminal
+// takes code page 437 as it is; today's terminals (ssh, web terminals,
+// xterm-like telnet clients) want UTF-8 and a cursor home after a clear.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "terminal/line.h"
+
+namespace kerblo {
+
+enum class CallerTerminal {
+  kAnsiBbs,  // "ansi-bbs", the default: the bytes as the door writes them
+  kUtf8,     // "utf8"
+};
+
+// The terminal a KERBLO_CALLER_TERM value names; an empty value is the
+// default; nullopt for any other value.
+std::optional<CallerTerminal> ParseCallerTerminal(std::string_view value);
+
+// The caller's line for a UTF-8 terminal: every text is translated from CP437
+// to UTF-8 with the local screen's table, and every clear screen is followed
+// by a cursor home. Received bytes pass as they are.
+class Utf8CallerLine : public Line {
+ public:
+  explicit Utf8CallerLine(Line& line) : line_(line) {}
+
+  void Send(std::string_view bytes) override;
+  bool ReadRemoteByte(std::uint8_t& byte) override { return line_.ReadRemoteByte(byte); }
+  bool ByteWaiting() override { return line_.ByteWaiting(); }
+  bool CarrierPresent() override { return line_.CarrierPresent(); }
+
+ private:
+  Line& line_;
+};
+
+}  // namespace kerblo

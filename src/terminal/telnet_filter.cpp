@@ -1,0 +1,125 @@
+// TelnetFilter on libtelnet: its option table says what the door offers, its
+// events become the caller's data and the answers owed to the client.
+#include "terminal/telnet_filter.h"
+
+#include <cassert>
+#include <cstddef>
+#include <utility>
+
+// libtelnet's header uses size_t without including its definition.
+#include <libtelnet.h>
+
+namespace kerblo {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kNul = '\0';
+
+// The door echoes and sends character at a time; it accepts the client's
+// character-at-a-time mode too. libtelnet refuses every other option.
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+// What libtelnet warns with when a subnegotiation outgrows its buffer; the
+// bytes after that come out as data until the client's next command.
+constexpr std::string_view kSubnegotiationFull = "subnegotiation buffer";
+
+// The visible answer to "are you there".
+constexpr std::string_view kHereAnswer = "\r\n[Yes]\r\n";
+
+}  // namespace
+
+TelnetFilter::TelnetFilter() {
+  telnet_ = telnet_init(kOptions, &TelnetFilter::OnEvent, 0, this);
+  assert(telnet_ != nullptr && "libtelnet could not allocate its state");
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+}
+
+TelnetFilter::~TelnetFilter() { telnet_free(telnet_); }
+
+void TelnetFilter::Receive(std::span<const std::uint8_t> raw) {
+  if (input_abandoned_ || raw.empty()) return;
+  telnet_recv(telnet_, reinterpret_cast<const char*>(raw.data()), raw.size());
+}
+
+std::string TelnetFilter::TakeData() { return std::exchange(data_, {}); }
+
+std::string TelnetFilter::TakeReplies() { return std::exchange(replies_, {}); }
+
+std::string TelnetFilter::Encode(std::string_view bytes) {
+  std::string encoded;
+  encoded.reserve(bytes.size());
+  encoded_ = &encoded;
+  telnet_send(telnet_, bytes.data(), bytes.size());
+  encoded_ = nullptr;
+  return encoded;
+}
+
+void TelnetFilter::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+  static_cast<TelnetFilter*>(self)->Handle(*event);
+}
+
+void TelnetFilter::Handle(const telnet_event_t& event) {
+  if (event.type == TELNET_EV_SEND && encoded_ != nullptr) {
+    encoded_->append(event.data.buffer, event.data.size);
+    return;
+  }
+  // What libtelnet makes of input after it began inflating is not the
+  // client's to say: no data, no answers.
+  if (input_abandoned_) return;
+  switch (event.type) {
+    case TELNET_EV_DATA:
+      if (!in_overlong_subnegotiation_) {
+        AddData(std::string_view(event.data.buffer, event.data.size));
+      }
+      return;
+    case TELNET_EV_SEND:
+      // An answer while receiving: the client sent a command (a refused
+      // option is answered without an event of its own).
+      AddReply(std::string_view(event.data.buffer, event.data.size));
+      break;
+    case TELNET_EV_IAC:
+      if (event.iac.cmd == TELNET_AYT) AddReply(kHereAnswer);
+      break;
+    case TELNET_EV_COMPRESS:
+      if (event.compress.state != 0) input_abandoned_ = true;
+      break;
+    case TELNET_EV_WARNING:
+    case TELNET_EV_ERROR:
+      if (event.error.msg != nullptr &&
+          std::string_view(event.error.msg).find(kSubnegotiationFull) != std::string_view::npos) {
+        in_overlong_subnegotiation_ = true;
+      }
+      // A warning is no command of the client's: the state stays as it is.
+      return;
+    default:
+      break;  // negotiation is answered by libtelnet itself
+  }
+  // Any command of the client's ends an overlong subnegotiation, as IAC SE or
+  // any other command after IAC would have ended it inside the buffer.
+  in_overlong_subnegotiation_ = false;
+}
+
+void TelnetFilter::AddData(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (after_cr_ && (c == kLf || c == kNul)) {
+      after_cr_ = false;
+      continue;
+    }
+    after_cr_ = c == kCr;
+    data_ += c;
+  }
+}
+
+void TelnetFilter::AddReply(std::string_view bytes) {
+  // Answers are kept whole or not at all, so what goes out stays telnet.
+  if (replies_.size() + bytes.size() > kMaxReplyBytes) return;
+  replies_.append(bytes);
+}
+
+}  // namespace kerblo

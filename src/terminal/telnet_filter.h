@@ -1,0 +1,61 @@
+// The telnet protocol between a raw telnet connection and the serial driver's
+// rules, spoken through libtelnet: the client's commands and negotiation come
+// out of the input and are answered, and the door's own bytes are made safe
+// for the connection. Pure: bytes in, bytes out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace kerblo {
+
+class TelnetFilter {
+ public:
+  // At most this many bytes of answers wait to be taken; a client that floods
+  // the door with negotiation and reads none of the answers loses the rest.
+  static constexpr std::size_t kMaxReplyBytes = 4096;
+
+  // Starts the door's side of the connection: the answers to take first offer
+  // the door's echo and character-at-a-time mode (IAC WILL ECHO, IAC WILL SGA).
+  TelnetFilter();
+  ~TelnetFilter();
+  TelnetFilter(const TelnetFilter&) = delete;
+  TelnetFilter& operator=(const TelnetFilter&) = delete;
+
+  // Takes bytes as they came from the client, in any pieces. The caller's data
+  // (never more bytes than came in) collects for TakeData, the bytes owed to the
+  // client for TakeReplies. Commands, negotiation and whole subnegotiations are
+  // taken out; IAC IAC is the byte 255; CR NUL and CR LF are one CR.
+  void Receive(std::span<const std::uint8_t> raw);
+  std::string TakeData();
+  std::string TakeReplies();
+
+  // The door's bytes as they go on the connection: every 255 doubled.
+  std::string Encode(std::string_view bytes);
+
+ private:
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void Handle(const telnet_event_t& event);
+  void AddData(std::string_view bytes);
+  void AddReply(std::string_view bytes);
+
+  telnet_t* telnet_ = nullptr;
+  std::string data_;
+  std::string replies_;
+  std::string* encoded_ = nullptr;  // where sent bytes go while Encode runs
+  bool after_cr_ = false;           // the last data byte was a CR
+  // Data libtelnet gives out of a subnegotiation too long for its buffer, up
+  // to the next command, is the rest of that subnegotiation: thrown away.
+  bool in_overlong_subnegotiation_ = false;
+  // The client began compressing what it sends, which the door never offered:
+  // nothing it sends from then on is read.
+  bool input_abandoned_ = false;
+};
+
+}  // namespace kerblo

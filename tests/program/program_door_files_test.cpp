@@ -1,0 +1,231 @@
+// The built kerblo with door files as Unix boards write them: a 52-line DOOR.SYS
+// with LF line ends, and DOOR32.SYS for a caller at the board's console and for
+// a caller on a line the board left open, which KERBLO_COM<N> does not override.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/player_record.h"
+#include "support/dialogue.h"
+#include "support/door_file_check.h"
+#include "support/kerblo_run.h"
+#include "support/pty_session.h"
+#include "support/record_fixture.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_player.h"
+#include "support/socket_caller.h"
+
+namespace kerblo::testing {
+namespace {
+
+using std::chrono::seconds;
+
+const char kMenu[] = "[**] MAIN MENU: ";
+// A line that cannot be opened: named as port 1, it would end the start with 255.
+const std::pair<std::string, std::string> kNoSuchPort1{"KERBLO_COM1", "/nonexistent/ttyS9"};
+
+// A DOOR.SYS in the 52-line layout, as a Unix board writes it (hand-written).
+std::string LongLfDoorSys() {
+  return JoinLines({"COM1:",     "2400",     "8",         "3",        "19200",
+                    "Y",         "N",        "Y",         "Y",        "Joe Caller",
+                    "Smalltown", "555-1212", "555-3434",  "",         "100",
+                    "42",        "09/09/92", "3540",      "59",       "GR",
+                    "23",        "N",        "1,2,3",     "2",        "12/31/99",
+                    "117",       "Z",        "0",         "0",        "0",
+                    "999999",    "10/22/68", "/bbs/main", "/bbs/gen", "Sysop",
+                    "Joey",      "00:05",    "Y",         "N",        "Y",
+                    "14",        "0",        "01/01/99",  "10:04",    "10:14",
+                    "32768",     "0",        "0",         "0",        "Just a caller",
+                    "0",         "0"},
+                   "\n");
+}
+
+// A DOOR32.SYS for the caller Joe Caller, alias Sparky, on node 2 with 30 minutes.
+std::string Door32Sys(int kind, int descriptor, int speed, const std::string& end) {
+  return JoinLines({std::to_string(kind), std::to_string(descriptor), std::to_string(speed),
+                    "Stormy Night BBS", "7", "Joe Caller", "Sparky", "50", "30", "1", "2"},
+                   end);
+}
+
+// The record file holds exactly one player of this name.
+::testing::AssertionResult OnlyPlayerOnFile(const ScratchDir& dir, const std::string& name,
+                                            int games_at_novice) {
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  if (stored.size() != 1) {
+    return ::testing::AssertionFailure() << stored.size() << " players on file";
+  }
+  if (stored[0].UserName != name || stored[0].Stats[4].Games != games_at_novice) {
+    return ::testing::AssertionFailure()
+           << "\"" << stored[0].UserName << "\" with " << stored[0].Stats[4].Games << " games";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ProgramDoorFiles, LongDoorSysWithLfLineEndsGreetsTheCallerByNameAndPlays) {
+  ScratchDir dir;
+  dir.Put("DOOR.SYS", LongLfDoorSys());
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {caller.EnvFor(1)});
+  ASSERT_NE(door, nullptr);
+  Dialogue talk(caller);
+  ASSERT_TRUE(talk.WaitFor(kMenu));
+  EXPECT_TRUE(caller.Screen().Seen("Active at 2,400 on Node 3")) << caller.Screen().Text();
+  EXPECT_TRUE(caller.Screen().Seen("Welcome Joe Caller to Championship KERBLO!"));
+  EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:19200,N,8,1."));
+
+  // Into a game at Novice and up to the caller's second turn; the hang-up then
+  // scores it for the caller's record.
+  ScriptedPlayer player(caller, {.level = '4', .stop_at_own_turn = 2});
+  player.StartGame();
+  ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
+  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
+  EXPECT_TRUE(caller.Screen().Seen("Joe Caller has ")) << caller.Screen().Text();
+  caller.HangUp();
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+  EXPECT_TRUE(OnlyPlayerOnFile(dir, "Joe Caller", 1));
+}
+
+TEST(ProgramDoorFiles, Door32LocalCallerPlaysAtTheConsoleWithoutAPort) {
+  ScratchDir dir;
+  dir.Put("DOOR32.SYS", Door32Sys(0, 0, 0, "\n"));
+  auto door = StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {kNoSuchPort1});
+  ASSERT_NE(door, nullptr);
+  Dialogue talk(*door);
+  ASSERT_TRUE(talk.WaitFor(kMenu));
+  const VtermScreen& screen = door->Screen();
+  EXPECT_TRUE(screen.Seen("Active at CONSOLE on Node 2")) << screen.Text();
+  EXPECT_TRUE(screen.Seen("Welcome Sparky to Championship KERBLO!")) << screen.Text();
+
+  ASSERT_TRUE(talk.Answer(kMenu, "Q"));
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+  EXPECT_TRUE(screen.Seen("Thank you Sparky for playing Championship Kerblo!")) << screen.Text();
+  EXPECT_TRUE(OnlyPlayerOnFile(dir, "Sparky", 0));
+}
+
+TEST(ProgramDoorFiles, Door32SerialLineIsTheDescriptorTheBoardLeftOpen) {
+  constexpr int kLineFd = 5;
+  ScratchDir dir;
+  dir.Put("DOOR32.SYS", Door32Sys(1, kLineFd, 38400, "\r\n"));
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  auto door =
+      StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {kNoSuchPort1},
+                  {.inherit = {{kLineFd, caller.SlaveFd()}}});
+  ASSERT_NE(door, nullptr);
+  Dialogue talk(caller);
+  ASSERT_TRUE(talk.WaitFor(kMenu));
+  EXPECT_TRUE(caller.Screen().Seen("Active at 38,400 on Node 2")) << caller.Screen().Text();
+  EXPECT_TRUE(caller.Screen().Seen("Welcome Sparky to Championship KERBLO!"));
+  EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:38400,N,8,1."));
+
+  // The rankings list the caller by the alias, then out through the menu.
+  ASSERT_TRUE(talk.Answer(kMenu, "V"));
+  ASSERT_TRUE(talk.Answer("View wich rankings? ", "0"));
+  ASSERT_TRUE(talk.WaitFor("[Pause]"));
+  EXPECT_GT(caller.Screen().FindRow("Sparky              0"), 0) << caller.Screen().Text();
+  ASSERT_TRUE(talk.Answer("[Pause]", " "));
+  ASSERT_TRUE(talk.WaitFor(kMenu)) << caller.Screen().Text();
+  EXPECT_TRUE(talk.Answer(kMenu, "Q"));
+  EXPECT_TRUE(caller.WaitForText("Thank you Sparky for playing Championship Kerblo!"));
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+  EXPECT_TRUE(OnlyPlayerOnFile(dir, "Sparky", 0));
+}
+
+TEST(ProgramDoorFiles, Door32TelnetLineSpeaksTelnetOnTheDescriptorTheBoardLeftOpen) {
+  constexpr int kLineFd = 7;
+  const std::string iac = "\xff", will = "\xfb", dont = "\xfe", sb = "\xfa", se = "\xf0";
+  const std::string naws = "\x1f";
+  ScratchDir dir;
+  dir.Put("DOOR32.SYS", Door32Sys(2, kLineFd, 57600, "\r\n"));
+  SocketCaller caller({.telnet = true});
+  ASSERT_TRUE(caller.Ok());
+  auto door = StartKerblo({"DOOR32.SYS", "3"}, dir.Path(), {{"KERBLO_COM3", "/nonexistent/ttyS9"}},
+                          {.inherit = {{kLineFd, caller.DoorEnd()}}});
+  ASSERT_NE(door, nullptr);
+  caller.ReleaseDoorEnd();
+  Dialogue talk(caller);
+  ASSERT_TRUE(talk.WaitFor(kMenu)) << caller.Screen().Text();
+  // The door offers echo and character mode before any text, as on telnet:<n>.
+  EXPECT_TRUE(caller.Output().starts_with(iac + will + "\x01" + iac + will + "\x03"));
+  EXPECT_TRUE(caller.Screen().Seen("Active at 57,600 on Node 2")) << caller.Screen().Text();
+  EXPECT_TRUE(caller.Screen().Seen("Welcome Sparky to Championship KERBLO!"));
+
+  // A window-size report of 80 columns (the byte P) is refused, never a key:
+  // the menu is still waiting after it, and Q then leaves the door.
+  const std::size_t mark = caller.Data().size();
+  caller.Type(iac + will + naws + iac + sb + naws + std::string("\x00P\x00\x18", 4) + iac + se);
+  ASSERT_TRUE(caller.WaitUntil(
+      [&] {
+        const auto& commands = caller.Commands();
+        return std::find(commands.begin(), commands.end(), iac + dont + naws) != commands.end();
+      },
+      seconds(10)));
+  caller.ReadFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(caller.Data().find_first_of("P", mark), std::string::npos) << caller.Data().substr(mark);
+  EXPECT_FALSE(door->Status().has_value()) << "the door left";
+  caller.Type("Q");
+  EXPECT_TRUE(caller.WaitForText("Thank you Sparky for playing Championship Kerblo!"));
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+  EXPECT_TRUE(OnlyPlayerOnFile(dir, "Sparky", 0));
+}
+
+TEST(ProgramDoorFiles, KerbloComSetToStdioDecidesNothingForADoor32File) {
+  // Were the caller taken to be on the standard descriptors, the sysop's screen
+  // would stay silent.
+  constexpr int kLineFd = 6;
+  for (const int kind : {0, 1}) {
+    ScratchDir dir;
+    dir.Put("DOOR32.SYS", Door32Sys(kind, kind == 0 ? 0 : kLineFd, 9600, "\n"));
+    CallerLine caller;
+    ASSERT_TRUE(caller.Ok());
+    auto door = StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", "stdio"}},
+                            {.inherit = {{kLineFd, caller.SlaveFd()}}});
+    ASSERT_NE(door, nullptr);
+    Dialogue local(*door);
+    ASSERT_TRUE(local.WaitFor(kMenu)) << "kind " << kind;
+    EXPECT_TRUE(door->Screen().Seen("Welcome Sparky to Championship KERBLO!")) << "kind " << kind;
+    EXPECT_TRUE(door->Screen().Seen(kind == 0 ? "Active at CONSOLE" : "Active at 9,600"))
+        << door->Screen().Text();
+    if (kind == 0) {
+      door->Type("Q");
+    } else {
+      EXPECT_TRUE(caller.WaitForText("Welcome Sparky to Championship KERBLO!"));
+      caller.HangUp();
+    }
+    EXPECT_EQ(door->WaitForExit(), ExitedWith(0)) << "kind " << kind;
+  }
+}
+
+TEST(ProgramDoorFiles, Door32WhoseDescriptorIsNotOpenEndsWithCodeTwo) {
+  const struct {
+    const char* what;
+    int kind;
+    int descriptor;
+  } cases[] = {
+      {"serial line not open", 1, 987},
+      {"telnet line not open", 2, 987},
+      {"serial line on standard output", 1, 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Put("DOOR32.SYS", Door32Sys(c.kind, c.descriptor, 38400, "\n"));
+    auto door = StartKerblo({"DOOR32.SYS", "2"}, dir.Path());
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->WaitForExit(), ExitedWith(2)) << c.what;
+    const VtermScreen& screen = door->Screen();
+    const std::string message = "■ Error in DOOR.SYS format in \"DOOR32.SYS\".";
+    const int row = screen.FindRow(message);
+    ASSERT_GT(row, 0) << c.what << "\n" << screen.Text();
+    EXPECT_EQ(screen.RowText(row), message) << c.what;
+    EXPECT_FALSE(screen.Seen("Comport opened")) << c.what;
+    EXPECT_FALSE(screen.Seen("Welcome")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kerblo::testing

@@ -1,0 +1,56 @@
+// CheckTelnetFilter.
+#include "support/telnet_check.h"
+
+#include <cstdint>
+#include <span>
+
+#include "terminal/telnet_filter.h"
+
+namespace kerblo::testing {
+namespace {
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::string CheckTelnetFilter(std::string_view input) {
+  const std::size_t piece = input.empty() ? 1 : 1 + static_cast<unsigned char>(input[0]) % 64;
+  TelnetFilter pieces;
+  pieces.TakeReplies();
+  std::string data;
+  std::string replies;
+  for (std::size_t at = 0; at < input.size(); at += piece) {
+    const std::string_view bytes = input.substr(at, piece);
+    pieces.Receive(Bytes(bytes));
+    const std::string got = pieces.TakeData();
+    if (got.size() > bytes.size()) return "a piece gave more data than it had bytes";
+    const std::string answers = pieces.TakeReplies();
+    if (answers.size() > TelnetFilter::kMaxReplyBytes) return "answers beyond their limit";
+    data += got;
+    replies += answers;
+  }
+  TelnetFilter whole;
+  whole.TakeReplies();
+  whole.Receive(Bytes(input));
+  if (whole.TakeData() != data) return "the pieces gave other data than the whole";
+  const std::string whole_replies = whole.TakeReplies();
+  // The whole's answers are cut at the limit where the pieces' were taken in time.
+  if (whole_replies.size() + 64 < TelnetFilter::kMaxReplyBytes && whole_replies != replies) {
+    return "the pieces gave other answers than the whole";
+  }
+  const std::string encoded = whole.Encode(data);
+  std::string decoded;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    decoded += encoded[i];
+    if (encoded[i] == '\xff') {
+      if (i + 1 >= encoded.size() || encoded[i + 1] != '\xff') return "a 255 not doubled";
+      ++i;
+    }
+  }
+  if (decoded != data) return "the encoding changed other bytes";
+  return {};
+}
+
+}  // namespace kerblo::testing
