@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 
 #include "platform/file_replace.h"
 #include "records/rank_columns.h"
@@ -23,9 +22,8 @@ static_assert(kCreditLine.size() <= 79);
 constexpr int kStaleTemporarySeconds = 600;
 
 std::string Rule(int count) {
-  std::string rule;
-  for (int i = 0; i < count; ++i) rule += Cp437FromUtf8("═");
-  return rule;
+  static const char kDoubleLine = Cp437FromUtf8("═").front();
+  return std::string(static_cast<std::size_t>(count), kDoubleLine);
 }
 
 std::string ColumnSequence(RankColumn column) {
@@ -102,102 +100,62 @@ int WriteTemporary(const RecordFiles& files, const std::string& path, const std:
   return error;
 }
 
-// The lock that every writer of the record file takes, held for its lifetime.
-// Without a record file to lock, the bulletins are written as they are (their
-// build reports the missing file).
-class RecordWritersLock {
+// A handle of the record file opened for its locks alone, closed (and every lock
+// on it released) when it goes. Without a record file there is nothing to lock:
+// the reading of the records reports the missing file.
+class LockHandle {
  public:
-  explicit RecordWritersLock(const RecordFiles& files) : share_(files.share) {
+  explicit LockHandle(const RecordFiles& files) : share_(files.share) {
     SelectShareMode(ShareWrite, share_);
     handle_ = DosOpen(files.RecordPath(), share_.OpenMode, share_);
     SelectShareMode(ShareNormal, share_);
-    if (handle_ != kNoHandle) {
-      locked_ = DosLock(handle_, 0, 0, std::numeric_limits<std::int64_t>::max(), share_);
-    }
     share_.ShareError = 0;
   }
-  ~RecordWritersLock() {
+  ~LockHandle() {
     if (handle_ == kNoHandle) return;
-    const std::uint16_t kept = share_.ShareError;
-    if (locked_) DosLock(handle_, 1, 0, std::numeric_limits<std::int64_t>::max(), share_);
     int ignored = 0;
     DosClose(handle_, ignored);
-    share_.ShareError = kept;
   }
-  RecordWritersLock(const RecordWritersLock&) = delete;
-  RecordWritersLock& operator=(const RecordWritersLock&) = delete;
+  LockHandle(const LockHandle&) = delete;
+  LockHandle& operator=(const LockHandle&) = delete;
+
+  DosHandle Handle() const { return handle_; }
+  ShareState& Share() const { return share_; }
 
  private:
   ShareState& share_;
   DosHandle handle_ = kNoHandle;
+};
+
+// One range of the record file locked for the lifetime of this. A lock the
+// system refuses leaves the bulletins written unlocked, as before there were
+// locks; the failure is not the outcome of the bulletins.
+class RangeLock {
+ public:
+  RangeLock(const LockHandle& handle, LockRange range) : handle_(handle), range_(range) {
+    if (handle_.Handle() == kNoHandle) return;
+    locked_ = LockRecordRange(handle_.Handle(), 0, range_, handle_.Share());
+    handle_.Share().ShareError = 0;
+  }
+  ~RangeLock() {
+    if (!locked_) return;
+    const std::uint16_t kept = handle_.Share().ShareError;
+    LockRecordRange(handle_.Handle(), 1, range_, handle_.Share());
+    handle_.Share().ShareError = kept;
+  }
+  RangeLock(const RangeLock&) = delete;
+  RangeLock& operator=(const RangeLock&) = delete;
+
+ private:
+  const LockHandle& handle_;
+  LockRange range_;
   bool locked_ = false;
 };
 
-}  // namespace
-
-void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key) {
-  for (const RankCell& cell : RankRowCells(record, key)) {
-    texts.ans.append(ColumnSequence(cell.column)).append(cell.text);
-    texts.bbs.append(cell.text);
-  }
-  texts.ans.append(kLineEnd);
-  texts.bbs.append(kLineEnd);
-}
-
-FileOutcome WriteBulletinTable(const RecordFiles& files, RankKey key, BulletinTexts& texts) {
-  Rankings rankings;
-  if (const FileOutcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
-  for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
-    WriteBulletinLine(texts, rankings.RankTable[slot], key);
-  }
-  AddLine(texts, "", "");
-  return FileOutcome{};
-}
-
-FileOutcome BuildBulletins(const RecordFiles& files, BulletinTexts& texts) {
-  const std::string cyan = ansi::Sgr({36});
-  const std::string bold_cyan = ansi::Sgr({1, 36});
-  const std::string plain_cyan = ansi::Sgr({0, 36});
-
-  AddLine(texts, ansi::ClearScreen() + bold_cyan, Rule(79));
-  const std::string heading = std::string(26, ' ') + "KERBLO TOP ";
-  texts.ans.append(heading + ansi::Sgr({33}) + "10" + cyan + " STATISTICS").append(kLineEnd);
-  texts.bbs.append(heading + "10 STATISTICS").append(kLineEnd);
-
-  TableBar(texts, "", 37, " Experience ");
-  AddLine(texts, plain_cyan, kExperienceHeader);
-  if (const FileOutcome table = WriteBulletinTable(files, 0, texts); !table.Ok()) return table;
-  AddLine(texts, "", "");
-
-  for (const LevelTable& level : kLevelTables) {
-    TableBar(texts, cyan, level.label_color, level.label);
-    AddLine(texts, plain_cyan, kLevelHeader);
-    if (const FileOutcome table = WriteBulletinTable(files, level.key, texts); !table.Ok()) {
-      return table;
-    }
-    AddLine(texts, "", "");
-  }
-
-  AddLine(texts, bold_cyan, Rule(79));
-  AddLine(texts, ansi::Sgr({30}), kCreditLine);
-  texts.ans.append(ansi::Reset()).append(kLineEnd);
-  return FileOutcome{};
-}
-
-FileOutcome WriteBulletins(const RecordFiles& files) {
-  // Nodes that leave together each save their caller and then write the
-  // bulletins. Holding the record writers' lock from the reading of the records
-  // to the replacing of the bulletins puts each node's save and bulletins in
-  // one order, so the bulletins left last are built from every record saved.
-  const RecordWritersLock lock(files);
-  BulletinTexts texts;
-  if (const FileOutcome built = BuildBulletins(files, texts); !built.Ok()) return built;
-
-  const std::string ans_path = files.PathOf(kAnsiBulletinName);
-  const std::string bbs_path = files.PathOf(kPlainBulletinName);
-  RemoveStaleTemporaries(ans_path, kStaleTemporarySeconds);
-  RemoveStaleTemporaries(bbs_path, kStaleTemporarySeconds);
-
+// Puts both texts in place of the old bulletins, each through a temporary of
+// its own renamed over the old file; the temporaries go on any failure.
+FileOutcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
+                             const std::string& bbs_path, const BulletinTexts& texts) {
   std::string ans_temp;
   std::string bbs_temp;
   if (const int error = WriteTemporary(files, ans_path, texts.ans, ans_temp); error != 0) {
@@ -217,6 +175,75 @@ FileOutcome WriteBulletins(const RecordFiles& files) {
     return FileOutcome{error};
   }
   return FileOutcome{};
+}
+
+}  // namespace
+
+void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key) {
+  for (const RankCell& cell : RankRowCells(record, key)) {
+    texts.ans.append(ColumnSequence(cell.column)).append(cell.text);
+    texts.bbs.append(cell.text);
+  }
+  texts.ans.append(kLineEnd);
+  texts.bbs.append(kLineEnd);
+}
+
+void WriteBulletinTable(const Rankings& rankings, RankKey key, BulletinTexts& texts) {
+  for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
+    WriteBulletinLine(texts, rankings.RankTable[slot], key);
+  }
+  AddLine(texts, "", "");
+}
+
+void BuildBulletins(const AllRankings& tables, BulletinTexts& texts) {
+  const std::string cyan = ansi::Sgr({36});
+  const std::string bold_cyan = ansi::Sgr({1, 36});
+  const std::string plain_cyan = ansi::Sgr({0, 36});
+
+  AddLine(texts, ansi::ClearScreen() + bold_cyan, Rule(79));
+  const std::string heading = std::string(26, ' ') + "KERBLO TOP ";
+  texts.ans.append(heading + ansi::Sgr({33}) + "10" + cyan + " STATISTICS").append(kLineEnd);
+  texts.bbs.append(heading + "10 STATISTICS").append(kLineEnd);
+
+  TableBar(texts, "", 37, " Experience ");
+  AddLine(texts, plain_cyan, kExperienceHeader);
+  WriteBulletinTable(tables[0], 0, texts);
+  AddLine(texts, "", "");
+
+  for (const LevelTable& level : kLevelTables) {
+    TableBar(texts, cyan, level.label_color, level.label);
+    AddLine(texts, plain_cyan, kLevelHeader);
+    WriteBulletinTable(tables[level.key], level.key, texts);
+    AddLine(texts, "", "");
+  }
+
+  AddLine(texts, bold_cyan, Rule(79));
+  AddLine(texts, ansi::Sgr({30}), kCreditLine);
+  texts.ans.append(ansi::Reset()).append(kLineEnd);
+}
+
+FileOutcome WriteBulletins(const RecordFiles& files) {
+  const std::string ans_path = files.PathOf(kAnsiBulletinName);
+  const std::string bbs_path = files.PathOf(kPlainBulletinName);
+  RemoveStaleTemporaries(ans_path, kStaleTemporarySeconds);
+  RemoveStaleTemporaries(bbs_path, kStaleTemporarySeconds);
+
+  // Nodes that leave together each save their caller and then write the
+  // bulletins. The reading of the records under the writers' lock sees every
+  // save made before it, whole; the turn, taken before the reading and kept to
+  // the last rename, replaces the bulletins in the order of the readings. So
+  // the bulletins left last are built from every record saved, while saves and
+  // new players wait only for the reading.
+  const LockHandle lock_handle(files);
+  const RangeLock turn(lock_handle, kBulletinTurnLock);
+  AllRankings tables;
+  {
+    const RangeLock writers(lock_handle, kRecordWritersLock);
+    if (const FileOutcome read = LoadAllRankings(files, tables); !read.Ok()) return read;
+  }
+  BulletinTexts texts;
+  BuildBulletins(tables, texts);
+  return ReplaceBulletins(files, ans_path, bbs_path, texts);
 }
 
 }  // namespace kerblo

@@ -6,13 +6,12 @@
 namespace kerblo {
 namespace {
 
-constexpr std::size_t kNameOffset = 1;
-constexpr std::size_t kExperienceOffset = 31;
-constexpr std::size_t kStatsOffset = 33;
-constexpr std::size_t kStatsSize = 12;
-
-static_assert(kStatsOffset + 4 * kStatsSize == kRecordSize);
-static_assert(kNameOffset + kMaxUserName == kExperienceOffset);
+using record_layout::Get16;
+using record_layout::Get32;
+using record_layout::kExperienceOffset;
+using record_layout::kNameOffset;
+using record_layout::kStatsOffset;
+using record_layout::kStatsSize;
 
 void Put16(std::uint8_t* at, std::uint16_t v) {
   at[0] = static_cast<std::uint8_t>(v & 0xFF);
@@ -21,15 +20,6 @@ void Put16(std::uint8_t* at, std::uint16_t v) {
 
 void Put32(std::uint8_t* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
-}
-
-std::uint16_t Get16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t Get32(const std::uint8_t* at) {
-  return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
-         (std::uint32_t{at[3]} << 24);
 }
 
 std::size_t StoredLength(ConstRecordBytes bytes) {
@@ -54,15 +44,6 @@ void EncodePlayerRecord(const PlayerRecord& record, RecordBytes bytes) {
     Put32(at + 6, static_cast<std::uint32_t>(s.Score));
     Put16(at + 10, static_cast<std::uint16_t>(s.HighScore));
   }
-}
-
-std::uint16_t DecodeExperience(ConstRecordBytes bytes) { return Get16(&bytes[kExperienceOffset]); }
-
-LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level) {
-  const std::uint8_t* at = &bytes[kStatsOffset + kStatsSize * static_cast<std::size_t>(level - 1)];
-  return LevelStats{Get16(at), static_cast<std::int32_t>(Get32(at + 2)),
-                    static_cast<std::int32_t>(Get32(at + 6)),
-                    static_cast<std::int16_t>(Get16(at + 10))};
 }
 
 void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record) {

@@ -28,9 +28,41 @@ void DecodePlayerRecord(ConstRecordBytes bytes, PlayerRecord& record);
 // rank a record before it spends anything on the name.
 void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record);
 
-// Single fields, for scans that look at one order only.
-std::uint16_t DecodeExperience(ConstRecordBytes bytes);
-LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level);  // level 1 to 4
+// Where the fields lie in a record, and little-endian reads of them.
+namespace record_layout {
+
+inline constexpr std::size_t kNameOffset = 1;
+inline constexpr std::size_t kExperienceOffset = 31;
+inline constexpr std::size_t kStatsOffset = 33;
+inline constexpr std::size_t kStatsSize = 12;
+static_assert(kStatsOffset + 4 * kStatsSize == kRecordSize);
+static_assert(kNameOffset + kMaxUserName == kExperienceOffset);
+
+inline std::uint16_t Get16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+inline std::uint32_t Get32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
+         (std::uint32_t{at[3]} << 24);
+}
+
+}  // namespace record_layout
+
+// Single fields, for scans that look at one order only. Inline, because a scan
+// of the whole file decodes them for every record under every order.
+inline std::uint16_t DecodeExperience(ConstRecordBytes bytes) {
+  return record_layout::Get16(&bytes[record_layout::kExperienceOffset]);
+}
+
+// level 1 to 4
+inline LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level) {
+  using namespace record_layout;
+  const std::uint8_t* at = &bytes[kStatsOffset + kStatsSize * static_cast<std::size_t>(level - 1)];
+  return LevelStats{Get16(at), static_cast<std::int32_t>(Get32(at + 2)),
+                    static_cast<std::int32_t>(Get32(at + 6)),
+                    static_cast<std::int16_t>(Get16(at + 10))};
+}
 
 // True when the stored name equals name, byte for byte (name already cut to 30).
 bool RecordNameIs(ConstRecordBytes bytes, std::string_view name);

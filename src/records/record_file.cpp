@@ -3,17 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "terminal/text_util.h"
 
 namespace kerblo {
 namespace {
-
-// The lock that serialises writers covers every byte the file has or may grow to.
-constexpr std::int64_t kLockStart = 0;
-constexpr std::int64_t kLockLength = std::numeric_limits<std::int64_t>::max();
 
 constexpr std::int64_t OffsetOf(std::uint32_t record) {
   return static_cast<std::int64_t>(record) * static_cast<std::int64_t>(kRecordSize);
@@ -45,7 +40,7 @@ class Handles {
 
   // Unlocks and closes both; returns error, or the first failure of closing.
   int Finish(int error, ShareState& share) {
-    if (locked && !DosLock(writer, 1, kLockStart, kLockLength, share) && error == 0) {
+    if (locked && !LockRecordRange(writer, 1, kRecordWritersLock, share) && error == 0) {
       error = share.ShareError;
     }
     locked = false;
@@ -109,7 +104,7 @@ int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t sca
   const std::string path = files.RecordPath();
   handles.writer = OpenShared(files, path, ShareWrite);
   if (handles.writer == kNoHandle) return files.share.ShareError;
-  if (!DosLock(handles.writer, 0, kLockStart, kLockLength, files.share)) {
+  if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
     return files.share.ShareError;
   }
   handles.locked = true;
@@ -144,33 +139,44 @@ std::string RecordFiles::PathOf(std::string_view file_name) const {
 }
 
 RecordReader::RecordReader(DosHandle handle, std::uint32_t first_record)
-    : handle_(handle), position_(first_record) {
+    : handle_(handle), position_(first_record), block_(kRecordSize * kBlockRecords) {
   DosSeek(handle_, OffsetOf(first_record), 0, error_);
   if (error_ != 0) at_end_ = true;
 }
 
-std::optional<ConstRecordBytes> RecordReader::Next() {
-  if (used_ - next_ < kRecordSize) {
-    if (at_end_) return std::nullopt;
-    // Keep the part of a record the last block ended in, then fill up behind it.
-    std::memmove(block_.data(), block_.data() + next_, used_ - next_);
-    used_ -= next_;
-    next_ = 0;
-    while (used_ < kRecordSize && !at_end_) {
-      const std::int64_t got =
-          DosRead(handle_, block_.data() + used_, block_.size() - used_, error_);
-      if (error_ != 0 || got <= 0) {
-        at_end_ = true;
-      } else {
-        used_ += static_cast<std::size_t>(got);
-      }
+bool RecordReader::Fill() {
+  if (used_ - next_ >= kRecordSize) return true;
+  if (at_end_) return false;
+  // Keep the part of a record the last block ended in, then fill up behind it.
+  std::memmove(block_.data(), block_.data() + next_, used_ - next_);
+  used_ -= next_;
+  next_ = 0;
+  while (used_ < kRecordSize && !at_end_) {
+    const std::int64_t got = DosRead(handle_, block_.data() + used_, block_.size() - used_, error_);
+    if (error_ != 0 || got <= 0) {
+      at_end_ = true;
+    } else {
+      used_ += static_cast<std::size_t>(got);
     }
-    if (used_ < kRecordSize || error_ != 0) return std::nullopt;
   }
+  return used_ >= kRecordSize && error_ == 0;
+}
+
+std::optional<ConstRecordBytes> RecordReader::Next() {
+  if (!Fill()) return std::nullopt;
   const ConstRecordBytes record{block_.data() + next_, kRecordSize};
   next_ += kRecordSize;
   ++position_;
   return record;
+}
+
+std::span<const std::uint8_t> RecordReader::NextRecords() {
+  if (!Fill()) return {};
+  const std::size_t whole = (used_ - next_) / kRecordSize;
+  const std::span<const std::uint8_t> records{block_.data() + next_, whole * kRecordSize};
+  next_ += whole * kRecordSize;
+  position_ += static_cast<std::uint32_t>(whole);
+  return records;
 }
 
 FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
@@ -234,7 +240,7 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
     handles.writer = OpenShared(files, path, ShareWrite);
     if (handles.writer == kNoHandle)
       return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
-    if (!DosLock(handles.writer, 0, kLockStart, kLockLength, files.share)) {
+    if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
       return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
     }
     handles.locked = true;
