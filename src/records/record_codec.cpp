@@ -22,10 +22,6 @@ void Put32(std::uint8_t* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
 }
 
-std::size_t StoredLength(ConstRecordBytes bytes) {
-  return std::min<std::size_t>(bytes[0], kMaxUserName);
-}
-
 }  // namespace
 
 std::string_view StoredName(std::string_view name) { return name.substr(0, kMaxUserName); }
@@ -54,15 +50,8 @@ void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record) {
 
 void DecodePlayerRecord(ConstRecordBytes bytes, PlayerRecord& record) {
   const auto* name = reinterpret_cast<const char*>(&bytes[kNameOffset]);
-  record.UserName.assign(name, StoredLength(bytes));
+  record.UserName.assign(name, record_layout::StoredLength(bytes));
   DecodeRecordNumbers(bytes, record);
-}
-
-bool RecordNameIs(ConstRecordBytes bytes, std::string_view name) {
-  const std::size_t length = StoredLength(bytes);
-  return length == name.size() &&
-         std::equal(name.begin(), name.end(), bytes.begin() + kNameOffset,
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 }  // namespace kerblo

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -47,6 +48,11 @@ inline std::uint32_t Get32(const std::uint8_t* at) {
          (std::uint32_t{at[3]} << 24);
 }
 
+// The name's length, a length byte above 30 taken as 30.
+inline std::size_t StoredLength(ConstRecordBytes bytes) {
+  return bytes[0] < kMaxUserName ? bytes[0] : kMaxUserName;
+}
+
 }  // namespace record_layout
 
 // Single fields, for scans that look at one order only. Inline, because a scan
@@ -65,7 +71,11 @@ inline LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level) {
 }
 
 // True when the stored name equals name, byte for byte (name already cut to 30).
-bool RecordNameIs(ConstRecordBytes bytes, std::string_view name);
+// Inline, because the search for a caller tests every record of the file.
+inline bool RecordNameIs(ConstRecordBytes bytes, std::string_view name) {
+  return record_layout::StoredLength(bytes) == name.size() &&
+         std::memcmp(name.data(), &bytes[record_layout::kNameOffset], name.size()) == 0;
+}
 
 // The caller's name as records hold it: its first 30 characters.
 std::string_view StoredName(std::string_view name);

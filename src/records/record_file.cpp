@@ -51,13 +51,19 @@ class Handles {
   }
 };
 
-// Scans for name with reader; the index of the first match, or none.
+// Scans for name with reader, a block at a time; the index of the first match,
+// or none (the reader then stands at the end of the file).
 std::optional<std::uint32_t> FindName(RecordReader& reader, std::string_view name,
                                       PlayerRecord* found_record) {
-  while (const std::optional<ConstRecordBytes> bytes = reader.Next()) {
-    if (RecordNameIs(*bytes, name)) {
-      if (found_record != nullptr) DecodePlayerRecord(*bytes, *found_record);
-      return reader.Position() - 1;
+  for (std::span<const std::uint8_t> records = reader.NextRecords(); !records.empty();
+       records = reader.NextRecords()) {
+    const std::uint32_t first =
+        reader.Position() - static_cast<std::uint32_t>(records.size() / kRecordSize);
+    for (std::size_t at = 0; at < records.size(); at += kRecordSize) {
+      const ConstRecordBytes bytes{records.data() + at, kRecordSize};
+      if (!RecordNameIs(bytes, name)) continue;
+      if (found_record != nullptr) DecodePlayerRecord(bytes, *found_record);
+      return first + static_cast<std::uint32_t>(at / kRecordSize);
     }
   }
   return std::nullopt;
@@ -160,14 +166,6 @@ bool RecordReader::Fill() {
     }
   }
   return used_ >= kRecordSize && error_ == 0;
-}
-
-std::optional<ConstRecordBytes> RecordReader::Next() {
-  if (!Fill()) return std::nullopt;
-  const ConstRecordBytes record{block_.data() + next_, kRecordSize};
-  next_ += kRecordSize;
-  ++position_;
-  return record;
 }
 
 std::span<const std::uint8_t> RecordReader::NextRecords() {

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,14 +76,11 @@ class RecordReader {
   // Reading starts at record first_record, wherever the handle stood before.
   RecordReader(DosHandle handle, std::uint32_t first_record = 0);
 
-  // The next whole record; none at the end of the file or on a failure (Error).
-  // The bytes stay valid until the next call.
-  std::optional<ConstRecordBytes> Next();
   // Every whole record the block holds, at least one, in file order: the bytes
   // of record after record. Empty at the end of the file or on a failure. The
   // bytes stay valid until the next call.
   std::span<const std::uint8_t> NextRecords();
-  // Records handed out so far, counting from the first one read.
+  // The number of the record after the last one handed out.
   std::uint32_t Position() const { return position_; }
   // 0, or the DOS error number of a failed read or move.
   int Error() const { return error_; }
