@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/file_replace.h"
+#include "records/bulletin_turn.h"
 #include "records/rank_columns.h"
 #include "sharedfile/shared_file.h"
 #include "terminal/ansi.h"
@@ -100,58 +101,6 @@ int WriteTemporary(const RecordFiles& files, const std::string& path, const std:
   return error;
 }
 
-// A handle of the record file opened for its locks alone, closed (and every lock
-// on it released) when it goes. Without a record file there is nothing to lock:
-// the reading of the records reports the missing file.
-class LockHandle {
- public:
-  explicit LockHandle(const RecordFiles& files) : share_(files.share) {
-    SelectShareMode(ShareWrite, share_);
-    handle_ = DosOpen(files.RecordPath(), share_.OpenMode, share_);
-    SelectShareMode(ShareNormal, share_);
-    share_.ShareError = 0;
-  }
-  ~LockHandle() {
-    if (handle_ == kNoHandle) return;
-    int ignored = 0;
-    DosClose(handle_, ignored);
-  }
-  LockHandle(const LockHandle&) = delete;
-  LockHandle& operator=(const LockHandle&) = delete;
-
-  DosHandle Handle() const { return handle_; }
-  ShareState& Share() const { return share_; }
-
- private:
-  ShareState& share_;
-  DosHandle handle_ = kNoHandle;
-};
-
-// One range of the record file locked for the lifetime of this. A lock the
-// system refuses leaves the bulletins written unlocked, as before there were
-// locks; the failure is not the outcome of the bulletins.
-class RangeLock {
- public:
-  RangeLock(const LockHandle& handle, LockRange range) : handle_(handle), range_(range) {
-    if (handle_.Handle() == kNoHandle) return;
-    locked_ = LockRecordRange(handle_.Handle(), 0, range_, handle_.Share());
-    handle_.Share().ShareError = 0;
-  }
-  ~RangeLock() {
-    if (!locked_) return;
-    const std::uint16_t kept = handle_.Share().ShareError;
-    LockRecordRange(handle_.Handle(), 1, range_, handle_.Share());
-    handle_.Share().ShareError = kept;
-  }
-  RangeLock(const RangeLock&) = delete;
-  RangeLock& operator=(const RangeLock&) = delete;
-
- private:
-  const LockHandle& handle_;
-  LockRange range_;
-  bool locked_ = false;
-};
-
 // Puts both texts in place of the old bulletins, each through a temporary of
 // its own renamed over the old file; the temporaries go on any failure.
 FileOutcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
@@ -230,17 +179,18 @@ FileOutcome WriteBulletins(const RecordFiles& files) {
 
   // Nodes that leave together each save their caller and then write the
   // bulletins. The reading of the records under the writers' lock sees every
-  // save made before it, whole; the turn, taken before the reading and kept to
-  // the last rename, replaces the bulletins in the order of the readings. So
-  // the bulletins left last are built from every record saved, while saves and
-  // new players wait only for the reading.
-  const LockHandle lock_handle(files);
-  const RangeLock turn(lock_handle, kBulletinTurnLock);
+  // save made before it, whole, and the turn replaces the bulletins in the
+  // order of the readings, so the bulletins left last are built from every
+  // record saved while saves and new players wait only for the reading. When
+  // another node's reading is still to come, it shows this node's save, and
+  // that node writes the bulletins for both.
+  BulletinTurn turn(files);
+  if (!turn.BecomeNextReader()) return FileOutcome{};
   AllRankings tables;
-  {
-    const RangeLock writers(lock_handle, kRecordWritersLock);
-    if (const FileOutcome read = LoadAllRankings(files, tables); !read.Ok()) return read;
-  }
+  turn.StartReading();
+  const FileOutcome read = LoadAllRankings(files, tables);
+  turn.EndReading();
+  if (!read.Ok()) return read;
   BulletinTexts texts;
   BuildBulletins(tables, texts);
   return ReplaceBulletins(files, ans_path, bbs_path, texts);

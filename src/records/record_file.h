@@ -45,12 +45,14 @@ struct LockRange {
 };
 // Held by every node that adds or saves a record, and by a bulletin writer while
 // it reads the file: every byte the file has or may grow to.
-inline constexpr LockRange kRecordWritersLock{0, INT64_MAX};
-// A bulletin writer's turn, held from its reading of the file to the replacing
-// of both bulletins, so that the bulletins are replaced in the order the file
-// was read. The one offset beyond the writers' range: a turn never keeps a
-// writer out.
-inline constexpr LockRange kBulletinTurnLock{INT64_MAX, 1};
+inline constexpr LockRange kRecordWritersLock{0, INT64_MAX - 1};
+// The two offsets beyond the writers' range order the bulletin writers (a
+// bulletin lock never keeps a writer out). The order lock is held from before a
+// writer's reading of the file to the replacing of both bulletins, so the
+// bulletins are replaced in the order the file was read; the next reader's is
+// held by the one writer whose reading is still to come or under way.
+inline constexpr LockRange kBulletinOrderLock{INT64_MAX - 1, 1};
+inline constexpr LockRange kBulletinNextReaderLock{INT64_MAX, 1};
 
 // DosLock of a range: action 0 locks, 1 unlocks.
 inline bool LockRecordRange(DosHandle handle, std::uint8_t action, LockRange range,
