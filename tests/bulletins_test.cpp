@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <string>
 #include <thread>
@@ -104,6 +105,23 @@ TEST_F(BulletinsTest, OnePlayerFillsEveryTable) {
       std::string::npos);
 }
 
+// The bulletins come from one reading of the file: they must be, byte for byte,
+// those the five tables give when each is read on its own.
+TEST_F(BulletinsTest, EqualTheBulletinsOfFiveSeparateRankings) {
+  for (const auto& [what, bytes] : testing::RankingCases()) {
+    WriteBytes(files.RecordPath(), bytes);
+    AllRankings separate;
+    for (RankKey key = 0; key <= 4; ++key) {
+      ASSERT_TRUE(LoadRankings(files, key, separate[key]).Ok()) << what;
+    }
+    BulletinTexts expected;
+    BuildBulletins(separate, expected);
+    ASSERT_TRUE(WriteBulletins(files).Ok()) << what;
+    EXPECT_EQ(Ans(), expected.ans) << what;
+    EXPECT_EQ(Bbs(), expected.bbs) << what;
+  }
+}
+
 TEST_F(BulletinsTest, OldFilesAreReplacedNotExtended) {
   WriteThreePlayers();
   WriteBytes(files.PathOf(kAnsiBulletinName), std::string(20000, 'a'));
@@ -176,6 +194,86 @@ TEST_F(BulletinsTest, BulletinsWaitForASaveUnderWayAndShowIt) {
   leaving.join();
 
   EXPECT_TRUE(outcome.Ok());
+  EXPECT_NE(Bbs().find("Silent Sam"), std::string::npos) << Bbs();
+  EXPECT_NE(Ans().find("Silent Sam"), std::string::npos);
+}
+
+// A node still replacing the bulletins it built: the next one reads the
+// records only when those are in place, so its own bulletins, which show more,
+// are never replaced by older ones.
+TEST_F(BulletinsTest, BulletinsWaitForTheLastOnesToBeInPlace) {
+  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45)});
+  ShareState replacing;
+  SelectShareMode(ShareWrite, replacing);
+  const DosHandle other_node = DosOpen(files.RecordPath(), replacing.OpenMode, replacing);
+  ASSERT_NE(other_node, kNoHandle);
+  ASSERT_TRUE(LockRecordRange(other_node, 0, kBulletinOrderLock, replacing));
+
+  std::atomic<bool> written{false};
+  FileOutcome outcome;
+  std::thread leaving([&] {
+    outcome = WriteBulletins(files);
+    written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(written) << "the bulletins were read while others were still being put in place";
+  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45), Player("Silent Sam", 5)});
+  EXPECT_TRUE(LockRecordRange(other_node, 1, kBulletinOrderLock, replacing));
+  int error = 0;
+  DosClose(other_node, error);
+  leaving.join();
+
+  EXPECT_TRUE(outcome.Ok());
+  EXPECT_NE(Bbs().find("Silent Sam"), std::string::npos) << Bbs();
+}
+
+// Two nodes leaving while a third saves: the first to come reads next, after
+// the save; the second, whose own save is already on file, finds that reading
+// still to come and leaves the bulletins to it instead of waiting.
+TEST_F(BulletinsTest, ANodeLeavesTheBulletinsToAReadingStillToCome) {
+  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45)});
+  ShareState saving;
+  SelectShareMode(ShareWrite, saving);
+  const DosHandle saver = DosOpen(files.RecordPath(), saving.OpenMode, saving);
+  ASSERT_NE(saver, kNoHandle);
+  ASSERT_TRUE(LockRecordRange(saver, 0, kRecordWritersLock, saving));
+
+  FileOutcome first_outcome;
+  std::thread first([&] {
+    ShareState first_share;
+    first_outcome = WriteBulletins(RecordFiles{dir.Path().string(), first_share});
+  });
+  // Waits until the first node holds the next reader's place.
+  ShareState probing;
+  SelectShareMode(ShareWrite, probing);
+  const DosHandle probe = DosOpen(files.RecordPath(), probing.OpenMode, probing);
+  ASSERT_NE(probe, kNoHandle);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (
+      DosTryLock(probe, kBulletinNextReaderLock.offset, kBulletinNextReaderLock.length, probing)) {
+    LockRecordRange(probe, 1, kBulletinNextReaderLock, probing);
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first node never came";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(probing.ShareError, kDosLockViolation);
+
+  // The second node neither waits for the save nor writes anything.
+  auto second = std::async(std::launch::async, [&] { return WriteBulletins(files); });
+  EXPECT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the second node waited";
+  EXPECT_FALSE(FileExists(files.PathOf(kAnsiBulletinName)));
+  EXPECT_FALSE(FileExists(files.PathOf(kPlainBulletinName)));
+
+  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45), Player("Silent Sam", 5)});
+  EXPECT_TRUE(LockRecordRange(saver, 1, kRecordWritersLock, saving));
+  first.join();
+  EXPECT_TRUE(second.get().Ok());
+  int error = 0;
+  DosClose(saver, error);
+  DosClose(probe, error);
+
+  EXPECT_TRUE(first_outcome.Ok());
+  EXPECT_NE(Bbs().find("Fast Eddie"), std::string::npos) << Bbs();
   EXPECT_NE(Bbs().find("Silent Sam"), std::string::npos) << Bbs();
   EXPECT_NE(Ans().find("Silent Sam"), std::string::npos);
 }

@@ -13,7 +13,6 @@
 namespace kerblo::testing {
 namespace {
 
-
 constexpr int kLightGrey = 7;
 constexpr int kLightBlue = 9;
 constexpr int kLightCyan = 11;
