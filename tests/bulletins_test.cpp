@@ -167,17 +167,34 @@ TEST_F(BulletinsTest, ABulletinThatCannotBeCreatedIsAnError) {
             0);
 }
 
-// Two nodes leaving together: one still saving its caller while the other
-// writes the bulletins. The bulletins wait for the save and show it, so the
-// ones left last never miss a game.
-TEST_F(BulletinsTest, BulletinsWaitForASaveUnderWayAndShowIt) {
+// Another node's handle of the record file, for its locks; closed when it goes.
+class OtherNode {
+ public:
+  explicit OtherNode(const RecordFiles& files) {
+    SelectShareMode(ShareWrite, share_);
+    handle_ = DosOpen(files.RecordPath(), share_.OpenMode, share_);
+    EXPECT_NE(handle_, kNoHandle);
+  }
+  ~OtherNode() {
+    int error = 0;
+    if (handle_ != kNoHandle) DosClose(handle_, error);
+  }
+  bool Lock(LockRange range) { return LockRecordRange(handle_, 0, range, share_); }
+  bool TryLock(LockRange range) { return DosTryLock(handle_, range.offset, range.length, share_); }
+  bool Unlock(LockRange range) { return LockRecordRange(handle_, 1, range, share_); }
+  const ShareState& Share() const { return share_; }
+
+ private:
+  ShareState share_;
+  DosHandle handle_ = kNoHandle;
+};
+
+// Another node holds range of the record file; the bulletins must wait for it
+// and then show the record it was adding.
+void ExpectBulletinsWaitFor(const RecordFiles& files, LockRange range, const char* why) {
   WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45)});
-  constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::max();
-  ShareState saving;
-  SelectShareMode(ShareWrite, saving);
-  const DosHandle other_node = DosOpen(files.RecordPath(), saving.OpenMode, saving);
-  ASSERT_NE(other_node, kNoHandle);
-  ASSERT_TRUE(DosLock(other_node, 0, 0, kWholeFile, saving));
+  OtherNode other(files);
+  ASSERT_TRUE(other.Lock(range));
 
   std::atomic<bool> written{false};
   FileOutcome outcome;
@@ -186,45 +203,31 @@ TEST_F(BulletinsTest, BulletinsWaitForASaveUnderWayAndShowIt) {
     written = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(written) << "the bulletins were built in the middle of a save";
+  EXPECT_FALSE(written) << why;
   WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45), Player("Silent Sam", 5)});
-  EXPECT_TRUE(DosLock(other_node, 1, 0, kWholeFile, saving));
-  int error = 0;
-  DosClose(other_node, error);
+  EXPECT_TRUE(other.Unlock(range));
   leaving.join();
 
   EXPECT_TRUE(outcome.Ok());
-  EXPECT_NE(Bbs().find("Silent Sam"), std::string::npos) << Bbs();
-  EXPECT_NE(Ans().find("Silent Sam"), std::string::npos);
+  const std::string bbs = ReadBytes(files.PathOf(kPlainBulletinName));
+  EXPECT_NE(bbs.find("Silent Sam"), std::string::npos) << bbs;
+  EXPECT_NE(ReadBytes(files.PathOf(kAnsiBulletinName)).find("Silent Sam"), std::string::npos);
+}
+
+// Two nodes leaving together: one still saving its caller while the other
+// writes the bulletins. The bulletins wait for the save and show it, so the
+// ones left last never miss a game. (The saving node locks the whole file.)
+TEST_F(BulletinsTest, BulletinsWaitForASaveUnderWayAndShowIt) {
+  ExpectBulletinsWaitFor(files, LockRange{0, std::numeric_limits<std::int64_t>::max()},
+                         "the bulletins were built in the middle of a save");
 }
 
 // A node still replacing the bulletins it built: the next one reads the
 // records only when those are in place, so its own bulletins, which show more,
 // are never replaced by older ones.
 TEST_F(BulletinsTest, BulletinsWaitForTheLastOnesToBeInPlace) {
-  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45)});
-  ShareState replacing;
-  SelectShareMode(ShareWrite, replacing);
-  const DosHandle other_node = DosOpen(files.RecordPath(), replacing.OpenMode, replacing);
-  ASSERT_NE(other_node, kNoHandle);
-  ASSERT_TRUE(LockRecordRange(other_node, 0, kBulletinOrderLock, replacing));
-
-  std::atomic<bool> written{false};
-  FileOutcome outcome;
-  std::thread leaving([&] {
-    outcome = WriteBulletins(files);
-    written = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(written) << "the bulletins were read while others were still being put in place";
-  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45), Player("Silent Sam", 5)});
-  EXPECT_TRUE(LockRecordRange(other_node, 1, kBulletinOrderLock, replacing));
-  int error = 0;
-  DosClose(other_node, error);
-  leaving.join();
-
-  EXPECT_TRUE(outcome.Ok());
-  EXPECT_NE(Bbs().find("Silent Sam"), std::string::npos) << Bbs();
+  ExpectBulletinsWaitFor(files, kBulletinOrderLock,
+                         "the bulletins were read while others were still being put in place");
 }
 
 // Two nodes leaving while a third saves: the first to come reads next, after
@@ -232,11 +235,8 @@ TEST_F(BulletinsTest, BulletinsWaitForTheLastOnesToBeInPlace) {
 // still to come and leaves the bulletins to it instead of waiting.
 TEST_F(BulletinsTest, ANodeLeavesTheBulletinsToAReadingStillToCome) {
   WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45)});
-  ShareState saving;
-  SelectShareMode(ShareWrite, saving);
-  const DosHandle saver = DosOpen(files.RecordPath(), saving.OpenMode, saving);
-  ASSERT_NE(saver, kNoHandle);
-  ASSERT_TRUE(LockRecordRange(saver, 0, kRecordWritersLock, saving));
+  OtherNode saver(files);
+  ASSERT_TRUE(saver.Lock(kRecordWritersLock));
 
   FileOutcome first_outcome;
   std::thread first([&] {
@@ -244,18 +244,14 @@ TEST_F(BulletinsTest, ANodeLeavesTheBulletinsToAReadingStillToCome) {
     first_outcome = WriteBulletins(RecordFiles{dir.Path().string(), first_share});
   });
   // Waits until the first node holds the next reader's place.
-  ShareState probing;
-  SelectShareMode(ShareWrite, probing);
-  const DosHandle probe = DosOpen(files.RecordPath(), probing.OpenMode, probing);
-  ASSERT_NE(probe, kNoHandle);
+  OtherNode probe(files);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (
-      DosTryLock(probe, kBulletinNextReaderLock.offset, kBulletinNextReaderLock.length, probing)) {
-    LockRecordRange(probe, 1, kBulletinNextReaderLock, probing);
+  while (probe.TryLock(kBulletinNextReaderLock)) {
+    probe.Unlock(kBulletinNextReaderLock);
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first node never came";
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(probing.ShareError, kDosLockViolation);
+  EXPECT_EQ(probe.Share().ShareError, kDosLockViolation);
 
   // The second node neither waits for the save nor writes anything.
   auto second = std::async(std::launch::async, [&] { return WriteBulletins(files); });
@@ -265,12 +261,9 @@ TEST_F(BulletinsTest, ANodeLeavesTheBulletinsToAReadingStillToCome) {
   EXPECT_FALSE(FileExists(files.PathOf(kPlainBulletinName)));
 
   WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45), Player("Silent Sam", 5)});
-  EXPECT_TRUE(LockRecordRange(saver, 1, kRecordWritersLock, saving));
+  EXPECT_TRUE(saver.Unlock(kRecordWritersLock));
   first.join();
   EXPECT_TRUE(second.get().Ok());
-  int error = 0;
-  DosClose(saver, error);
-  DosClose(probe, error);
 
   EXPECT_TRUE(first_outcome.Ok());
   EXPECT_NE(Bbs().find("Fast Eddie"), std::string::npos) << Bbs();
