@@ -116,8 +116,9 @@ void SortRankTable(Rankings& rankings, int lo, int hi, RankKey key) {
 
 RankSelection::RankSelection(RankKey key) : key_(key) { assert(key <= 4); }
 
-template <typename ValueOf>
-void RankSelection::OfferEach(std::span<const std::uint8_t> records, const ValueOf& value_of) {
+template <typename ValueOf, typename SurelyBehind>
+void RankSelection::OfferEach(std::span<const std::uint8_t> records, const ValueOf& value_of,
+                              const SurelyBehind& surely_behind) {
   for (std::size_t at = 0; at + kRecordSize <= records.size(); at += kRecordSize) {
     const ConstRecordBytes bytes{records.data() + at, kRecordSize};
     ++count_;
@@ -130,6 +131,7 @@ void RankSelection::OfferEach(std::span<const std::uint8_t> records, const Value
     // fifteenth, exactly as when the file was known to hold more than fifteen.
     if (count_ == kRankSlots + 1) SortHeld(held_, 1, kRankSlots);
     HeldEntry& last = held_[kRankSlots];
+    if (surely_behind(bytes, last)) continue;
     const HeldEntry scan = Held(value_of(bytes), last.record);
     if (HeldAhead(scan, last)) {
       DecodePlayerRecord(bytes, kept_[last.record]);
@@ -143,15 +145,23 @@ void RankSelection::OfferRecords(std::span<const std::uint8_t> records) {
   // One loop for each kind of order, so that reading the order from a record's
   // bytes costs no more than the loads and shifts of its own fields.
   if (key_ == 0) {
-    OfferEach(records, [](ConstRecordBytes bytes) {
-      return RankValue{DecodeExperience(bytes), 0};
-    });
+    OfferEach(
+        records,
+        [](ConstRecordBytes bytes) {
+          return RankValue{DecodeExperience(bytes), 0};
+        },
+        [](ConstRecordBytes, const HeldEntry&) { return false; });
     return;
   }
+  // Most records of a large file have fewer wins than the fifteenth held one:
+  // those are behind it whatever their other numbers.
   const int level = key_;
-  OfferEach(records, [level](ConstRecordBytes bytes) {
-    return LevelRankValue(DecodeLevelStats(bytes, level));
-  });
+  OfferEach(
+      records,
+      [level](ConstRecordBytes bytes) { return LevelRankValue(DecodeLevelStats(bytes, level)); },
+      [level](ConstRecordBytes bytes, const HeldEntry& last) {
+        return Biased(DecodeLevelStats(bytes, level).Wins) < (last.high >> 32);
+      });
 }
 
 void RankSelection::Finish(Rankings& rankings) {

@@ -68,9 +68,11 @@ class RankSelection {
   };
 
  private:
-  // Offers each record with its order under the key as value_of reads it.
-  template <typename ValueOf>
-  void OfferEach(std::span<const std::uint8_t> records, const ValueOf& value_of);
+  // Offers each record with its order under the key as value_of reads it;
+  // surely_behind(record, fifteenth) may tell cheaply that it is not ahead.
+  template <typename ValueOf, typename SurelyBehind>
+  void OfferEach(std::span<const std::uint8_t> records, const ValueOf& value_of,
+                 const SurelyBehind& surely_behind);
 
   RankKey key_;
   std::uint32_t count_ = 0;
