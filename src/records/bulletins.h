@@ -34,10 +34,12 @@ void BuildBulletins(const AllRankings& tables, BulletinTexts& texts);
 // place of the old one in a single step (written under a unique temporary name
 // beside it, then renamed over it), so nodes ending together never mix their
 // files and a reader never sees half of one. The record file is read under the
-// record writers' lock and nodes write the bulletins one at a time, in the order
-// of their readings, so the bulletins left last include every record saved
-// before the last node began. When a file cannot be written completely, the old
-// bulletins stay and the DOS error number comes back as the exit code.
+// record writers' lock and nodes replace the bulletins in the order of their
+// readings, so the bulletins left last include every record saved before the
+// last node began. A node that finds another node's reading still to come
+// (which will show everything it saved) leaves the bulletins to that node and
+// writes nothing. When a file cannot be written completely, the old bulletins
+// stay and the DOS error number comes back as the exit code.
 FileOutcome WriteBulletins(const RecordFiles& files);
 
 }  // namespace kerblo
