@@ -243,14 +243,18 @@ TEST_F(BulletinsTest, ANodeLeavesTheBulletinsToAReadingStillToCome) {
     ShareState first_share;
     first_outcome = WriteBulletins(RecordFiles{dir.Path().string(), first_share});
   });
-  // Waits until the first node holds the next reader's place.
+  // Waits until the first node waits for the save. It took the next reader's
+  // place before the order lock; the probe tries the order lock only, since a
+  // first node that found the probe in the next reader's place would leave.
   OtherNode probe(files);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (probe.TryLock(kBulletinNextReaderLock)) {
-    probe.Unlock(kBulletinNextReaderLock);
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first node never came";
+  bool came = true;
+  while (came && probe.TryLock(kBulletinOrderLock)) {
+    probe.Unlock(kBulletinOrderLock);
+    came = std::chrono::steady_clock::now() < deadline;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  EXPECT_TRUE(came) << "the first node never came";
   EXPECT_EQ(probe.Share().ShareError, kDosLockViolation);
 
   // The second node neither waits for the save nor writes anything.
