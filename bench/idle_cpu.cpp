@@ -71,8 +71,7 @@ double ChildCpuSeconds(pid_t pid) {
 }
 
 bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // From the main menu to the table's prompt on the caller's own turn: P, Novice,

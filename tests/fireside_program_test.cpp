@@ -124,8 +124,7 @@ TEST_F(ProgramFireside, NoticeStaysBelowTheDialogueAndTheTerminalComesBack) {
   session->WaitUntil(
       [&] {
         return screen.RowText(24) == "A, is that correct? (Yes/No)" &&
-               screen.RowText(25).rfind(kNotice, 0) == 0 &&
-               screen.CellAt(1, 25).PcForeground() == 7;
+               screen.RowText(25).rfind(kNotice, 0) == 0 && screen.CellAt(1, 25).PcForeground() == 7;
       },
       std::chrono::milliseconds(10000));
   session->ReadFor(std::chrono::milliseconds(100));  // and nothing comes to spoil it

@@ -90,8 +90,7 @@ TEST(ProgramKerblo, GivesTheTerminalBackAsItFoundIt) {
   EXPECT_TRUE(session->WaitUntil(
       [&session] {
         session->Type("q");
-        return session->Screen().FindRow("SAME-MODE") > 0 ||
-               session->Screen().FindRow("CHANGED") > 0;
+        return session->Screen().FindRow("SAME-MODE") > 0 || session->Screen().FindRow("CHANGED") > 0;
       },
       milliseconds(10000)));
   EXPECT_TRUE(session->WaitForText("SAME-MODE"));

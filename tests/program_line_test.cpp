@@ -30,6 +30,7 @@ using testing::CallerLine;
 using testing::ExitedWith;
 using testing::PtySession;
 
+
 // A directory of its own for each run, with the BBS's door file in it.
 class DoorDirectory {
  public:

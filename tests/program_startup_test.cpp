@@ -13,6 +13,7 @@
 namespace kerblo::testing {
 namespace {
 
+
 constexpr int kLightGrey = 7;
 constexpr int kLightBlue = 9;
 constexpr int kLightCyan = 11;

@@ -304,8 +304,8 @@ TEST(StartupFailures, EndWithTheirCodesAfterTheirMessage) {
     rig.WireAll();
     rig.menu_code = 100;
     EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 100);
-    EXPECT_EQ(rig.calls,
-              (std::vector<std::string>{"read DOOR.SYS", "open 2 19200", "load", "menu", "close"}));
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"read DOOR.SYS", "open 2 19200", "load", "menu",
+                                                   "close"}));
   }
 }
 
