@@ -68,6 +68,25 @@ bool CallerPty::ReadUntil(std::string_view tail, std::chrono::milliseconds timeo
   }
 }
 
+bool CallerPty::ReadUntilClosed(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    char buffer[4096];
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      received_.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    // A pty master reads end of file or EIO once the last holder of its slave is gone.
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd in{fd_, POLLIN, 0};
+    poll(&in, 1, static_cast<int>(left.count()));
+  }
+}
+
 BenchDoor::BenchDoor(const std::string& line_path) {
   PortOpening opening;
   opening.wake = &wake;

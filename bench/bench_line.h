@@ -31,6 +31,9 @@ class CallerPty {
   bool Type(std::string_view bytes);
   // Reads until the bytes read so far end with tail, or the timeout passes.
   bool ReadUntil(std::string_view tail, std::chrono::milliseconds timeout);
+  // Reads until the program's side has closed (every byte kept), or the timeout
+  // passes; false on the timeout.
+  bool ReadUntilClosed(std::chrono::milliseconds timeout);
   void Close();
   const std::string& Received() const { return received_; }
 

@@ -3,9 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 
 #include "platform/file_replace.h"
+#include "records/bulletin_turn.h"
 #include "records/rank_columns.h"
 #include "sharedfile/shared_file.h"
 #include "terminal/ansi.h"
@@ -23,9 +23,8 @@ static_assert(kCreditLine.size() <= 79);
 constexpr int kStaleTemporarySeconds = 600;
 
 std::string Rule(int count) {
-  std::string rule;
-  for (int i = 0; i < count; ++i) rule += Cp437FromUtf8("═");
-  return rule;
+  static const char kDoubleLine = Cp437FromUtf8("═").front();
+  return std::string(static_cast<std::size_t>(count), kDoubleLine);
 }
 
 std::string ColumnSequence(RankColumn column) {
@@ -102,102 +101,10 @@ int WriteTemporary(const RecordFiles& files, const std::string& path, const std:
   return error;
 }
 
-// The lock that every writer of the record file takes, held for its lifetime.
-// Without a record file to lock, the bulletins are written as they are (their
-// build reports the missing file).
-class RecordWritersLock {
- public:
-  explicit RecordWritersLock(const RecordFiles& files) : share_(files.share) {
-    SelectShareMode(ShareWrite, share_);
-    handle_ = DosOpen(files.RecordPath(), share_.OpenMode, share_);
-    SelectShareMode(ShareNormal, share_);
-    if (handle_ != kNoHandle) {
-      locked_ = DosLock(handle_, 0, 0, std::numeric_limits<std::int64_t>::max(), share_);
-    }
-    share_.ShareError = 0;
-  }
-  ~RecordWritersLock() {
-    if (handle_ == kNoHandle) return;
-    const std::uint16_t kept = share_.ShareError;
-    if (locked_) DosLock(handle_, 1, 0, std::numeric_limits<std::int64_t>::max(), share_);
-    int ignored = 0;
-    DosClose(handle_, ignored);
-    share_.ShareError = kept;
-  }
-  RecordWritersLock(const RecordWritersLock&) = delete;
-  RecordWritersLock& operator=(const RecordWritersLock&) = delete;
-
- private:
-  ShareState& share_;
-  DosHandle handle_ = kNoHandle;
-  bool locked_ = false;
-};
-
-}  // namespace
-
-void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key) {
-  for (const RankCell& cell : RankRowCells(record, key)) {
-    texts.ans.append(ColumnSequence(cell.column)).append(cell.text);
-    texts.bbs.append(cell.text);
-  }
-  texts.ans.append(kLineEnd);
-  texts.bbs.append(kLineEnd);
-}
-
-FileOutcome WriteBulletinTable(const RecordFiles& files, RankKey key, BulletinTexts& texts) {
-  Rankings rankings;
-  if (const FileOutcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
-  for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
-    WriteBulletinLine(texts, rankings.RankTable[slot], key);
-  }
-  AddLine(texts, "", "");
-  return FileOutcome{};
-}
-
-FileOutcome BuildBulletins(const RecordFiles& files, BulletinTexts& texts) {
-  const std::string cyan = ansi::Sgr({36});
-  const std::string bold_cyan = ansi::Sgr({1, 36});
-  const std::string plain_cyan = ansi::Sgr({0, 36});
-
-  AddLine(texts, ansi::ClearScreen() + bold_cyan, Rule(79));
-  const std::string heading = std::string(26, ' ') + "KERBLO TOP ";
-  texts.ans.append(heading + ansi::Sgr({33}) + "10" + cyan + " STATISTICS").append(kLineEnd);
-  texts.bbs.append(heading + "10 STATISTICS").append(kLineEnd);
-
-  TableBar(texts, "", 37, " Experience ");
-  AddLine(texts, plain_cyan, kExperienceHeader);
-  if (const FileOutcome table = WriteBulletinTable(files, 0, texts); !table.Ok()) return table;
-  AddLine(texts, "", "");
-
-  for (const LevelTable& level : kLevelTables) {
-    TableBar(texts, cyan, level.label_color, level.label);
-    AddLine(texts, plain_cyan, kLevelHeader);
-    if (const FileOutcome table = WriteBulletinTable(files, level.key, texts); !table.Ok()) {
-      return table;
-    }
-    AddLine(texts, "", "");
-  }
-
-  AddLine(texts, bold_cyan, Rule(79));
-  AddLine(texts, ansi::Sgr({30}), kCreditLine);
-  texts.ans.append(ansi::Reset()).append(kLineEnd);
-  return FileOutcome{};
-}
-
-FileOutcome WriteBulletins(const RecordFiles& files) {
-  // Nodes that leave together each save their caller and then write the
-  // bulletins. Holding the record writers' lock from the reading of the records
-  // to the replacing of the bulletins puts each node's save and bulletins in
-  // one order, so the bulletins left last are built from every record saved.
-  const RecordWritersLock lock(files);
-  BulletinTexts texts;
-  if (const FileOutcome built = BuildBulletins(files, texts); !built.Ok()) return built;
-
-  const std::string ans_path = files.PathOf(kAnsiBulletinName);
-  const std::string bbs_path = files.PathOf(kPlainBulletinName);
-  RemoveStaleTemporaries(ans_path, kStaleTemporarySeconds);
-  RemoveStaleTemporaries(bbs_path, kStaleTemporarySeconds);
-
+// Puts both texts in place of the old bulletins, each through a temporary of
+// its own renamed over the old file; the temporaries go on any failure.
+FileOutcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
+                             const std::string& bbs_path, const BulletinTexts& texts) {
   std::string ans_temp;
   std::string bbs_temp;
   if (const int error = WriteTemporary(files, ans_path, texts.ans, ans_temp); error != 0) {
@@ -217,6 +124,76 @@ FileOutcome WriteBulletins(const RecordFiles& files) {
     return FileOutcome{error};
   }
   return FileOutcome{};
+}
+
+}  // namespace
+
+void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key) {
+  for (const RankCell& cell : RankRowCells(record, key)) {
+    texts.ans.append(ColumnSequence(cell.column)).append(cell.text);
+    texts.bbs.append(cell.text);
+  }
+  texts.ans.append(kLineEnd);
+  texts.bbs.append(kLineEnd);
+}
+
+void WriteBulletinTable(const Rankings& rankings, RankKey key, BulletinTexts& texts) {
+  for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
+    WriteBulletinLine(texts, rankings.RankTable[slot], key);
+  }
+  AddLine(texts, "", "");
+}
+
+void BuildBulletins(const AllRankings& tables, BulletinTexts& texts) {
+  const std::string cyan = ansi::Sgr({36});
+  const std::string bold_cyan = ansi::Sgr({1, 36});
+  const std::string plain_cyan = ansi::Sgr({0, 36});
+
+  AddLine(texts, ansi::ClearScreen() + bold_cyan, Rule(79));
+  const std::string heading = std::string(26, ' ') + "KERBLO TOP ";
+  texts.ans.append(heading + ansi::Sgr({33}) + "10" + cyan + " STATISTICS").append(kLineEnd);
+  texts.bbs.append(heading + "10 STATISTICS").append(kLineEnd);
+
+  TableBar(texts, "", 37, " Experience ");
+  AddLine(texts, plain_cyan, kExperienceHeader);
+  WriteBulletinTable(tables[0], 0, texts);
+  AddLine(texts, "", "");
+
+  for (const LevelTable& level : kLevelTables) {
+    TableBar(texts, cyan, level.label_color, level.label);
+    AddLine(texts, plain_cyan, kLevelHeader);
+    WriteBulletinTable(tables[level.key], level.key, texts);
+    AddLine(texts, "", "");
+  }
+
+  AddLine(texts, bold_cyan, Rule(79));
+  AddLine(texts, ansi::Sgr({30}), kCreditLine);
+  texts.ans.append(ansi::Reset()).append(kLineEnd);
+}
+
+FileOutcome WriteBulletins(const RecordFiles& files) {
+  const std::string ans_path = files.PathOf(kAnsiBulletinName);
+  const std::string bbs_path = files.PathOf(kPlainBulletinName);
+  RemoveStaleTemporaries(ans_path, kStaleTemporarySeconds);
+  RemoveStaleTemporaries(bbs_path, kStaleTemporarySeconds);
+
+  // Nodes that leave together each save their caller and then write the
+  // bulletins. The reading of the records under the writers' lock sees every
+  // save made before it, whole, and the turn replaces the bulletins in the
+  // order of the readings, so the bulletins left last are built from every
+  // record saved while saves and new players wait only for the reading. When
+  // another node's reading is still to come, it shows this node's save, and
+  // that node writes the bulletins for both.
+  BulletinTurn turn(files);
+  if (!turn.BecomeNextReader()) return FileOutcome{};
+  AllRankings tables;
+  turn.StartReading();
+  const FileOutcome read = LoadAllRankings(files, tables);
+  turn.EndReading();
+  if (!read.Ok()) return read;
+  BulletinTexts texts;
+  BuildBulletins(tables, texts);
+  return ReplaceBulletins(files, ans_path, bbs_path, texts);
 }
 
 }  // namespace kerblo

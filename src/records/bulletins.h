@@ -23,18 +23,23 @@ struct BulletinTexts {
 // Appends one row for record under key to both texts.
 void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key);
 
-// Appends the rows of one table (the best ten under key) and the empty line that
-// ends it to both texts.
-FileOutcome WriteBulletinTable(const RecordFiles& files, RankKey key, BulletinTexts& texts);
+// Appends the rows of one table (the best ten of rankings, loaded under key) and
+// the empty line that ends it to both texts.
+void WriteBulletinTable(const Rankings& rankings, RankKey key, BulletinTexts& texts);
 
-// Both complete bulletins from the record file.
-FileOutcome BuildBulletins(const RecordFiles& files, BulletinTexts& texts);
+// Both complete bulletins from the tables under every key.
+void BuildBulletins(const AllRankings& tables, BulletinTexts& texts);
 
-// Builds both bulletins and puts each in place of the old one in a single step
-// (written under a unique temporary name beside it, then renamed over it), so
-// nodes ending together never mix their files and a reader never sees half of
-// one. When a file cannot be written completely, the old bulletins stay and the
-// DOS error number comes back as the exit code.
+// Builds both bulletins from one reading of the record file and puts each in
+// place of the old one in a single step (written under a unique temporary name
+// beside it, then renamed over it), so nodes ending together never mix their
+// files and a reader never sees half of one. The record file is read under the
+// record writers' lock and nodes replace the bulletins in the order of their
+// readings, so the bulletins left last include every record saved before the
+// last node began. A node that finds another node's reading still to come
+// (which will show everything it saved) leaves the bulletins to that node and
+// writes nothing. When a file cannot be written completely, the old bulletins
+// stay and the DOS error number comes back as the exit code.
 FileOutcome WriteBulletins(const RecordFiles& files);
 
 }  // namespace kerblo

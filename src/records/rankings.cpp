@@ -29,13 +29,7 @@ void PartitionSort(Slots& slot, int lo, int hi, const PivotOf& pivot_of, const A
   if (i < hi) PartitionSort(slot, i, hi, pivot_of, ahead);
 }
 
-// A held record's order and where the record itself is kept, in 16 bytes so
-// that the sort's swaps stay cheap.
-struct HeldEntry {
-  std::uint64_t high = 0;
-  std::uint32_t low = 0;
-  std::uint8_t record = 0;
-};
+using HeldEntry = RankSelection::HeldEntry;
 static_assert(sizeof(HeldEntry) == 16);
 
 HeldEntry Held(const RankValue& value, std::uint8_t record) {
@@ -86,12 +80,6 @@ RankValue LevelRankValue(const LevelStats& s) {
                    ((score & 0xFFFFu) << 16) | high};
 }
 
-// The order of a stored record under key, read straight from its bytes.
-RankValue StoredRankValue(ConstRecordBytes bytes, RankKey key) {
-  if (key == 0) return RankValue{DecodeExperience(bytes), 0};
-  return LevelRankValue(DecodeLevelStats(bytes, key));
-}
-
 }  // namespace
 
 bool RanksAhead(const PlayerRecord& a, const PlayerRecord& b, RankKey key) {
@@ -126,51 +114,105 @@ void SortRankTable(Rankings& rankings, int lo, int hi, RankKey key) {
   PartitionSort(rankings.RankTable, lo, hi, pivot_of, ahead);
 }
 
-FileOutcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings) {
-  assert(key <= 4);
-  SelectShareMode(ShareRead, files.share);
-  const DosHandle handle = DosOpen(files.RecordPath(), files.share.OpenMode, files.share);
-  SelectShareMode(ShareNormal, files.share);
-  rankings.RankCount = 0;
-  if (handle == kNoHandle) return FileOutcome{files.share.ShareError};
+RankSelection::RankSelection(RankKey key) : key_(key) { assert(key <= 4); }
 
-  // The slots are sorted as entries of (order, where the record is kept); the
-  // same procedure over the same comparisons leaves the same order as sorting
-  // the records themselves, and a swap moves a few bytes instead of a record.
-  std::array<PlayerRecord, kRankSlots + 1> kept;
-  std::array<HeldEntry, kRankSlots + 1> held{};
-  RecordReader reader(handle);
-  std::uint32_t count = 0;
-  while (const std::optional<ConstRecordBytes> bytes = reader.Next()) {
-    ++count;
-    if (count <= kRankSlots) {
-      DecodePlayerRecord(*bytes, kept[count]);
-      held[count] = Held(StoredRankValue(*bytes, key), static_cast<std::uint8_t>(count));
+template <typename ValueOf, typename SurelyBehind>
+void RankSelection::OfferEach(std::span<const std::uint8_t> records, const ValueOf& value_of,
+                              const SurelyBehind& surely_behind) {
+  for (std::size_t at = 0; at + kRecordSize <= records.size(); at += kRecordSize) {
+    const ConstRecordBytes bytes{records.data() + at, kRecordSize};
+    ++count_;
+    if (count_ <= kRankSlots) {
+      DecodePlayerRecord(bytes, kept_[count_]);
+      held_[count_] = Held(value_of(bytes), static_cast<std::uint8_t>(count_));
       continue;
     }
     // The first fifteen are sorted once before the rest are weighed against the
     // fifteenth, exactly as when the file was known to hold more than fifteen.
-    if (count == kRankSlots + 1) SortHeld(held, 1, kRankSlots);
-    HeldEntry& last = held[kRankSlots];
-    const HeldEntry scan = Held(StoredRankValue(*bytes, key), last.record);
+    if (count_ == kRankSlots + 1) SortHeld(held_, 1, kRankSlots);
+    HeldEntry& last = held_[kRankSlots];
+    if (surely_behind(bytes, last)) continue;
+    const HeldEntry scan = Held(value_of(bytes), last.record);
     if (HeldAhead(scan, last)) {
-      DecodePlayerRecord(*bytes, kept[last.record]);
+      DecodePlayerRecord(bytes, kept_[last.record]);
       last = scan;
-      ResortAfterReplacing(held);
+      ResortAfterReplacing(held_);
     }
   }
-  if (count >= 1 && count <= kRankSlots) SortHeld(held, 1, static_cast<int>(count));
-  const int filled = count < kRankSlots ? static_cast<int>(count) : kRankSlots;
-  for (int slot = 1; slot <= filled; ++slot) {
-    rankings.RankTable[slot] = std::move(kept[held[slot].record]);
-  }
-  rankings.RankCount = static_cast<std::uint16_t>(count < kMaxRecords ? count : kMaxRecords);
+}
 
+void RankSelection::OfferRecords(std::span<const std::uint8_t> records) {
+  // One loop for each kind of order, so that reading the order from a record's
+  // bytes costs no more than the loads and shifts of its own fields.
+  if (key_ == 0) {
+    OfferEach(
+        records,
+        [](ConstRecordBytes bytes) {
+          return RankValue{DecodeExperience(bytes), 0};
+        },
+        [](ConstRecordBytes, const HeldEntry&) { return false; });
+    return;
+  }
+  // Most records of a large file have fewer wins than the fifteenth held one:
+  // those are behind it whatever their other numbers.
+  const int level = key_;
+  OfferEach(
+      records,
+      [level](ConstRecordBytes bytes) { return LevelRankValue(DecodeLevelStats(bytes, level)); },
+      [level](ConstRecordBytes bytes, const HeldEntry& last) {
+        return Biased(DecodeLevelStats(bytes, level).Wins) < (last.high >> 32);
+      });
+}
+
+void RankSelection::Finish(Rankings& rankings) {
+  if (count_ >= 1 && count_ <= kRankSlots) SortHeld(held_, 1, static_cast<int>(count_));
+  const int filled = count_ < kRankSlots ? static_cast<int>(count_) : kRankSlots;
+  for (int slot = 1; slot <= filled; ++slot) {
+    rankings.RankTable[slot] = std::move(kept_[held_[slot].record]);
+  }
+  rankings.RankCount = static_cast<std::uint16_t>(count_ < kMaxRecords ? count_ : kMaxRecords);
+}
+
+namespace {
+
+// Reads the whole record file once, offering every record to each selection.
+FileOutcome OfferRecordFile(const RecordFiles& files, std::span<RankSelection> selections) {
+  SelectShareMode(ShareRead, files.share);
+  const DosHandle handle = DosOpen(files.RecordPath(), files.share.OpenMode, files.share);
+  SelectShareMode(ShareNormal, files.share);
+  if (handle == kNoHandle) return FileOutcome{files.share.ShareError};
+
+  // Each selection takes a whole block in turn, while the block is in the cache.
+  RecordReader reader(handle);
+  for (std::span<const std::uint8_t> records = reader.NextRecords(); !records.empty();
+       records = reader.NextRecords()) {
+    for (RankSelection& selection : selections) selection.OfferRecords(records);
+  }
   int error = reader.Error();
   int close_error = 0;
   DosClose(handle, close_error);
   if (error == 0) error = close_error;
   return FileOutcome{error};
+}
+
+}  // namespace
+
+FileOutcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings) {
+  // The slots are sorted as entries of (order, where the record is kept); the
+  // same procedure over the same comparisons leaves the same order as sorting
+  // the records themselves, and a swap moves a few bytes instead of a record.
+  std::array<RankSelection, 1> selection{RankSelection(key)};
+  const FileOutcome read = OfferRecordFile(files, selection);
+  selection[0].Finish(rankings);
+  return read;
+}
+
+FileOutcome LoadAllRankings(const RecordFiles& files, AllRankings& all) {
+  std::array<RankSelection, kRankKeys> selections{
+      RankSelection(0), RankSelection(1), RankSelection(2), RankSelection(3), RankSelection(4)};
+  const FileOutcome read = OfferRecordFile(files, selections);
+  for (int key = 0; key < kRankKeys; ++key) selections[key].Finish(all[key]);
+  return read;
 }
 
 }  // namespace kerblo

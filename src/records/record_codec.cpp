@@ -6,13 +6,12 @@
 namespace kerblo {
 namespace {
 
-constexpr std::size_t kNameOffset = 1;
-constexpr std::size_t kExperienceOffset = 31;
-constexpr std::size_t kStatsOffset = 33;
-constexpr std::size_t kStatsSize = 12;
-
-static_assert(kStatsOffset + 4 * kStatsSize == kRecordSize);
-static_assert(kNameOffset + kMaxUserName == kExperienceOffset);
+using record_layout::Get16;
+using record_layout::Get32;
+using record_layout::kExperienceOffset;
+using record_layout::kNameOffset;
+using record_layout::kStatsOffset;
+using record_layout::kStatsSize;
 
 void Put16(std::uint8_t* at, std::uint16_t v) {
   at[0] = static_cast<std::uint8_t>(v & 0xFF);
@@ -21,19 +20,6 @@ void Put16(std::uint8_t* at, std::uint16_t v) {
 
 void Put32(std::uint8_t* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
-}
-
-std::uint16_t Get16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t Get32(const std::uint8_t* at) {
-  return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
-         (std::uint32_t{at[3]} << 24);
-}
-
-std::size_t StoredLength(ConstRecordBytes bytes) {
-  return std::min<std::size_t>(bytes[0], kMaxUserName);
 }
 
 }  // namespace
@@ -56,15 +42,6 @@ void EncodePlayerRecord(const PlayerRecord& record, RecordBytes bytes) {
   }
 }
 
-std::uint16_t DecodeExperience(ConstRecordBytes bytes) { return Get16(&bytes[kExperienceOffset]); }
-
-LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level) {
-  const std::uint8_t* at = &bytes[kStatsOffset + kStatsSize * static_cast<std::size_t>(level - 1)];
-  return LevelStats{Get16(at), static_cast<std::int32_t>(Get32(at + 2)),
-                    static_cast<std::int32_t>(Get32(at + 6)),
-                    static_cast<std::int16_t>(Get16(at + 10))};
-}
-
 void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record) {
   record.Experience = DecodeExperience(bytes);
   record.Stats[0] = LevelStats{};
@@ -73,15 +50,8 @@ void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record) {
 
 void DecodePlayerRecord(ConstRecordBytes bytes, PlayerRecord& record) {
   const auto* name = reinterpret_cast<const char*>(&bytes[kNameOffset]);
-  record.UserName.assign(name, StoredLength(bytes));
+  record.UserName.assign(name, record_layout::StoredLength(bytes));
   DecodeRecordNumbers(bytes, record);
-}
-
-bool RecordNameIs(ConstRecordBytes bytes, std::string_view name) {
-  const std::size_t length = StoredLength(bytes);
-  return length == name.size() &&
-         std::equal(name.begin(), name.end(), bytes.begin() + kNameOffset,
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 }  // namespace kerblo

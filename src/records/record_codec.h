@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -28,12 +29,53 @@ void DecodePlayerRecord(ConstRecordBytes bytes, PlayerRecord& record);
 // rank a record before it spends anything on the name.
 void DecodeRecordNumbers(ConstRecordBytes bytes, PlayerRecord& record);
 
-// Single fields, for scans that look at one order only.
-std::uint16_t DecodeExperience(ConstRecordBytes bytes);
-LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level);  // level 1 to 4
+// Where the fields lie in a record, and little-endian reads of them.
+namespace record_layout {
+
+inline constexpr std::size_t kNameOffset = 1;
+inline constexpr std::size_t kExperienceOffset = 31;
+inline constexpr std::size_t kStatsOffset = 33;
+inline constexpr std::size_t kStatsSize = 12;
+static_assert(kStatsOffset + 4 * kStatsSize == kRecordSize);
+static_assert(kNameOffset + kMaxUserName == kExperienceOffset);
+
+inline std::uint16_t Get16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+inline std::uint32_t Get32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
+         (std::uint32_t{at[3]} << 24);
+}
+
+// The name's length, a length byte above 30 taken as 30.
+inline std::size_t StoredLength(ConstRecordBytes bytes) {
+  return bytes[0] < kMaxUserName ? bytes[0] : kMaxUserName;
+}
+
+}  // namespace record_layout
+
+// Single fields, for scans that look at one order only. Inline, because a scan
+// of the whole file decodes them for every record under every order.
+inline std::uint16_t DecodeExperience(ConstRecordBytes bytes) {
+  return record_layout::Get16(&bytes[record_layout::kExperienceOffset]);
+}
+
+// level 1 to 4
+inline LevelStats DecodeLevelStats(ConstRecordBytes bytes, int level) {
+  using namespace record_layout;
+  const std::uint8_t* at = &bytes[kStatsOffset + kStatsSize * static_cast<std::size_t>(level - 1)];
+  return LevelStats{Get16(at), static_cast<std::int32_t>(Get32(at + 2)),
+                    static_cast<std::int32_t>(Get32(at + 6)),
+                    static_cast<std::int16_t>(Get16(at + 10))};
+}
 
 // True when the stored name equals name, byte for byte (name already cut to 30).
-bool RecordNameIs(ConstRecordBytes bytes, std::string_view name);
+// Inline, because the search for a caller tests every record of the file.
+inline bool RecordNameIs(ConstRecordBytes bytes, std::string_view name) {
+  return record_layout::StoredLength(bytes) == name.size() &&
+         std::memcmp(name.data(), &bytes[record_layout::kNameOffset], name.size()) == 0;
+}
 
 // The caller's name as records hold it: its first 30 characters.
 std::string_view StoredName(std::string_view name);

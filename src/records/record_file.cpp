@@ -3,17 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "terminal/text_util.h"
 
 namespace kerblo {
 namespace {
-
-// The lock that serialises writers covers every byte the file has or may grow to.
-constexpr std::int64_t kLockStart = 0;
-constexpr std::int64_t kLockLength = std::numeric_limits<std::int64_t>::max();
 
 constexpr std::int64_t OffsetOf(std::uint32_t record) {
   return static_cast<std::int64_t>(record) * static_cast<std::int64_t>(kRecordSize);
@@ -45,7 +40,7 @@ class Handles {
 
   // Unlocks and closes both; returns error, or the first failure of closing.
   int Finish(int error, ShareState& share) {
-    if (locked && !DosLock(writer, 1, kLockStart, kLockLength, share) && error == 0) {
+    if (locked && !LockRecordRange(writer, 1, kRecordWritersLock, share) && error == 0) {
       error = share.ShareError;
     }
     locked = false;
@@ -56,13 +51,19 @@ class Handles {
   }
 };
 
-// Scans for name with reader; the index of the first match, or none.
+// Scans for name with reader, a block at a time; the index of the first match,
+// or none (the reader then stands at the end of the file).
 std::optional<std::uint32_t> FindName(RecordReader& reader, std::string_view name,
                                       PlayerRecord* found_record) {
-  while (const std::optional<ConstRecordBytes> bytes = reader.Next()) {
-    if (RecordNameIs(*bytes, name)) {
-      if (found_record != nullptr) DecodePlayerRecord(*bytes, *found_record);
-      return reader.Position() - 1;
+  for (std::span<const std::uint8_t> records = reader.NextRecords(); !records.empty();
+       records = reader.NextRecords()) {
+    const std::uint32_t first =
+        reader.Position() - static_cast<std::uint32_t>(records.size() / kRecordSize);
+    for (std::size_t at = 0; at < records.size(); at += kRecordSize) {
+      const ConstRecordBytes bytes{records.data() + at, kRecordSize};
+      if (!RecordNameIs(bytes, name)) continue;
+      if (found_record != nullptr) DecodePlayerRecord(bytes, *found_record);
+      return first + static_cast<std::uint32_t>(at / kRecordSize);
     }
   }
   return std::nullopt;
@@ -111,7 +112,7 @@ int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t sca
   const std::string path = files.RecordPath();
   handles.writer = OpenShared(files, path, ShareWrite);
   if (handles.writer == kNoHandle) return files.share.ShareError;
-  if (!DosLock(handles.writer, 0, kLockStart, kLockLength, files.share)) {
+  if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
     return files.share.ShareError;
   }
   handles.locked = true;
@@ -146,36 +147,39 @@ std::string RecordFiles::PathOf(std::string_view file_name) const {
 }
 
 RecordReader::RecordReader(DosHandle handle, std::uint32_t first_record)
-    : handle_(handle), position_(first_record) {
+    : handle_(handle), position_(first_record), block_(kRecordSize * kBlockRecords) {
   DosSeek(handle_, OffsetOf(first_record), 0, error_);
   if (error_ != 0) at_end_ = true;
 }
 
-std::optional<ConstRecordBytes> RecordReader::Next() {
+bool RecordReader::Fill() {
+  if (used_ - next_ >= kRecordSize) return true;
+  if (at_end_) return false;
+  // Keep the part of a record the last block ended in, then fill up behind it.
+  std::memmove(block_.data(), block_.data() + next_, used_ - next_);
+  used_ -= next_;
+  next_ = 0;
+  while (used_ < kRecordSize && !at_end_) {
+    const std::int64_t got = DosRead(handle_, block_.data() + used_, block_.size() - used_, error_);
+    if (error_ != 0 || got <= 0) {
+      at_end_ = true;
+    } else {
+      used_ += static_cast<std::size_t>(got);
+    }
+  }
+  return used_ >= kRecordSize && error_ == 0;
+}
+
+std::span<const std::uint8_t> RecordReader::NextRecords() {
   // Records past the last one a record number can reach are never read, so a
   // scan ends however large the file is, or however fast it grows.
-  if (position_ >= kMaxRecords) return std::nullopt;
-  if (used_ - next_ < kRecordSize) {
-    if (at_end_) return std::nullopt;
-    // Keep the part of a record the last block ended in, then fill up behind it.
-    std::memmove(block_.data(), block_.data() + next_, used_ - next_);
-    used_ -= next_;
-    next_ = 0;
-    while (used_ < kRecordSize && !at_end_) {
-      const std::int64_t got =
-          DosRead(handle_, block_.data() + used_, block_.size() - used_, error_);
-      if (error_ != 0 || got <= 0) {
-        at_end_ = true;
-      } else {
-        used_ += static_cast<std::size_t>(got);
-      }
-    }
-    if (used_ < kRecordSize || error_ != 0) return std::nullopt;
-  }
-  const ConstRecordBytes record{block_.data() + next_, kRecordSize};
-  next_ += kRecordSize;
-  ++position_;
-  return record;
+  if (position_ >= kMaxRecords || !Fill()) return {};
+  const std::size_t whole =
+      std::min<std::size_t>((used_ - next_) / kRecordSize, kMaxRecords - position_);
+  const std::span<const std::uint8_t> records{block_.data() + next_, whole * kRecordSize};
+  next_ += whole * kRecordSize;
+  position_ += static_cast<std::uint32_t>(whole);
+  return records;
 }
 
 FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
@@ -245,7 +249,7 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
     handles.writer = OpenShared(files, path, ShareWrite);
     if (handles.writer == kNoHandle)
       return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
-    if (!DosLock(handles.writer, 0, kLockStart, kLockLength, files.share)) {
+    if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
       return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
     }
     handles.locked = true;

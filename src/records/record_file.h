@@ -4,9 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/player_record.h"
 #include "records/record_codec.h"
@@ -41,6 +42,29 @@ struct FileOutcome {
   bool Ok() const { return ExitCode == 0; }
 };
 
+// A byte range of the record file that nodes lock (exclusively, waiting for
+// other holders).
+struct LockRange {
+  std::int64_t offset;
+  std::int64_t length;
+};
+// Held by every node that adds or saves a record, and by a bulletin writer while
+// it reads the file: every byte the file has or may grow to.
+inline constexpr LockRange kRecordWritersLock{0, INT64_MAX - 1};
+// The two offsets beyond the writers' range order the bulletin writers (a
+// bulletin lock never keeps a writer out). The order lock is held from before a
+// writer's reading of the file to the replacing of both bulletins, so the
+// bulletins are replaced in the order the file was read; the next reader's is
+// held by the one writer whose reading is still to come or under way.
+inline constexpr LockRange kBulletinOrderLock{INT64_MAX - 1, 1};
+inline constexpr LockRange kBulletinNextReaderLock{INT64_MAX, 1};
+
+// DosLock of a range: action 0 locks, 1 unlocks.
+inline bool LockRecordRange(DosHandle handle, std::uint8_t action, LockRange range,
+                            ShareState& share) {
+  return DosLock(handle, action, range.offset, range.length, share);
+}
+
 // Finds the caller's record (name cut to 30 characters) or appends a first-time
 // one, leaving it in current_player, and writes the progress line to the caller.
 // When the file is full the caller is told that this visit's games are not kept.
@@ -61,16 +85,21 @@ class RecordReader {
   // Reading starts at record first_record, wherever the handle stood before.
   RecordReader(DosHandle handle, std::uint32_t first_record = 0);
 
-  // The next whole record; none at the end of the file or on a failure (Error).
-  // The bytes stay valid until the next call.
-  std::optional<ConstRecordBytes> Next();
-  // Records handed out so far, counting from the first one read.
+  // Every whole record the block holds, at least one, in file order: the bytes
+  // of record after record. Empty at the end of the file or on a failure. The
+  // bytes stay valid until the next call.
+  std::span<const std::uint8_t> NextRecords();
+  // The number of the record after the last one handed out.
   std::uint32_t Position() const { return position_; }
   // 0, or the DOS error number of a failed read or move.
   int Error() const { return error_; }
 
  private:
-  static constexpr std::size_t kBlockRecords = 64;
+  // 64 KiB a read: a file of 65,535 records in 81 reads.
+  static constexpr std::size_t kBlockRecords = 809;
+
+  // Makes a whole record available; false at the end of the file or on a failure.
+  bool Fill();
 
   DosHandle handle_;
   std::uint32_t position_;
@@ -78,7 +107,7 @@ class RecordReader {
   std::size_t used_ = 0;  // bytes held in block_
   std::size_t next_ = 0;  // offset of the next record in block_
   bool at_end_ = false;
-  std::array<std::uint8_t, kRecordSize * kBlockRecords> block_{};
+  std::vector<std::uint8_t> block_;
 };
 
 }  // namespace kerblo

@@ -100,6 +100,14 @@ bool DosLock(DosHandle handle, std::uint8_t action, std::int64_t offset, std::in
   return ok;
 }
 
+bool DosTryLock(DosHandle handle, std::int64_t offset, std::int64_t length, ShareState& state) {
+  state.ShareError = 0;
+  int error = 0;
+  const bool ok = OsLock(handle, offset, length, /*wait=*/false, error);
+  if (!ok) state.ShareError = static_cast<std::uint16_t>(error);
+  return ok;
+}
+
 void DosTruncate(DosHandle handle, std::int64_t size, int& error) {
   OsTruncate(handle, size, error);
 }

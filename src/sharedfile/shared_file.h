@@ -65,6 +65,10 @@ void DosClose(DosHandle handle, int& error);
 // action 0 locks (exclusive, waiting for other holders), 1 unlocks the byte range.
 bool DosLock(DosHandle handle, std::uint8_t action, std::int64_t offset, std::int64_t length,
              ShareState& state = ProcessShareState());
+// Beyond DOS: locks the byte range only if no other handle holds part of it;
+// false at once otherwise, with kDosLockViolation in ShareError.
+bool DosTryLock(DosHandle handle, std::int64_t offset, std::int64_t length,
+                ShareState& state = ProcessShareState());
 // Truncates the file to size bytes.
 void DosTruncate(DosHandle handle, std::int64_t size, int& error);
 // Local time of day of the file's last write, seconds since midnight.

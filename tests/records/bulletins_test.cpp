@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <string>
 #include <thread>
@@ -104,6 +105,23 @@ TEST_F(BulletinsTest, OnePlayerFillsEveryTable) {
       std::string::npos);
 }
 
+// The bulletins come from one reading of the file: they must be, byte for byte,
+// those the five tables give when each is read on its own.
+TEST_F(BulletinsTest, EqualTheBulletinsOfFiveSeparateRankings) {
+  for (const auto& [what, bytes] : testing::RankingCases()) {
+    WriteBytes(files.RecordPath(), bytes);
+    AllRankings separate;
+    for (RankKey key = 0; key <= 4; ++key) {
+      ASSERT_TRUE(LoadRankings(files, key, separate[key]).Ok()) << what;
+    }
+    BulletinTexts expected;
+    BuildBulletins(separate, expected);
+    ASSERT_TRUE(WriteBulletins(files).Ok()) << what;
+    EXPECT_EQ(Ans(), expected.ans) << what;
+    EXPECT_EQ(Bbs(), expected.bbs) << what;
+  }
+}
+
 TEST_F(BulletinsTest, OldFilesAreReplacedNotExtended) {
   WriteThreePlayers();
   WriteBytes(files.PathOf(kAnsiBulletinName), std::string(20000, 'a'));
@@ -149,17 +167,34 @@ TEST_F(BulletinsTest, ABulletinThatCannotBeCreatedIsAnError) {
             0);
 }
 
-// Two nodes leaving together: one still saving its caller while the other
-// writes the bulletins. The bulletins wait for the save and show it, so the
-// ones left last never miss a game.
-TEST_F(BulletinsTest, BulletinsWaitForASaveUnderWayAndShowIt) {
+// Another node's handle of the record file, for its locks; closed when it goes.
+class OtherNode {
+ public:
+  explicit OtherNode(const RecordFiles& files) {
+    SelectShareMode(ShareWrite, share_);
+    handle_ = DosOpen(files.RecordPath(), share_.OpenMode, share_);
+    EXPECT_NE(handle_, kNoHandle);
+  }
+  ~OtherNode() {
+    int error = 0;
+    if (handle_ != kNoHandle) DosClose(handle_, error);
+  }
+  bool Lock(LockRange range) { return LockRecordRange(handle_, 0, range, share_); }
+  bool TryLock(LockRange range) { return DosTryLock(handle_, range.offset, range.length, share_); }
+  bool Unlock(LockRange range) { return LockRecordRange(handle_, 1, range, share_); }
+  const ShareState& Share() const { return share_; }
+
+ private:
+  ShareState share_;
+  DosHandle handle_ = kNoHandle;
+};
+
+// Another node holds range of the record file; the bulletins must wait for it
+// and then show the record it was adding.
+void ExpectBulletinsWaitFor(const RecordFiles& files, LockRange range, const char* why) {
   WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45)});
-  constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::max();
-  ShareState saving;
-  SelectShareMode(ShareWrite, saving);
-  const DosHandle other_node = DosOpen(files.RecordPath(), saving.OpenMode, saving);
-  ASSERT_NE(other_node, kNoHandle);
-  ASSERT_TRUE(DosLock(other_node, 0, 0, kWholeFile, saving));
+  OtherNode other(files);
+  ASSERT_TRUE(other.Lock(range));
 
   std::atomic<bool> written{false};
   FileOutcome outcome;
@@ -168,14 +203,74 @@ TEST_F(BulletinsTest, BulletinsWaitForASaveUnderWayAndShowIt) {
     written = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(written) << "the bulletins were built in the middle of a save";
+  EXPECT_FALSE(written) << why;
   WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45), Player("Silent Sam", 5)});
-  EXPECT_TRUE(DosLock(other_node, 1, 0, kWholeFile, saving));
-  int error = 0;
-  DosClose(other_node, error);
+  EXPECT_TRUE(other.Unlock(range));
   leaving.join();
 
   EXPECT_TRUE(outcome.Ok());
+  const std::string bbs = ReadBytes(files.PathOf(kPlainBulletinName));
+  EXPECT_NE(bbs.find("Silent Sam"), std::string::npos) << bbs;
+  EXPECT_NE(ReadBytes(files.PathOf(kAnsiBulletinName)).find("Silent Sam"), std::string::npos);
+}
+
+// Two nodes leaving together: one still saving its caller while the other
+// writes the bulletins. The bulletins wait for the save and show it, so the
+// ones left last never miss a game. (The saving node locks the whole file.)
+TEST_F(BulletinsTest, BulletinsWaitForASaveUnderWayAndShowIt) {
+  ExpectBulletinsWaitFor(files, LockRange{0, std::numeric_limits<std::int64_t>::max()},
+                         "the bulletins were built in the middle of a save");
+}
+
+// A node still replacing the bulletins it built: the next one reads the
+// records only when those are in place, so its own bulletins, which show more,
+// are never replaced by older ones.
+TEST_F(BulletinsTest, BulletinsWaitForTheLastOnesToBeInPlace) {
+  ExpectBulletinsWaitFor(files, kBulletinOrderLock,
+                         "the bulletins were read while others were still being put in place");
+}
+
+// Two nodes leaving while a third saves: the first to come reads next, after
+// the save; the second, whose own save is already on file, finds that reading
+// still to come and leaves the bulletins to it instead of waiting.
+TEST_F(BulletinsTest, ANodeLeavesTheBulletinsToAReadingStillToCome) {
+  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45)});
+  OtherNode saver(files);
+  ASSERT_TRUE(saver.Lock(kRecordWritersLock));
+
+  FileOutcome first_outcome;
+  std::thread first([&] {
+    ShareState first_share;
+    first_outcome = WriteBulletins(RecordFiles{dir.Path().string(), first_share});
+  });
+  // Waits until the first node waits for the save. It took the next reader's
+  // place before the order lock; the probe tries the order lock only, since a
+  // first node that found the probe in the next reader's place would leave.
+  OtherNode probe(files);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool came = true;
+  while (came && probe.TryLock(kBulletinOrderLock)) {
+    probe.Unlock(kBulletinOrderLock);
+    came = std::chrono::steady_clock::now() < deadline;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(came) << "the first node never came";
+  EXPECT_EQ(probe.Share().ShareError, kDosLockViolation);
+
+  // The second node neither waits for the save nor writes anything.
+  auto second = std::async(std::launch::async, [&] { return WriteBulletins(files); });
+  EXPECT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the second node waited";
+  EXPECT_FALSE(FileExists(files.PathOf(kAnsiBulletinName)));
+  EXPECT_FALSE(FileExists(files.PathOf(kPlainBulletinName)));
+
+  WriteRecordFile(files.RecordPath(), {Player("Fast Eddie", 45), Player("Silent Sam", 5)});
+  EXPECT_TRUE(saver.Unlock(kRecordWritersLock));
+  first.join();
+  EXPECT_TRUE(second.get().Ok());
+
+  EXPECT_TRUE(first_outcome.Ok());
+  EXPECT_NE(Bbs().find("Fast Eddie"), std::string::npos) << Bbs();
   EXPECT_NE(Bbs().find("Silent Sam"), std::string::npos) << Bbs();
   EXPECT_NE(Ans().find("Silent Sam"), std::string::npos);
 }

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/record_fixture.h"
+#include "support/visit_files.h"
 
 namespace kerblo {
 namespace {
@@ -229,6 +231,31 @@ TEST_F(LoadRankingsTest, TiesEndInTheOrderThePartitioningLeaves) {
   }
 }
 
+std::vector<std::string> Rows(const Rankings& rankings) {
+  std::vector<std::string> rows{"count " + std::to_string(rankings.RankCount)};
+  for (int slot = 1; slot <= rankings.SlotsFilled(); ++slot) {
+    rows.push_back(testing::Describe(rankings.RankTable[slot]));
+  }
+  return rows;
+}
+
+TEST_F(LoadRankingsTest, OneReadingGivesTheFiveTablesOfFiveReadings) {
+  for (const auto& [what, bytes] : testing::RankingCases()) {
+    testing::WriteBytes(files.RecordPath(), bytes);
+    AllRankings all;
+    ASSERT_TRUE(LoadAllRankings(files, all).Ok()) << what;
+    const std::vector<PlayerRecord> records = testing::ReadRecordFile(files.RecordPath());
+    for (RankKey key = 0; key <= 4; ++key) {
+      Rankings one;
+      ASSERT_TRUE(LoadRankings(files, key, one).Ok()) << what;
+      EXPECT_EQ(Rows(all[key]), Rows(one)) << what << ", key " << int(key);
+      EXPECT_EQ(Rows(all[key]), Rows(ReferenceRankings(records, key)))
+          << what << ", key " << int(key);
+    }
+    EXPECT_EQ(share.OpenMode, 2);
+  }
+}
+
 TEST_F(LoadRankingsTest, MissingFileIsAnError) {
   const FileOutcome outcome = LoadRankings(files, 0, rankings);
   EXPECT_EQ(outcome.ExitCode, kDosFileNotFound);
@@ -236,8 +263,9 @@ TEST_F(LoadRankingsTest, MissingFileIsAnError) {
 }
 
 TEST_F(LoadRankingsTest, CountsWholeRecordsAcrossReadBlocks) {
-  // Sizes around the reader's 64-record blocks, whole and cut short.
-  for (const std::size_t records : {0u, 1u, 63u, 64u, 65u, 128u, 129u}) {
+  // Sizes around the reader's blocks of 809 records, whole and cut short.
+  for (const std::size_t records :
+       {0u, 1u, 63u, 64u, 65u, 128u, 129u, 808u, 809u, 810u, 1618u, 1619u}) {
     for (const std::size_t extra : {0u, 1u, 80u}) {
       std::vector<PlayerRecord> all;
       for (std::size_t i = 0; i < records; ++i) {

@@ -155,6 +155,45 @@ TEST(RecordSharing, NodesKilledMidAppendLeaveAFileOfWholeRecords) {
   EXPECT_EQ(ReadRecordFile(path).back().UserName, "After");
 }
 
+// Rounds of eight nodes, each saving callers who climb to the top of the
+// experience table and writing the bulletins after every save, all leaving at
+// about the same moment: the bulletins left after each round are those of the
+// whole file, so no node's last save is missing from them.
+TEST(RecordSharing, NodesLeavingTogetherLeaveBulletinsOfEverySave) {
+  ScratchDir dir;
+  const std::string directory = dir.Path().string();
+  constexpr int kNodes = 8;
+  constexpr int kVisitsEach = 4;
+  for (int round = 0; round < 6; ++round) {
+    const auto pids = StartNodes(kNodes, [&](int node) {
+      QuietNode quiet;
+      RecordFiles files{directory, quiet.share};
+      for (int visit = 0; visit < kVisitsEach; ++visit) {
+        PlayerRecord player;
+        const std::string name = "R" + std::to_string(round) + " " + NodeName(node, visit);
+        if (!LoadPlayer(quiet.console, files, name, player).Ok()) return 1;
+        player.Experience = static_cast<std::uint16_t>(1 + round * 100 + visit * 10 + node);
+        if (!SavePlayer(files, player).Ok()) return 2;
+        if (const FileOutcome written = WriteBulletins(files); !written.Ok()) {
+          return written.ExitCode;
+        }
+      }
+      return 0;
+    });
+    for (const pid_t pid : pids) EXPECT_EQ(WaitFor(pid), 0);
+
+    ShareState share;
+    RecordFiles files{directory, share};
+    AllRankings tables;
+    ASSERT_TRUE(LoadAllRankings(files, tables).Ok());
+    ASSERT_EQ(tables[0].RankCount, (round + 1) * kNodes * kVisitsEach);
+    BulletinTexts expected;
+    BuildBulletins(tables, expected);
+    ASSERT_EQ(ReadBytes(files.PathOf(kPlainBulletinName)), expected.bbs) << "round " << round;
+    ASSERT_EQ(ReadBytes(files.PathOf(kAnsiBulletinName)), expected.ans) << "round " << round;
+  }
+}
+
 // A small tmpfs for the length of a test; mounting needs root.
 class SmallDisk {
  public:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <stdexcept>
 
@@ -77,6 +78,45 @@ std::vector<std::string> ListDir(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::pair<std::string, std::string>> RankingCases() {
+  std::vector<std::pair<std::string, std::string>> cases;
+  cases.push_back({"empty", ""});
+  cases.push_back({"one player without games", EncodeAll({Player("Solo")})});
+  std::vector<PlayerRecord> few = {LevelPlayer("won", 1, 9, 1, 40, 40),
+                                   LevelPlayer("lost", 1, 4, 0, -80, 0),
+                                   Player("never", 12),
+                                   LevelPlayer("novice", 4, 2, 2, 60, 45),
+                                   LevelPlayer("tie a", 2, 3, 1, 10, 5),
+                                   LevelPlayer("tie b", 2, 3, 1, 10, 5),
+                                   LevelPlayer("neg avg", 3, 2, 0, -15, 0)};
+  cases.push_back({"fewer than fifteen, ties and empty levels", EncodeAll(few)});
+  cases.push_back({"a record cut short at the end",
+                   EncodeAll(few) + EncodeAll({Player("cut", 900)}).substr(0, 50)});
+  std::mt19937 random(23);
+  for (const int count : {15, 16, 200, 2000}) {
+    std::vector<PlayerRecord> records;
+    for (int i = 0; i < count; ++i) {
+      // A narrow spread: most records tie with others under some order.
+      PlayerRecord r = Player("p" + std::to_string(i), static_cast<std::uint16_t>(random() % 5));
+      for (int level = 1; level <= 4; ++level) {
+        if (random() % 3 == 0) continue;  // never played this level
+        const auto games = static_cast<std::uint16_t>(1 + random() % 4);
+        r.Stats[level] = LevelStats{games, static_cast<std::int32_t>(random() % (games + 1)),
+                                    static_cast<std::int32_t>(random() % 7) - 3,
+                                    static_cast<std::int16_t>(random() % 3)};
+      }
+      records.push_back(r);
+    }
+    // A late record ahead of all under every order.
+    PlayerRecord late = Player("late", 60000);
+    for (int level = 1; level <= 4; ++level) late.Stats[level] = LevelStats{1, 1, 500, 500};
+    records.push_back(late);
+    cases.push_back({std::to_string(count) + " players and a late leader",
+                     EncodeAll(records) + std::string(count % 2 ? 17 : 0, '\x7f')});
+  }
+  return cases;
 }
 
 }  // namespace kerblo::testing

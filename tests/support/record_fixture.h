@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/player_record.h"
@@ -18,6 +19,12 @@ PlayerRecord Player(const std::string& name, std::uint16_t experience = 0);
 // A record with one level's results set.
 PlayerRecord LevelPlayer(const std::string& name, int level, std::uint16_t games, std::int32_t wins,
                          std::int32_t score, std::int16_t high);
+
+// Record files of every kind the rankings meet, as bytes with what each shows:
+// empty, one player, fewer than fifteen with ties and levels never played, a
+// record cut short at the end, and 16 to 2,001 players with many ties and a
+// leader stored last.
+std::vector<std::pair<std::string, std::string>> RankingCases();
 
 std::string EncodeAll(const std::vector<PlayerRecord>& records);
 void WriteRecordFile(const std::string& path, const std::vector<PlayerRecord>& records);
