@@ -24,6 +24,7 @@
 #include "records/player_record.h"
 #include "support/bulletin_reader.h"
 #include "support/dialogue.h"
+#include "support/door_texts.h"
 #include "support/game_directory.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
@@ -37,8 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-const char kMenu[] = "[**] MAIN MENU: ";
 
 constexpr char kNotice[] = "Fireside 1.00 - the local launcher for Championship Kerblo";
 
@@ -216,11 +215,11 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   EXPECT_TRUE(screen.CellAt(16, test_row).blink);
 
   // The game in launcher mode, for a first-time player.
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(screen.Seen("KERBLO: Fireside Mode Selected."));
   EXPECT_FALSE(screen.Seen("Active at"));
   EXPECT_TRUE(screen.Seen("Creating information for first time player!"));
-  EXPECT_TRUE(screen.Contains("      <Q>uit to DOS"));
+  EXPECT_TRUE(screen.Contains(kQuitToDos));
 
   // One whole game at Championship.
   constexpr int kLevel = 2;
@@ -235,7 +234,7 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   // The rankings at that level: the player's row in the table and as its own.
   talk.Mark();
   fireside->Type(" ");
-  ASSERT_TRUE(talk.Answer(kMenu, "v"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "v"));
   ASSERT_TRUE(talk.Answer("View wich rankings? ", std::string(1, '0' + kLevel)));
   ASSERT_TRUE(talk.WaitFor("[Pause]"));
   const int stats_row = screen.FindRow("Your stats:");
@@ -250,7 +249,7 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
 
   // The help text read to its end, Yes to every question.
   ASSERT_TRUE(talk.Answer("[Pause]", " "));
-  ASSERT_TRUE(talk.Answer(kMenu, "h"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "h"));
   const std::size_t lines_per_page = LauncherDefaults("").PageLength - 1;
   const std::string help = GameDirectory::HelpText();
   const std::size_t questions_expected = LineCount(help) / lines_per_page;
@@ -286,7 +285,7 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
 
   // Out through the menu, and fireside says goodbye.
   ASSERT_TRUE(talk.Answer("[Pause]", " "));
-  ASSERT_TRUE(talk.Answer(kMenu, "q"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "q"));
   ASSERT_TRUE(fireside->WaitForText("Thank you for using Fireside Kerblo!"));
   EXPECT_EQ(fireside->WaitForExit(), ExitedWith(0));
   EXPECT_TRUE(screen.Seen("Thank you John Smith for playing Championship Kerblo!"));
@@ -417,7 +416,7 @@ TEST(ProgramFiresideInstalled, PlaysInTheDataDirectoryWithTheInstalledGameAndHel
   ASSERT_TRUE(talk.Answer("Enter your name: ", "pat jones\r"));
   ASSERT_TRUE(talk.Answer("Pat Jones, is that correct? (Yes/No)", "y"));
   ASSERT_TRUE(talk.Answer("Was the above line in multiple colors and blinking? (Yes/No)", "y"));
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(screen.Seen("Creating information for first time player!"));
 
   // A whole game, to its score.
@@ -429,11 +428,11 @@ TEST(ProgramFiresideInstalled, PlaysInTheDataDirectoryWithTheInstalledGameAndHel
   // The help text is the installed one: its first page, then back to the menu.
   talk.Mark();
   fireside->Type(" ");
-  ASSERT_TRUE(talk.Answer(kMenu, "h"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "h"));
   ASSERT_TRUE(talk.Answer("Continue? (Yes/No)", "n"));
   EXPECT_TRUE(screen.Seen("HOW TO PLAY CHAMPIONSHIP KERBLO")) << screen.Text();
   ASSERT_TRUE(talk.Answer("[Pause]", " "));
-  ASSERT_TRUE(talk.Answer(kMenu, "q"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "q"));
   ASSERT_TRUE(fireside->WaitForText("Thank you for using Fireside Kerblo!"));
   EXPECT_EQ(fireside->WaitForExit(), ExitedWith(0));
 

@@ -16,6 +16,7 @@
 
 #include "doorfile/door_file.h"
 #include "support/captured_stream.h"
+#include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
@@ -27,40 +28,6 @@ constexpr int kLightGrey = 7;
 constexpr int kLightBlue = 9;
 constexpr int kLightCyan = 11;
 constexpr int kWhite = 15;
-
-const std::vector<std::string> kUsage = {
-    "Usage:    KERBLO [path]filename.ext comport [minutes]",
-    "",
-    "Where:    [path]filename.exe - The path and filename for the DOOR.SYS",
-    "                               format file.",
-    "          comport            - Number from 1-4, corrosponding to Com1: to Com4:",
-    "          minutes            - Maximum number of minutes user can be in Door.",
-    "                               (Optional)",
-    "",
-    "Example:  KERBLO C:\\SF\\DOORS.SYS 2 30",
-    "          This will cause KERBLO to load using the DOOR.SYS file located",
-    "          in the SF directory.  KERBLO will use Com2:.  User can have 30",
-    "          minutes Maximum upon entering door.",
-    "",
-    "To play Kerblo without a BBS, just use Fireside!",
-};
-
-const std::vector<std::string> kIntroduction = {
-    "You break the reins of this reality, and run up the stairs to a small",
-    "loft above a garage.  Upon entering the door, you smell the pungent odor",
-    "of burning garlic chicken, a speciality of your Aunt Bertha.  You also smell",
-    "the sour-sweet smell of witch-hazel, a sure sign that Fast Eddie is here.",
-    "You enter the smoke filled room, and come to a table with 3 people sitting",
-    "at it.  Your Aunt Bertha, Fast Eddie, and a person who introduces themself",
-    "as Sam, invite you to sit at the empty chair at the table.  By looking at the",
-    "cards you realize this is no ordinary card game, but Championship Kerblo!",
-};
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
-}
 
 // Runs kerblo with args in dir until it ends; the screen is read afterwards.
 struct FinishedRun {
@@ -83,9 +50,9 @@ std::string Describe(const std::vector<std::string>& args) {
 
 // The two lines every start shows first, in white: the version and the date.
 void ExpectVersionLines(const VtermScreen& screen, const std::string& what) {
-  const int date = screen.FindRow("Release Date: [1992.09.10]");
+  const int date = screen.FindRow(kReleaseDateLine);
   ASSERT_GE(date, 3) << what;
-  EXPECT_EQ(screen.RowText(date), "Release Date: [1992.09.10]") << what;
+  EXPECT_EQ(screen.RowText(date), kReleaseDateLine) << what;
   EXPECT_NE(screen.RowText(date - 1).find("1.00"), std::string::npos) << what;
   EXPECT_NE(screen.RowText(date - 1).find("Kerblo"), std::string::npos) << what;
   EXPECT_EQ(screen.RowText(date - 2), "") << what;
@@ -107,10 +74,10 @@ TEST(ProgramStartup, UsageText) {
     ExpectVersionLines(screen, what);
 
     std::vector<std::string> expected;
-    if (c.port_left_off) expected = {"■ Comport left off of command line.", "■ Displaying help."};
+    if (c.port_left_off) expected = kLeftOff;
     expected.push_back("");
     expected.insert(expected.end(), kUsage.begin(), kUsage.end());
-    const int date = screen.FindRow("Release Date: [1992.09.10]");
+    const int date = screen.FindRow(kReleaseDateLine);
     std::vector<std::string> shown;
     for (int row = date + 1; row < date + 1 + static_cast<int>(expected.size()); ++row) {
       shown.push_back(screen.RowText(row));
@@ -153,7 +120,7 @@ TEST(ProgramStartup, PortArgumentThatIsNotOneToFour) {
     const int row = screen.FindRow(message);
     ASSERT_GT(row, 0) << what << "\n" << screen.Text();
     EXPECT_EQ(screen.RowText(row), message) << what;
-    EXPECT_EQ(screen.RowText(row - 1), "Release Date: [1992.09.10]") << what;
+    EXPECT_EQ(screen.RowText(row - 1), kReleaseDateLine) << what;
     EXPECT_FALSE(screen.Seen("Usage:")) << what;
     EXPECT_FALSE(screen.Seen("Welcome")) << what;
   }
@@ -212,7 +179,8 @@ TEST(ProgramStartup, StartFromTheLauncher) {
   const VtermScreen& screen = session->Screen();
 
   // The sysop's lines, then (no "Active at" in launcher mode) the introduction.
-  EXPECT_NE(screen.AllText().find("Release Date: [1992.09.10]\nKERBLO: Fireside Mode Selected.\n"
+  EXPECT_NE(screen.AllText().find(std::string(kReleaseDateLine) +
+                                  "\nKERBLO: Fireside Mode Selected.\n"
                                   "\n\n" +
                                   Lines(kIntroduction) + "\n" + welcome + "\n"),
             std::string::npos)
@@ -264,9 +232,6 @@ TEST(ProgramStartup, LauncherRunWithAndWithoutColoursFromGreetingToGoodbye) {
   }
 }
 
-constexpr const char* kVersionLines =
-    "\nChampionship Kerblo version 1.00\nRelease Date: [1992.09.10]\n";
-constexpr const char* kLeftOff = "■ Comport left off of command line.\n■ Displaying help.\n";
 // The usage text as written to a stream: a blank line, then its lines.
 const std::string kUsageText = "\n" + Lines(kUsage);
 
@@ -300,7 +265,7 @@ void PutDoorFile(const ScratchDir& dir, const std::string& graphics) {
 }
 
 TEST(ProgramSysopTerminal, StartsThatEndBeforeTheVisitWritePlainLinesToAPipe) {
-  const std::string utf8_version_and_left_off = std::string(kVersionLines) + kLeftOff;
+  const std::string utf8_version_and_left_off = kVersionLines + Lines(kLeftOff);
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -445,7 +410,7 @@ TEST(ProgramSysopTerminal, VisitWithStandardOutputAPipeDrawsNoLocalScreen) {
       StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {caller.EnvFor(1)}, {.stdout_fd = out.WriteFd()});
   out.CloseWriter();
   ASSERT_NE(session, nullptr);
-  ASSERT_TRUE(caller.WaitForOutput("[**] MAIN MENU: "));
+  ASSERT_TRUE(caller.WaitForOutput(kMainMenuPrompt));
   caller.Type("Q");
   ASSERT_TRUE(caller.WaitForText("for playing Championship Kerblo!"));
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));
@@ -469,7 +434,7 @@ TEST(ProgramSysopTerminal, VisitTakesTheScreenOverAndLeavesItTidy) {
     std::string error;
     auto session = PtySession::Start(options, &error);
     ASSERT_NE(session, nullptr) << error;
-    ASSERT_TRUE(caller.WaitForOutput("[**] MAIN MENU: ")) << graphics;
+    ASSERT_TRUE(caller.WaitForOutput(kMainMenuPrompt)) << graphics;
     EXPECT_FALSE(session->Screen().Seen("earlier output")) << graphics << ": cleared for the visit";
     // The rankings, then the menu again: the sysop watches with the status rows
     // at the bottom.
@@ -483,7 +448,7 @@ TEST(ProgramSysopTerminal, VisitTakesTheScreenOverAndLeavesItTidy) {
     ASSERT_TRUE(caller.WaitForOutput("[Pause]")) << graphics;
     const std::size_t seen = caller.Output().size();
     caller.Type(" ");
-    ASSERT_TRUE(caller.WaitForOutput("[**] MAIN MENU: ", milliseconds(10000), seen)) << graphics;
+    ASSERT_TRUE(caller.WaitForOutput(kMainMenuPrompt, milliseconds(10000), seen)) << graphics;
     EXPECT_EQ(session->Screen().FindRow("F8=Exit"), 24) << graphics;
     caller.Type("Q");
     EXPECT_EQ(session->WaitForExit(), ExitedWith(0)) << graphics;
