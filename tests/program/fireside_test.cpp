@@ -148,7 +148,8 @@ TEST_F(ProgramFireside, NoticeStaysBelowTheDialogueAndTheTerminalComesBack) {
   session->WaitUntil(
       [&] {
         return screen.RowText(24) == "A, is that correct? (Yes/No)" &&
-               screen.RowText(25).rfind(kNotice, 0) == 0 && screen.CellAt(1, 25).PcForeground() == 7;
+               screen.RowText(25).rfind(kNotice, 0) == 0 &&
+               screen.CellAt(1, 25).PcForeground() == 7;
       },
       std::chrono::milliseconds(10000));
   session->ReadFor(std::chrono::milliseconds(100));  // and nothing comes to spoil it
@@ -395,13 +396,13 @@ mode_t CurrentUmask() {
 
 TEST(ProgramFiresideInstalled, PlaysInTheDataDirectoryWithTheInstalledGameAndHelpText) {
   ScratchDir prefix;
-  const ProgramOutcome installed =
-      RunProgram(KERBLO_CMAKE, {"--install", KERBLO_BINARY_DIR, "--prefix", prefix.Path().string()});
+  const ProgramOutcome installed = RunProgram(
+      KERBLO_CMAKE, {"--install", KERBLO_BINARY_DIR, "--prefix", prefix.Path().string()});
   ASSERT_EQ(installed.dos_error, 0);
   ASSERT_EQ(installed.exit_code, 0) << "cmake --install into " << prefix.Path();
 
-  ScratchDir start;       // where the player happens to be: no kerblo here
-  ScratchDir data_home;   // the player's XDG_DATA_HOME; kerblo/ is not made yet
+  ScratchDir start;      // where the player happens to be: no kerblo here
+  ScratchDir data_home;  // the player's XDG_DATA_HOME; kerblo/ is not made yet
   const fs::path data = data_home.Path() / "kerblo";
   PtySession::Options options;
   options.program = prefix.File("bin/fireside");

@@ -103,8 +103,8 @@ TEST(ProgramStartup, PortArgumentThatIsNotOneToFour) {
     std::vector<std::string> args;
     bool door_file = true;  // false: no DOOR.SYS in the directory at all
   } cases[] = {
-      {{"DOOR.SYS", "0"}}, {{"DOOR.SYS", "5"}},  {{"DOOR.SYS", "x"}},
-      {{"DOOR.SYS", ""}},  {{"/?", "7"}},        {{"DOOR.SYS", "-1", "30"}},
+      {{"DOOR.SYS", "0"}},        {{"DOOR.SYS", "5"}}, {{"DOOR.SYS", "x"}},
+      {{"DOOR.SYS", ""}},         {{"/?", "7"}},       {{"DOOR.SYS", "-1", "30"}},
       {{"DOOR.SYS", "x"}, false},
   };
   for (const auto& [args, door_file] : cases) {
@@ -487,7 +487,8 @@ TEST(ProgramSysopTerminal, GivesTheTerminalBackAsItFoundIt) {
   EXPECT_TRUE(session->WaitUntil(
       [&session] {
         session->Type("q");
-        return session->Screen().FindRow("SAME-MODE") > 0 || session->Screen().FindRow("CHANGED") > 0;
+        return session->Screen().FindRow("SAME-MODE") > 0 ||
+               session->Screen().FindRow("CHANGED") > 0;
       },
       milliseconds(10000)));
   EXPECT_TRUE(session->WaitForText("SAME-MODE"));
