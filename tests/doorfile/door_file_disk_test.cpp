@@ -7,8 +7,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,25 +22,16 @@ namespace fs = std::filesystem;
 
 class DoorFileDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "doorfile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     std::error_code ignored;
     fs::permissions(dir_ / "locked.sys", fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
   }
 
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string PathOf(const std::string& name) const { return scratch_.File(name); }
   void WriteBytes(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    scratch_.Put(name, bytes);
   }
-  std::string ReadBytes(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string ReadBytes(const std::string& name) const { return scratch_.Get(name); }
   // Sets the file's last-write time to today at h:m:s, local time.
   void SetWriteTime(const std::string& name, int h, int m, int s) const {
     const std::time_t now = std::time(nullptr);
@@ -56,7 +45,8 @@ class DoorFileDisk : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
   }
 
-  fs::path dir_;
+  testing::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(DoorFileDisk, WrittenFileReadsBackWithItsTime) {

@@ -20,6 +20,7 @@
 #include "platform/modem_watcher.h"
 #include "platform/signals.h"
 #include "support/pty_session.h"
+#include "support/scratch_dir.h"
 
 namespace kerblo {
 namespace {
@@ -163,8 +164,9 @@ TEST(LineDevice, DeviceIsSetRawAtTheExactSpeedWithClocalAndWithoutHupcl) {
 }
 
 TEST(LineDevice, LinesThatCannotBeOpened) {
-  char file_path[] = "/tmp/kerblo_line_XXXXXX";
-  const int file_fd = mkstemp(file_path);
+  testing::ScratchDir dir;
+  const std::string file_path = dir.File("not-a-line");
+  const int file_fd = open(file_path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(file_fd, 0);
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
@@ -191,7 +193,6 @@ TEST(LineDevice, LinesThatCannotBeOpened) {
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   close(file_fd);
-  unlink(file_path);
 }
 
 TEST(LineDevice, SocketLeftOpenByTheBbsCarriesTheCallerUntilItCloses) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/pty_session.h"
+#include "support/scratch_dir.h"
 #include "support/vterm_screen.h"
 #include "terminal/cp437.h"
 
@@ -129,7 +130,8 @@ TEST(PtySession, RunsOnAnEightyByTwentyFiveTerminal) {
 }
 
 TEST(PtySession, EnvironmentAndDirectoryAreTheTestsChoice) {
-  const std::string directory = ::testing::TempDir();
+  ScratchDir dir;
+  const std::string directory = dir.Path().string();
   auto session =
       StartShell("echo \"[$KERBLO_PROBE][$TERM]\"; pwd", {{"KERBLO_PROBE", "x y"}}, directory);
   ASSERT_NE(session, nullptr);

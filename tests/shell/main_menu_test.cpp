@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "support/door_rig.h"
+#include "support/door_texts.h"
 #include "terminal/cp437.h"
 
 namespace kerblo {
 namespace {
 
 using testing::DoorRig;
+using testing::kMainMenuChoices;
+using testing::kMainMenuPrompt;
+using testing::kQuitToBbs;
+using testing::kQuitToDos;
+using testing::Lines;
 
 // Types the keys one at a time, each when the door waits with nothing typed, so
 // that pauses (which throw type-ahead away) get their key too.
@@ -35,17 +41,17 @@ std::string MenuText(const char* quit_line) {
   const std::string light_cyan = "\x1b[1;36m";
   const std::string light_blue = "\x1b[1;34m";
   return cyan + Bars(9) + "[" + light_cyan + "Main Menu" + cyan + "]" + Bars(9) + "\n\r\n\r" +
-         "      <P>lay Kerblo! \n\r      <V>iew Rankings\n\r      <H>ow to play\n\r" + quit_line +
-         "\n\r\n\r" + Bars(29) + "\n\r" + light_cyan + "You have been on for " + light_blue +
-         "0.0" + light_cyan + " minute(s) with " + light_blue + "60.0" + light_cyan +
-         " remaining.\n\r" + "\x1b[1;37m[**] MAIN MENU: " + light_blue;
+         Lines(kMainMenuChoices, "\n\r") + quit_line + "\n\r\n\r" + Bars(29) + "\n\r" + light_cyan +
+         "You have been on for " + light_blue + "0.0" + light_cyan + " minute(s) with " +
+         light_blue + "60.0" + light_cyan + " remaining.\n\r" + "\x1b[1;37m" + kMainMenuPrompt +
+         light_blue;
 }
 
 TEST(MainMenu, FirstDrawingFollowsTheIntroductionWithoutClearingOrStatusLine) {
   DoorRig rig;
   rig.line.Type("xQ");
   EXPECT_EQ(MainMenu(rig.door, {}), 0);
-  EXPECT_EQ(rig.TakeSent(), MenuText("      <Q>uit to BBS") + "Quit\n\r");
+  EXPECT_EQ(rig.TakeSent(), MenuText(kQuitToBbs) + "Quit\n\r");
   EXPECT_TRUE(rig.state.MenuShown);
   EXPECT_FALSE(rig.state.LeaveNow);
   // No status line on the sysop's screen either.
@@ -64,11 +70,11 @@ TEST(MainMenu, LaterDrawingsClearTheScreenAndShowTheStatusLine) {
   EXPECT_EQ(MainMenu(rig.door, hooks), 0);
   EXPECT_EQ(games, 1);
   const std::string sent = rig.TakeSent();
-  const std::string first = MenuText("      <Q>uit to BBS");
+  const std::string first = MenuText(kQuitToBbs);
   ASSERT_EQ(sent.substr(0, first.size()), first);
   const std::string after_game = "Play\n\ra game\n\r\x1b[1;34m[Pause]";
   EXPECT_EQ(sent.substr(first.size(), after_game.size()), after_game);
-  const std::string again = "\x1b[0;36m" + kClear + MenuText("      <Q>uit to BBS").substr(7);
+  const std::string again = "\x1b[0;36m" + kClear + MenuText(kQuitToBbs).substr(7);
   EXPECT_NE(sent.find(again + "Quit\n\r"), std::string::npos);
   EXPECT_EQ(sent.find(kClear), sent.find(again) + 7);  // cleared once, on the redraw
   EXPECT_EQ(rig.screen.Model().RowText(24).substr(0, 10), "JOHN SMITH");
@@ -80,7 +86,7 @@ TEST(MainMenu, LauncherModeQuitsToDos) {
   rig.state.LauncherMode = true;
   rig.line.Type("q");
   EXPECT_EQ(MainMenu(rig.door, {}), 0);
-  EXPECT_EQ(rig.TakeSent(), MenuText("      <Q>uit to DOS") + "Quit\n\r");
+  EXPECT_EQ(rig.TakeSent(), MenuText(kQuitToDos) + "Quit\n\r");
 }
 
 TEST(MainMenu, CarrierLostBeforeDrawingDrawsOnceWithoutTimeReportOrWait) {
@@ -128,7 +134,8 @@ TEST(MenuChoice, HowToPlayShowsTheHelpFileWithPageLengthLessOne) {
     EXPECT_EQ(shown, "how2play.doc");
     EXPECT_EQ(lines, c.lines_per_page) << c.page_length;
     // No pause follows the help: the viewer pauses itself.
-    EXPECT_EQ(rig.TakeSent(), "\x1b[1;37m[**] MAIN MENU: \x1b[1;34mHow to Play\n\r\n\r");
+    EXPECT_EQ(rig.TakeSent(),
+              "\x1b[1;37m" + std::string(kMainMenuPrompt) + "\x1b[1;34mHow to Play\n\r\n\r");
   }
 }
 
@@ -144,9 +151,9 @@ TEST(MenuChoice, RankingsAreShownWithoutEchoAndThenPause) {
   int error = -1;
   EXPECT_FALSE(MenuChoice(rig.door, hooks, error));
   EXPECT_EQ(views, 1);
-  EXPECT_EQ(rig.TakeSent(),
-            "\x1b[1;37m[**] MAIN MENU: \x1b[1;34m\x1b[1;34m[Pause]"
-            "\b \b\b \b\b \b\b \b\b \b\b \b\b \b");
+  EXPECT_EQ(rig.TakeSent(), "\x1b[1;37m" + std::string(kMainMenuPrompt) +
+                                "\x1b[1;34m\x1b[1;34m[Pause]"
+                                "\b \b\b \b\b \b\b \b\b \b\b \b\b \b");
 }
 
 TEST(MenuChoice, ChoiceWithoutItsHookIsIgnoredLikeAnyOtherKey) {
@@ -154,7 +161,7 @@ TEST(MenuChoice, ChoiceWithoutItsHookIsIgnoredLikeAnyOtherKey) {
   rig.line.Type("VPHQ");
   int error = -1;
   EXPECT_TRUE(MenuChoice(rig.door, {}, error));
-  EXPECT_EQ(rig.TakeSent(), "\x1b[1;37m[**] MAIN MENU: \x1b[1;34mQuit\n\r");
+  EXPECT_EQ(rig.TakeSent(), "\x1b[1;37m" + std::string(kMainMenuPrompt) + "\x1b[1;34mQuit\n\r");
 }
 
 TEST(MenuChoice, FileFailureOfAChoiceEndsTheMenuWithItsError) {

@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "door/watchdog.h"
 #include "support/door_rig.h"
+#include "support/door_texts.h"
 #include "terminal/ansi.h"
 #include "terminal/cp437.h"
 
@@ -112,7 +113,7 @@ TEST(ReadWholeNumber, ReadsOnlyWholeNumbersInRange) {
 }
 
 TEST(StartupCommandLine, FollowsTheRulesForEachArgument) {
-  const std::string usage_first = "Usage:    KERBLO [path]filename.ext comport [minutes]";
+  const std::string& usage_first = testing::kUsage[0];
   const struct {
     std::vector<std::string> args;
     int exit_code;
@@ -161,10 +162,10 @@ TEST(StartupCommandLine, FollowsTheRulesForEachArgument) {
     std::string shown;
     for (const auto& a : c.args) shown += a + " ";
     EXPECT_EQ(rig.Run(c.args), c.exit_code) << shown;
-    EXPECT_TRUE(rig.LocalShows("Release Date: [1992.09.10]")) << shown;
+    EXPECT_TRUE(rig.LocalShows(testing::kReleaseDateLine)) << shown;
     EXPECT_EQ(rig.RowWith(usage_first) != 0, c.usage) << shown;
-    EXPECT_EQ(rig.LocalShows("■ Comport left off of command line."), c.left_off_lines) << shown;
-    EXPECT_EQ(rig.LocalShows("■ Displaying help."), c.left_off_lines) << shown;
+    EXPECT_EQ(rig.LocalShows(testing::kLeftOff[0]), c.left_off_lines) << shown;
+    EXPECT_EQ(rig.LocalShows(testing::kLeftOff[1]), c.left_off_lines) << shown;
     if (c.line != nullptr) {
       EXPECT_TRUE(rig.LocalShows(c.line)) << shown;
     }
@@ -186,19 +187,12 @@ TEST(StartupCommandLine, FollowsTheRulesForEachArgument) {
 TEST(StartupUsage, IsExactAndEndsOnLightGrey) {
   StartupRig rig;
   EXPECT_EQ(rig.Run({"/?", "1"}), 0);
-  const std::vector<std::string> lines = {
-      "Usage:    KERBLO [path]filename.ext comport [minutes]",
-      "Where:    [path]filename.exe - The path and filename for the DOOR.SYS",
-      "                               format file.",
-      "          comport            - Number from 1-4, corrosponding to Com1: to Com4:",
-      "          minutes            - Maximum number of minutes user can be in Door.",
-      "                               (Optional)",
-      "Example:  KERBLO C:\\SF\\DOORS.SYS 2 30",
-      "          This will cause KERBLO to load using the DOOR.SYS file located",
-      "          in the SF directory.  KERBLO will use Com2:.  User can have 30",
-      "          minutes Maximum upon entering door.",
-      "To play Kerblo without a BBS, just use Fireside!",
-  };
+  // The usage text's lines, its empty lines left out.
+  std::vector<std::string> lines;
+  for (const auto& line : testing::kUsage) {
+    if (!line.empty()) lines.push_back(line);
+  }
+
   int previous = 0;
   for (const auto& l : lines) {
     const int row = rig.RowWith(l);
@@ -224,13 +218,11 @@ TEST(StartupGreeting, ShowsTheCallerAndNodeInColour) {
   EXPECT_TRUE(rig.LocalShows("KERBLO: Comport opened at COM2:19200,N,8,1."));
   EXPECT_TRUE(
       rig.CallerGot("\x1b[1;36mActive at \x1b[1;34m14,400\x1b[1;36m on Node \x1b[1;34m1,234\n\r"));
-  EXPECT_TRUE(rig.CallerGot(
-      "\n\r\x1b[1;36mYou break the reins of this reality, and run up the stairs to a small\n\r"));
-  EXPECT_TRUE(
-      rig.CallerGot("cards you realize this is no ordinary card game, but "
-                    "Championship Kerblo!\n\r\n\r\x1b[1;36mWelcome \x1b[1;34mJOHN SMITH"
-                    "\x1b[1;36m to Championship KERBLO! (1.00) \x1b[0;37m[1992.09.10]"
-                    "\n\r\n\r"));
+  EXPECT_TRUE(rig.CallerGot("\n\r\x1b[1;36m" + testing::kIntroduction.front() + "\n\r"));
+  EXPECT_TRUE(rig.CallerGot(testing::kIntroduction.back() +
+                            "\n\r\n\r\x1b[1;36mWelcome \x1b[1;34mJOHN SMITH"
+                            "\x1b[1;36m to Championship KERBLO! (1.00) \x1b[0;37m[1992.09.10]"
+                            "\n\r\n\r"));
   // Quit: no leaving lines, straight to the goodbye.
   EXPECT_TRUE(
       rig.CallerGot("\n\r\n\r\x1b[1;36mThank you JOHN SMITH for playing "
@@ -392,9 +384,7 @@ TEST(StartupLocalScreen, TakenOverWhenTheVisitBeginsAndLeftTidyHoweverItEnds) {
     rig.WireAll();
     rig.load_code = c.load_code;
     EXPECT_EQ(rig.Run(c.args), c.exit_code) << c.what;
-    EXPECT_EQ(
-        rig.sysop.out.rfind("\nChampionship Kerblo version 1.00\nRelease Date: [1992.09.10]\n", 0),
-        0u)
+    EXPECT_EQ(rig.sysop.out.rfind(testing::kVersionLines, 0), 0u)
         << c.what << ": " << rig.sysop.out;
     EXPECT_EQ(rig.sysop.out.find("Active at"), std::string::npos) << c.what;
     if (!c.visit) {

@@ -1,5 +1,6 @@
-// A card game on fakes: a door whose caller answers every pause with a key, a
-// fresh table with the seats named, and helpers to read the caller's lines.
+// A card game on fakes: the door rig with a caller who answers every pause with
+// a key, a fresh table with the seats named, and helpers to read the caller's
+// lines.
 #pragma once
 
 #include <string>
@@ -7,49 +8,19 @@
 #include <vector>
 
 #include "cards/deck.h"
+#include "support/door_rig.h"
 #include "table/game.h"
-#include "support/fakes.h"
-#include "terminal/door_console.h"
-#include "terminal/local_screen.h"
 
 namespace kerblo::testing {
 
-// Moves the fake clock on every wait and, when armed, has the caller type a key
-// then: type-ahead is thrown away by a pause, so a key must come while it waits.
-class AnsweringWaiter : public Waiter {
- public:
-  AnsweringWaiter(FakeClock& clock, FakeLine& line) : clock_(clock), line_(line) {}
-  void WaitForInput(std::optional<ClockTime> deadline) override {
-    clock_.WaitForInput(deadline);
-    if (answer) line_.Type(" ");
-  }
-  bool EndRequested() override { return clock_.EndRequested(); }
-  bool answer = true;
-
- private:
-  FakeClock& clock_;
-  FakeLine& line_;
-};
-
-struct GameRig {
-  // ANSI off unless asked, so that the caller's bytes are plain lines.
-  explicit GameRig(bool ansi = false) {
-    info.CallerName = "JOHN SMITH";
-    info.SecondsLeft = 3600;
-    info.MinutesLeft = 60;
-    info.DoorFileTime = 12 * 3600;
-    clock.Set(12 * 3600 + 0.5);
-    console.AttachLine(&line);
-    if (!ansi) console.DoorToggleAnsi();
+struct GameRig : DoorRig {
+  // ANSI off unless asked, so that the caller's bytes are plain lines; the local
+  // screen is only its model, and the caller answers every pause.
+  explicit GameRig(bool ansi = false)
+      : DoorRig(DoorRigOptions{
+            .screen = DoorRigOptions::Screen::kModelOnly, .ansi = ansi, .own_waiter = true}) {
     for (int seat = 1; seat <= 4; ++seat) table.Seats[seat].Name = SeatNames[seat];
     table.Level = 2;
-  }
-
-  // The bytes sent to the caller since the last call.
-  std::string TakeSent() {
-    std::string out;
-    out.swap(line.sent);
-    return out;
   }
 
   // The lines sent since the last call, each without its "\n\r". A pause (its
@@ -76,15 +47,6 @@ struct GameRig {
   // Fills slots first.. with the cards of a hand-style text ("R5,GS,W,").
   void PutCards(int first, std::string_view cards);
 
-  FakeClock clock;
-  FakeLine line;
-  FakeKeyboard keyboard;
-  LocalScreen screen{nullptr, false};
-  DoorConsole console{screen, keyboard};
-  AnsweringWaiter waiter{clock, line};
-  DoorInfo info;
-  DoorState state;
-  Door door{console, clock, waiter, info, state};
   Table table;
   Random random;
   PlayerRecord player;

@@ -14,9 +14,8 @@
 #include "cards/rules.h"
 #include "cards/shuffle.h"
 #include "door/prompts.h"
+#include "support/door_rig.h"
 #include "support/fakes.h"
-#include "terminal/door_console.h"
-#include "terminal/local_screen.h"
 #include "terminal/text_util.h"
 
 namespace kerblo::testing {
@@ -66,25 +65,16 @@ std::array<int, 256> DeckComposition() {
 
 }  // namespace
 
-struct GameSimulation::Rig {
-  Rig() {
+struct GameSimulation::Rig : BasicDoorRig<SimLine, NoKeyboard, SimWaiter> {
+  // Plain text: the local screen model does least.
+  Rig()
+      : BasicDoorRig(DoorRigOptions{
+            .screen = DoorRigOptions::Screen::kModelOnly, .ansi = false, .own_waiter = true}) {
     info.CallerName = "SIM PLAYER";
     info.DoorFileTime = 0;
     info.SecondsLeft = 2000000000;  // the visit never runs out of time
-    info.MinutesLeft = 60;
-    state.LauncherMode = true;  // and never out of patience
-    console.AttachLine(&line);
-    console.DoorToggleAnsi();  // plain text: the local screen model does least
+    state.LauncherMode = true;      // and never out of patience
   }
-  FakeClock clock;
-  SimLine line;
-  NoKeyboard keyboard;
-  LocalScreen screen{nullptr, false};
-  DoorConsole console{screen, keyboard};
-  SimWaiter waiter{clock, line};
-  DoorInfo info;
-  DoorState state;
-  Door door{console, clock, waiter, info, state};
   Table table;
   Random random;
   PlayerRecord player;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "doorfile/door_file.h"
+#include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
@@ -26,7 +27,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-constexpr const char* kMenuPrompt = "[**] MAIN MENU: ";
 constexpr const char* kTablePrompt = "[?=Help] ";
 
 void PutDoorFile(const ScratchDir& dir, const std::string& graphics) {
@@ -64,7 +64,7 @@ TEST(ProgramWait, TheDoorHardlyWakesAtItsMainMenu) {
   ASSERT_TRUE(caller.Ok());
   auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {caller.EnvFor(1)});
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(caller.WaitForOutput(kMenuPrompt));
+  ASSERT_TRUE(caller.WaitForOutput(kMainMenuPrompt));
   caller.ReadFor(milliseconds(300));  // the menu is drawn whole
   const long before = WakeUps(door->Pid());
   constexpr int kSeconds = 3;
@@ -148,7 +148,7 @@ TEST_P(ProgramEndSignal, AtTheTableWithTheCallerNotReadingEndsAtOnceAndRecordsTh
   auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", caller.LineName()}});
   ASSERT_NE(door, nullptr);
   caller.ReleaseDoorEnd();
-  ASSERT_TRUE(caller.ReadUntilEndsWith(kMenuPrompt)) << caller.Got();
+  ASSERT_TRUE(caller.ReadUntilEndsWith(kMainMenuPrompt)) << caller.Got();
   caller.Type("P");
   ASSERT_TRUE(caller.ReadUntilEndsWith("Your choice? ")) << caller.Got();
   caller.Type("4");  // Novice: the computer seats wait ten seconds

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
@@ -48,7 +49,7 @@ TEST(ProgramRecords, SecondVisitFindsTheRecordAndRanksTheFirstVisitsGame) {
     Visit first(dir);
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(first.Await("Creating information for first time player!"));
-    ASSERT_TRUE(first.Await("[**] MAIN MENU: "));
+    ASSERT_TRUE(first.Await(kMainMenuPrompt));
     first.Type("p");
     ASSERT_TRUE(first.Await("Your choice? "));
     first.Type("4");  // Novice: the computer players wait ten seconds before a move
@@ -66,7 +67,7 @@ TEST(ProgramRecords, SecondVisitFindsTheRecordAndRanksTheFirstVisitsGame) {
     ASSERT_TRUE(score.starts_with("-")) << score;
     ASSERT_TRUE(first.Await("[Pause]"));
     first.Type(" ");
-    ASSERT_TRUE(first.Await("[**] MAIN MENU: "));
+    ASSERT_TRUE(first.Await(kMainMenuPrompt));
     first.Type("q");
     EXPECT_EQ(first.Session().WaitForExit(), ExitedWith(0));
   }
@@ -88,7 +89,7 @@ TEST(ProgramRecords, SecondVisitFindsTheRecordAndRanksTheFirstVisitsGame) {
   ASSERT_TRUE(second.Started());
   ASSERT_TRUE(second.Await("Loading information for "));
   ASSERT_TRUE(second.Await("Done!"));
-  ASSERT_TRUE(second.Await("[**] MAIN MENU: "));
+  ASSERT_TRUE(second.Await(kMainMenuPrompt));
   second.Type("v");
   ASSERT_TRUE(second.Await("View wich rankings? "));
   second.Type("4");
@@ -108,7 +109,7 @@ TEST(ProgramRecords, SecondVisitFindsTheRecordAndRanksTheFirstVisitsGame) {
   EXPECT_EQ(screen.CellAt(1, bar + 3).PcForeground(), 15);   // the name in white
   EXPECT_EQ(screen.CellAt(21, bar + 3).PcForeground(), 11);  // the experience in light cyan
   second.Type(" ");
-  ASSERT_TRUE(second.Await("[**] MAIN MENU: "));
+  ASSERT_TRUE(second.Await(kMainMenuPrompt));
   second.Type("q");
   EXPECT_EQ(second.Session().WaitForExit(), ExitedWith(0));
   EXPECT_EQ(ReadRecordFile(dir.File("KERBLO.DAT")).size(), 1u);

@@ -12,6 +12,7 @@
 #include "records/player_record.h"
 #include "support/dialogue.h"
 #include "support/door_file_check.h"
+#include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
@@ -24,7 +25,6 @@ namespace {
 
 using std::chrono::seconds;
 
-const char kMenu[] = "[**] MAIN MENU: ";
 // A line that cannot be opened: named as port 1, it would end the start with 255.
 const std::pair<std::string, std::string> kNoSuchPort1{"KERBLO_COM1", "/nonexistent/ttyS9"};
 
@@ -73,7 +73,7 @@ TEST(ProgramDoorFiles, LongDoorSysWithLfLineEndsGreetsTheCallerByNameAndPlays) {
   auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {caller.EnvFor(1)});
   ASSERT_NE(door, nullptr);
   Dialogue talk(caller);
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(caller.Screen().Seen("Active at 2,400 on Node 3")) << caller.Screen().Text();
   EXPECT_TRUE(caller.Screen().Seen("Welcome Joe Caller to Championship KERBLO!"));
   EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:19200,N,8,1."));
@@ -96,12 +96,12 @@ TEST(ProgramDoorFiles, Door32LocalCallerPlaysAtTheConsoleWithoutAPort) {
   auto door = StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {kNoSuchPort1});
   ASSERT_NE(door, nullptr);
   Dialogue talk(*door);
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   const VtermScreen& screen = door->Screen();
   EXPECT_TRUE(screen.Seen("Active at CONSOLE on Node 2")) << screen.Text();
   EXPECT_TRUE(screen.Seen("Welcome Sparky to Championship KERBLO!")) << screen.Text();
 
-  ASSERT_TRUE(talk.Answer(kMenu, "Q"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "Q"));
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
   EXPECT_TRUE(screen.Seen("Thank you Sparky for playing Championship Kerblo!")) << screen.Text();
   EXPECT_TRUE(OnlyPlayerOnFile(dir, "Sparky", 0));
@@ -118,19 +118,19 @@ TEST(ProgramDoorFiles, Door32SerialLineIsTheDescriptorTheBoardLeftOpen) {
                   {.inherit = {{kLineFd, caller.SlaveFd()}}});
   ASSERT_NE(door, nullptr);
   Dialogue talk(caller);
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(caller.Screen().Seen("Active at 38,400 on Node 2")) << caller.Screen().Text();
   EXPECT_TRUE(caller.Screen().Seen("Welcome Sparky to Championship KERBLO!"));
   EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:38400,N,8,1."));
 
   // The rankings list the caller by the alias, then out through the menu.
-  ASSERT_TRUE(talk.Answer(kMenu, "V"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "V"));
   ASSERT_TRUE(talk.Answer("View wich rankings? ", "0"));
   ASSERT_TRUE(talk.WaitFor("[Pause]"));
   EXPECT_GT(caller.Screen().FindRow("Sparky              0"), 0) << caller.Screen().Text();
   ASSERT_TRUE(talk.Answer("[Pause]", " "));
-  ASSERT_TRUE(talk.WaitFor(kMenu)) << caller.Screen().Text();
-  EXPECT_TRUE(talk.Answer(kMenu, "Q"));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt)) << caller.Screen().Text();
+  EXPECT_TRUE(talk.Answer(kMainMenuPrompt, "Q"));
   EXPECT_TRUE(caller.WaitForText("Thank you Sparky for playing Championship Kerblo!"));
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
   EXPECT_TRUE(OnlyPlayerOnFile(dir, "Sparky", 0));
@@ -149,7 +149,7 @@ TEST(ProgramDoorFiles, Door32TelnetLineSpeaksTelnetOnTheDescriptorTheBoardLeftOp
   ASSERT_NE(door, nullptr);
   caller.ReleaseDoorEnd();
   Dialogue talk(caller);
-  ASSERT_TRUE(talk.WaitFor(kMenu)) << caller.Screen().Text();
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt)) << caller.Screen().Text();
   // The door offers echo and character mode before any text, as on telnet:<n>.
   EXPECT_TRUE(caller.Output().starts_with(iac + will + "\x01" + iac + will + "\x03"));
   EXPECT_TRUE(caller.Screen().Seen("Active at 57,600 on Node 2")) << caller.Screen().Text();
@@ -187,7 +187,7 @@ TEST(ProgramDoorFiles, KerbloComSetToStdioDecidesNothingForADoor32File) {
                             {.inherit = {{kLineFd, caller.SlaveFd()}}});
     ASSERT_NE(door, nullptr);
     Dialogue local(*door);
-    ASSERT_TRUE(local.WaitFor(kMenu)) << "kind " << kind;
+    ASSERT_TRUE(local.WaitFor(kMainMenuPrompt)) << "kind " << kind;
     EXPECT_TRUE(door->Screen().Seen("Welcome Sparky to Championship KERBLO!")) << "kind " << kind;
     EXPECT_TRUE(door->Screen().Seen(kind == 0 ? "Active at CONSOLE" : "Active at 9,600"))
         << door->Screen().Text();

@@ -14,6 +14,7 @@
 #include "doorfile/door_file.h"
 #include "records/player_record.h"
 #include "support/dialogue.h"
+#include "support/door_texts.h"
 #include "support/game_directory.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
@@ -28,8 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-const char kMenu[] = "[**] MAIN MENU: ";
 
 // The door file a BBS writes for a caller who came in at 2400 bps on COM<port>,
 // with an hour left and ANSI graphics.
@@ -69,7 +68,7 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
   auto door = StartDoor(dir, "DOOR.SYS", 1, caller);
   ASSERT_NE(door, nullptr);
   Dialogue talk(caller);
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(caller.Screen().Seen("Active at 2,400 on Node 1"));
   EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:2400,N,8,1."));
 
@@ -90,7 +89,7 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
   // too early for a computer player to have laid all seven of its own.
   talk.Mark();
   caller.Type(" ");
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   ScriptedPlayer second(caller,
                         {.level = '0' + kLevel, .graphic_hand = true, .stop_at_own_turn = 2});
   second.StartGame();
@@ -160,7 +159,7 @@ TEST(ProgramDoorVisit, TwoNodesPlayAtOnceInOneDirectory) {
                                            .graphic_hand = node.graphic_hand});
   }
   for (Node& node : nodes) {
-    ASSERT_TRUE(node.talk->WaitFor(kMenu));
+    ASSERT_TRUE(node.talk->WaitFor(kMainMenuPrompt));
     node.player->StartGame();
   }
   ASSERT_TRUE(PlayUntilDone({nodes[0].player.get(), nodes[1].player.get()}, seconds(20)));
@@ -174,7 +173,7 @@ TEST(ProgramDoorVisit, TwoNodesPlayAtOnceInOneDirectory) {
     node.talk->Mark();
     node.line.Type(" ");
   }
-  for (Node& node : nodes) ASSERT_TRUE(node.talk->WaitFor(kMenu));
+  for (Node& node : nodes) ASSERT_TRUE(node.talk->WaitFor(kMainMenuPrompt));
   // Both leave together, so both write the bulletins at nearly the same moment.
   for (Node& node : nodes) node.line.Type("q");
   for (Node& node : nodes) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
@@ -34,7 +35,7 @@ TEST(ProgramGame, LauncherModePlaysAWholeGameAndQuitsFromTheMenu) {
   // The pause after the game, the menu again, and out.
   session->Type(" ");
   ASSERT_TRUE(
-      session->WaitUntil([&] { return PlainTail(session->Output()).ends_with("[**] MAIN MENU: "); },
+      session->WaitUntil([&] { return PlainTail(session->Output()).ends_with(kMainMenuPrompt); },
                          std::chrono::milliseconds(10000)))
       << session->Screen().Text();
   session->Type("q");

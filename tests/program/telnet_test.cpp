@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/dialogue.h"
+#include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
@@ -28,7 +29,6 @@ using std::chrono::seconds;
 const std::string IAC = "\xff", DONT = "\xfe", DO = "\xfd", WILL = "\xfb", SB = "\xfa", SE = "\xf0";
 const std::string ECHO = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
 
-constexpr const char* kMenu = "[**] MAIN MENU: ";
 // Long enough for a key that leaked through to have been answered.
 constexpr milliseconds kQuiet(700);
 
@@ -70,7 +70,7 @@ TEST(ProgramTelnet, NegotiationAtTheMenuAndInTheCardFieldIsNeverAKey) {
   ASSERT_NE(visit.door, nullptr);
   SocketCaller& caller = visit.caller;
   Dialogue talk(caller);
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   // The offers come first of all, before any text.
   EXPECT_TRUE(caller.Output().starts_with(IAC + "\xfb" + ECHO + IAC + "\xfb" + SGA));
   EXPECT_TRUE(caller.Screen().Seen("Active at 2,400 on Node 1"));
@@ -133,7 +133,7 @@ TEST(ProgramTelnet, CallerNamedWithByte255SeesTheWholeName) {
       "e Quist");
   ASSERT_NE(visit.door, nullptr);
   SocketCaller& caller = visit.caller;
-  ASSERT_TRUE(Dialogue(caller).WaitFor(kMenu));
+  ASSERT_TRUE(Dialogue(caller).WaitFor(kMainMenuPrompt));
   const std::string welcome = "Welcome " + ansi::Color(9) +
                               "Zo\xff"
                               "e Quist" +
@@ -151,7 +151,7 @@ TEST(ProgramTelnet, CallerNamedWithByte255SeesTheWholeName) {
 TEST(ProgramTelnet, ClientThatHangsUpIsALostCarrier) {
   TelnetVisit visit("Ada Lovelace");
   ASSERT_NE(visit.door, nullptr);
-  ASSERT_TRUE(Dialogue(visit.caller).WaitFor(kMenu));
+  ASSERT_TRUE(Dialogue(visit.caller).WaitFor(kMainMenuPrompt));
   visit.caller.HangUp();
   EXPECT_EQ(visit.door->WaitForExit(), ExitedWith(0));
   EXPECT_TRUE(visit.door->Screen().Seen("Returning you back to the BBS..."));
@@ -169,7 +169,7 @@ TEST(ProgramTcpLine, DoorConnectsToTheBbsListenerAndUsesItAsACleanLine) {
   const int connection = listener.Accept(seconds(10));
   ASSERT_GE(connection, 0);
   caller.Adopt(connection);
-  ASSERT_TRUE(Dialogue(caller).WaitFor(kMenu));
+  ASSERT_TRUE(Dialogue(caller).WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(
       caller.Output().starts_with(ansi::Color(11) + "Active at " + ansi::Color(9) + "2,400"));
   EXPECT_EQ(caller.Output().find('\xff'), std::string::npos) << "no telnet on a clean line";
@@ -202,7 +202,7 @@ TEST(ProgramStdioLine, CallerAtTheConsoleSeesTheCallersStream) {
   auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", "stdio"}});
   ASSERT_NE(door, nullptr);
   Dialogue talk(*door);
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(door->Screen().Seen("Active at CONSOLE on Node 1"));
   EXPECT_TRUE(door->Screen().Seen("Welcome Ada Lovelace to Championship KERBLO! (1.00)"));
   EXPECT_TRUE(door->Screen().Seen("<P>lay Kerblo!"));
@@ -220,11 +220,11 @@ TEST(ProgramCallerTerminal, Utf8CallerSeesThePcGlyphsAndTheScreenHomedAfterAClea
   caller.ReleaseDoorEnd();
   ASSERT_NE(door, nullptr);
   Dialogue talk(caller);
-  ASSERT_TRUE(talk.WaitFor(kMenu));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(caller.Screen().Seen("═════════[Main Menu]═════════")) << caller.Screen().Text();
   EXPECT_EQ(caller.Data().find('\xcd'), std::string::npos) << "a CP437 byte went out as it is";
   // A game's opening clears the screen: its first words are at the top.
-  ASSERT_TRUE(talk.Answer(kMenu, "p"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "p"));
   ASSERT_TRUE(talk.WaitFor("Your choice? "));
   EXPECT_NE(talk.SinceLastAnswer().find(ansi::ClearScreen() + ansi::CursorTo(1, 1)),
             std::string::npos);

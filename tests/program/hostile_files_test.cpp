@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/door_texts.h"
 #include "support/hostile_files.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
@@ -20,7 +21,6 @@
 namespace kerblo::testing {
 namespace {
 
-constexpr const char* kMenuPrompt = "[**] MAIN MENU: ";
 constexpr int kLightRed = 12;
 constexpr int kWhite = 15;
 // Far above what a visit needs (sanitizer builds included), far below what
@@ -140,7 +140,7 @@ TEST(ProgramHostileFiles, HelpFileIsReportedAndTheVisitGoesOn) {
     ASSERT_TRUE(MakeHostileFile(dir, "how2play.doc", file.kind)) << what;
     MeasuredRun visit = LauncherVisit(dir);
     ASSERT_TRUE(visit.Started());
-    ASSERT_TRUE(visit.Await(kMenuPrompt)) << what;
+    ASSERT_TRUE(visit.Await(kMainMenuPrompt)) << what;
     visit->Type("h");
     const bool special = IsSpecial(file.kind);
     // A sparse file's first line is shown; a line as long as that is no text,
@@ -152,7 +152,7 @@ TEST(ProgramHostileFiles, HelpFileIsReportedAndTheVisitGoesOn) {
       ExpectLine(visit->Screen(), "Error 5 accessing \"how2play.doc\"![Pause]", kLightRed, what);
     }
     visit->Type(" ");
-    ASSERT_TRUE(visit.Await(kMenuPrompt)) << what;
+    ASSERT_TRUE(visit.Await(kMainMenuPrompt)) << what;
     visit->Type("q");
     ASSERT_TRUE(visit.Await("Thank you Ada Lovelace for playing Championship Kerblo!")) << what;
     visit.ExpectEnded(0, what);
@@ -182,7 +182,7 @@ TEST(ProgramHostileFiles, FullRecordFileTellsTheCallerTheGamesAreNotKept) {
     MeasuredRun visit = LauncherVisit(dir);
     ASSERT_TRUE(visit.Started());
     ASSERT_TRUE(visit.Await("Creating information for first time player!")) << what;
-    ASSERT_TRUE(visit.Await(kMenuPrompt)) << what;
+    ASSERT_TRUE(visit.Await(kMainMenuPrompt)) << what;
     if (c.full) {
       ExpectLine(visit->Screen(), full_line, kLightRed, what);
       // Straight below the line that announced the new record.

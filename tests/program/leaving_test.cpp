@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doorfile/door_file.h"
+#include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
@@ -40,7 +41,7 @@ TEST(ProgramLeaving, QuitKeysTypedFromTheQOnDoNotStopTheLeavingSteps) {
   dir.Put("DOOR.SYS", FormatDoorFile(caller));
   auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", "stdio"}});
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(door->WaitForOutput("[**] MAIN MENU: "));
+  ASSERT_TRUE(door->WaitForOutput(kMainMenuPrompt));
 
   // The door's terminal, opened beside it to watch its modes.
   const std::string own_terminal = "/proc/" + std::to_string(door->Pid()) + "/fd/0";

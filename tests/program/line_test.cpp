@@ -15,6 +15,7 @@
 
 #include "platform/line_device_speed.h"
 #include "support/captured_stream.h"
+#include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
@@ -27,6 +28,7 @@ namespace {
 using std::chrono::milliseconds;
 using testing::CallerLine;
 using testing::ExitedWith;
+using testing::kMainMenuPrompt;
 using testing::PtySession;
 
 
@@ -55,17 +57,8 @@ std::string ExpectedStartUp(const std::string& active_at) {
   const std::string nl = "\n\r";
   std::string bytes = cyan + "Active at " + blue + active_at + cyan + " on Node " + blue + "1" + nl;
   bytes += nl + cyan;
-  for (const char* line : {
-           "You break the reins of this reality, and run up the stairs to a small",
-           "loft above a garage.  Upon entering the door, you smell the pungent odor",
-           "of burning garlic chicken, a speciality of your Aunt Bertha.  You also smell",
-           "the sour-sweet smell of witch-hazel, a sure sign that Fast Eddie is here.",
-           "You enter the smoke filled room, and come to a table with 3 people sitting",
-           "at it.  Your Aunt Bertha, Fast Eddie, and a person who introduces themself",
-           "as Sam, invite you to sit at the empty chair at the table.  By looking at the",
-           "cards you realize this is no ordinary card game, but Championship Kerblo!",
-       }) {
-    bytes += std::string(line) + nl;
+  for (const std::string& line : testing::kIntroduction) {
+    bytes += line + nl;
   }
   bytes += nl + cyan + "Welcome " + blue + "Ada Lovelace" + cyan +
            " to Championship KERBLO! (1.00) " + ansi::Color(7) + "[1992.09.10]" + nl + nl;
@@ -191,13 +184,11 @@ TEST(ProgramLine, CallerOnTheStandardDescriptorsGetsOnlyTheDoorsOutput) {
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
   // The sysop's lines went to standard error, plain.
   EXPECT_EQ(sysop.ReadAll(),
-            "\nChampionship Kerblo version 1.00\nRelease Date: [1992.09.10]\n"
-            "KERBLO: Comport opened at COM1:2400,N,8,1.\n\n");
+            std::string(testing::kVersionLines) + "KERBLO: Comport opened at COM1:2400,N,8,1.\n\n");
 }
 
 // --- The caller lost while the door waits at its main menu ---------------------
 
-constexpr const char* kMenuPrompt = "[**] MAIN MENU: ";
 constexpr milliseconds kNoticeTime(1000);
 
 // The leaving path for a lost carrier ran: its line is on the sysop's screen.
@@ -213,7 +204,7 @@ TEST(ProgramHangUp, CallerClosingThePtyEndsTheVisitWithinASecond) {
   ASSERT_TRUE(caller.Ok());
   auto door = StartDoor(dir, "1", caller.EnvFor(1));
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(caller.WaitForOutput(kMenuPrompt));
+  ASSERT_TRUE(caller.WaitForOutput(kMainMenuPrompt));
   caller.HangUp();
   EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
   ExpectLeftForLostCarrier(*door);
@@ -230,11 +221,11 @@ TEST(ProgramHangUp, SocketClosedByTheBbsEndsTheVisitWithinASecond) {
   ASSERT_NE(door, nullptr);
   std::string got;
   const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
-  while (got.find(kMenuPrompt) == std::string::npos &&
+  while (got.find(kMainMenuPrompt) == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     got += ReadSocket(pair[1], got.size() + 1, milliseconds(100));
   }
-  ASSERT_NE(got.find(kMenuPrompt), std::string::npos) << got;
+  ASSERT_NE(got.find(kMainMenuPrompt), std::string::npos) << got;
   close(pair[1]);
   EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
   ExpectLeftForLostCarrier(*door);
@@ -245,12 +236,13 @@ TEST(ProgramHangUp, HangUpSignalOnTheStandardDescriptorsEndsTheVisitWithinASecon
   dir.WriteDoorFile(1, 2400, 2400);
   auto door = StartDoor(dir, "1", {"KERBLO_COM1", "stdio"});
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(door->WaitForOutput(kMenuPrompt));
+  ASSERT_TRUE(door->WaitForOutput(kMainMenuPrompt));
   door->SendSignal(SIGHUP);
   EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
   // A hang-up is the line gone: nothing more is sent after the prompt's colour.
   const std::string& out = door->Output();
-  EXPECT_EQ(out.substr(out.rfind(kMenuPrompt) + std::string(kMenuPrompt).size()), ansi::Color(9));
+  EXPECT_EQ(out.substr(out.rfind(kMainMenuPrompt) + std::string(kMainMenuPrompt).size()),
+            ansi::Color(9));
 }
 
 }  // namespace
