@@ -149,6 +149,7 @@ double Round(const Settings& settings, const std::string& kerblo, const std::str
   std::vector<std::string> problems(static_cast<std::size_t>(settings.nodes));
   const auto started = steady_clock::now();
   std::vector<std::thread> nodes;
+  nodes.reserve(static_cast<std::size_t>(settings.nodes));
   for (int node = 0; node < settings.nodes; ++node) {
     nodes.emplace_back([&, node] {
       const std::string door_file = directory + "/node" + std::to_string(node) + ".sys";

@@ -53,7 +53,7 @@ std::string CardLongName(Card card) {
   if (card == kNoCard) return "Mistery";
   const ColorNames names = NamesOf(card);
   const int value = ValueOf(card);
-  const std::string word(names.word);
+  std::string word(names.word);
   if (value <= 9) {
     const char digit = static_cast<char>('0' + value);
     if (ColorOf(card) == kColorWild) {

@@ -45,7 +45,7 @@ void DealCards(CardGame& game, std::string_view dealer) {
   for (int seat = 1; seat <= 4; ++seat) {
     for (int i = 1; i <= 7; ++i) {
       AppendCard(game.SeatAt(seat).Hand,
-                 table.Deck[static_cast<std::size_t>((seat - 1) * 7 + i)].card);
+                 table.Deck[static_cast<std::size_t>(seat - 1) * 7 + static_cast<std::size_t>(i)].card);
     }
   }
   table.Deck[1] = table.Deck[29];

@@ -73,7 +73,7 @@ class LineReader {
   // The line's first 255 characters; the rest of the line is passed over.
   std::string ReadText() {
     const std::size_t end = LineEnd();
-    const std::string text(data_.substr(pos_, std::min(end - pos_, kMaxText)));
+    std::string text(data_.substr(pos_, std::min(end - pos_, kMaxText)));
     pos_ = end;
     SkipLineEnd();
     return text;

@@ -31,7 +31,7 @@ DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
 
 // The most of a door file that is read: far more than its lines need, even each
 // at its longest, so that what follows is never looked at.
-inline constexpr std::size_t kDoorFileReadLimit = 64 * 1024;
+inline constexpr std::size_t kDoorFileReadLimit = std::size_t{64} * 1024;
 
 // Reads the door file at path into info. Only a regular file is read, and only
 // its first kDoorFileReadLimit bytes.

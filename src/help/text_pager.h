@@ -13,7 +13,7 @@ namespace kerblo {
 // The longest line shown; the rest of a longer line is skipped.
 inline constexpr std::size_t kPagerLineMax = 255;
 // The longest line read: a longer one ends the text there.
-inline constexpr std::size_t kPagerLineReadMax = 64 * 1024;
+inline constexpr std::size_t kPagerLineReadMax = std::size_t{64} * 1024;
 
 // Starts page `page` on a cleared screen with "Page n" at column 71.
 void ShowPageHeader(Door& door, std::uint16_t page);

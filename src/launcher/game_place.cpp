@@ -17,7 +17,7 @@ bool UsableDirectory(const std::optional<std::string>& value) {
 }  // namespace
 
 GamePlace ChooseGamePlace(const GamePlaceFacts& facts) {
-  const GamePlace here{kGamePath, "", ""};
+  GamePlace here{kGamePath, "", ""};
   if (facts.exists(kGamePath) || facts.executable_directory.empty()) return here;
 
   const fs::path programs = facts.executable_directory;

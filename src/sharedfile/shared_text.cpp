@@ -19,7 +19,8 @@ std::int64_t SeekToEofMark(DosHandle handle, int& error) {
   if (size < 0) return -1;
   if (size == 0) return 0;
   // The whole position is kept: the search never lands inside a large file.
-  std::int64_t position = (size - 1) / SharedText::kBlockSize * SharedText::kBlockSize;
+  constexpr auto kBlock = static_cast<std::int64_t>(SharedText::kBlockSize);
+  std::int64_t position = (size - 1) / kBlock * kBlock;
   if (DosSeek(handle, position, 0, error) < 0) return -1;
   char block[SharedText::kBlockSize];
   const std::int64_t n = DosRead(handle, block, sizeof block, error);

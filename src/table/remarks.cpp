@@ -19,7 +19,7 @@ void SayQuote(DoorConsole& console, std::string_view text, std::string_view attr
 namespace {
 
 std::string_view RandomSpeaker(Game& game) {
-  return SeatNames[static_cast<std::size_t>(2 + RandomBelow(game, 3))];
+  return SeatNames[2 + static_cast<std::size_t>(RandomBelow(game, 3))];
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ std::vector<int> SplitParams(const std::string& params) {
 
 }  // namespace
 
-TextScreen::TextScreen() : cells_(kColumns * kRows) { damaged_.fill(true); }
+TextScreen::TextScreen() : cells_(static_cast<std::size_t>(kColumns) * kRows) { damaged_.fill(true); }
 
 void TextScreen::Write(std::string_view cp437) {
   for (char c : cp437) {

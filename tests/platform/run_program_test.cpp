@@ -25,7 +25,7 @@ class RunProgramTest : public ::testing::Test {
   RunProgramTest() : dir_(scratch_.Path().string()) {}
 
   std::string Script(const std::string& name, const std::string& body, bool executable = true) {
-    const std::string path = dir_ + "/" + name;
+    std::string path = dir_ + "/" + name;
     std::ofstream(path) << body;
     fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read);
     return path;
@@ -78,8 +78,7 @@ TEST_F(RunProgramTest, TheProgramGetsDefaultInterruptHandling) {
 TEST_F(RunProgramTest, FailedStartsGiveTheirDosError) {
   Script("plain", "not a program\n", /*executable=*/false);
   Script("garbage", std::string("\x7f"
-                                "ELF\x01\x02\x03 broken",
-                                15));
+                                "ELF\x01\x02\x03 broken"));
   fs::create_directory(dir_ + "/folder");
   const struct {
     std::string path;

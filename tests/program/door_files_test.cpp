@@ -166,7 +166,7 @@ TEST(ProgramDoorFiles, Door32TelnetLineSpeaksTelnetOnTheDescriptorTheBoardLeftOp
       },
       seconds(10)));
   caller.ReadFor(std::chrono::milliseconds(500));
-  EXPECT_EQ(caller.Data().find_first_of("P", mark), std::string::npos) << caller.Data().substr(mark);
+  EXPECT_EQ(caller.Data().find('P', mark), std::string::npos) << caller.Data().substr(mark);
   EXPECT_FALSE(door->Status().has_value()) << "the door left";
   caller.Type("Q");
   EXPECT_TRUE(caller.WaitForText("Thank you Sparky for playing Championship Kerblo!"));

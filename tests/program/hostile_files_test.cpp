@@ -25,7 +25,7 @@ constexpr int kLightRed = 12;
 constexpr int kWhite = 15;
 // Far above what a visit needs (sanitizer builds included), far below what
 // reading a file without end would take.
-constexpr long kMemoryLimitKiB = 64 * 1024;
+constexpr long kMemoryLimitKiB = 64L * 1024;
 
 std::string Case(const HostileFile& file, const char* name) {
   return std::string(name) + " is " + file.what;

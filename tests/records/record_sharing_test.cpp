@@ -94,12 +94,12 @@ TEST(RecordSharing, EightNodesAddingPlayersAtOnceLoseNone) {
   for (const pid_t pid : pids) EXPECT_EQ(WaitFor(pid), 0);
 
   const std::string path = dir.File("KERBLO.DAT");
-  EXPECT_EQ(ReadBytes(path).size(), std::size_t{kNodes * kPlayersEach} * kRecordSize);
+  EXPECT_EQ(ReadBytes(path).size(), std::size_t{kNodes} * kPlayersEach * kRecordSize);
   std::set<std::string> names;
   for (const PlayerRecord& r : ReadRecordFile(path)) {
     names.insert(r.UserName);
   }
-  EXPECT_EQ(names.size(), std::size_t{kNodes * kPlayersEach});
+  EXPECT_EQ(names.size(), std::size_t{kNodes} * kPlayersEach);
   for (int node = 0; node < kNodes; ++node) {
     for (int i = 0; i < kPlayersEach; ++i)
       ASSERT_TRUE(names.count(NodeName(node, i))) << node << " " << i;
