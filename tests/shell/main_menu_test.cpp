@@ -88,7 +88,7 @@ TEST(MainMenu, CarrierLostBeforeDrawingDrawsOnceWithoutTimeReportOrWait) {
   rig.line.carrier = false;
   EXPECT_EQ(MainMenu(rig.door, {}), 0);
   EXPECT_TRUE(rig.state.LeaveNow);
-  EXPECT_EQ(rig.state.ExitReason, kReasonCarrier);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kCarrier);
   EXPECT_EQ(rig.clock.waits, 0);
   const std::string sent = rig.TakeSent();
   EXPECT_NE(sent.find(Bars(29)), std::string::npos);
@@ -182,7 +182,7 @@ TEST(MenuChoice, SilentCallerLeavesWithoutAChoice) {
   int error = -1;
   EXPECT_TRUE(MenuChoice(rig.door, {}, error));
   EXPECT_EQ(error, 0);
-  EXPECT_EQ(rig.state.ExitReason, kReasonInactivity);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kInactivity);
   // Already leaving: returns at once, writing nothing.
   rig.TakeSent();
   EXPECT_TRUE(MenuChoice(rig.door, {}, error));
