@@ -42,7 +42,7 @@ struct GameRig {
     console.AttachLine(&line);
     if (!ansi) console.DoorToggleAnsi();
     for (int seat = 1; seat <= 4; ++seat) table.Seats[seat].Name = SeatNames[seat];
-    table.Level = 2;
+    table.Level = Level::kChampionship;
   }
 
   // The bytes sent to the caller since the last call.

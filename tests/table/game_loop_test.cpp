@@ -226,7 +226,7 @@ TEST(GameLoop, OpeningAsksTheLevelAndDealsAFreshTable) {
   EXPECT_TRUE(Has(sent, "Shut up Bertha and deal the cards"));
   EXPECT_TRUE(Has(sent, "Aunt Bertha plugs in the wizram 2000.\n\r"));
   EXPECT_TRUE(Has(sent, "Aunt Bertha deals the cards.\n\r"));
-  EXPECT_EQ(rig.table.Level, 3);
+  EXPECT_EQ(rig.table.Level, Level::kIntermediate);
   EXPECT_TRUE(rig.table.GraphicHand);
   EXPECT_EQ(rig.player.Stats[3].Games, 1);
   EXPECT_EQ(rig.table.Seats[3].Name, "Fast Eddie");
