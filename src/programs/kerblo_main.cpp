@@ -64,10 +64,12 @@ int main(int argc, char** argv) {
   // The door file is read before the door opens a descriptor of its own: a
   // DOOR32.SYS names the caller's line as a descriptor the board left open, and
   // only one it left open may pass as open. KERBLO_COM<N> then decides nothing.
+  // Every open of the program's files goes through its one sharing state.
+  ShareState share;
   DoorInfo door_file_info;
   std::optional<DoorFileResult> door_file;
   if (ParseCommandLine(args).action == CommandLine::Action::kRun) {
-    door_file = ReadDoorFile(args[0], door_file_info, DescriptorIsOpen);
+    door_file = ReadDoorFile(args[0], door_file_info, share, DescriptorIsOpen);
   }
   const bool line_from_file = door_file && door_file->ok && door_file_info.LineFromFile;
   const bool caller_on_stdio = !line_from_file && CallerOnStandardIo(args);
@@ -116,20 +118,21 @@ int main(int argc, char** argv) {
   Random random;
   PlayerRecord player;
   Game game{door, table, random, player};
-  const RecordFiles record_files;
+  const RecordFiles record_files{"", share};
 
   MenuHooks menu;
   menu.PlayGame = [&game] { PlayGame(game); };
   menu.ViewRankings = [&door, &record_files, &player] {
     return ViewRankings(door, record_files, player).ExitCode;
   };
-  menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
-    ViewTextFile(door, name, lines_per_page);
+  menu.ViewTextFile = [&door, &share](const std::string& name, std::uint8_t lines_per_page) {
+    ViewTextFile(door, name, lines_per_page, share);
   };
 
   DoorHooks hooks;
-  hooks.read_door_file = [&door_file, &door_file_info](const std::string& path, DoorInfo& into) {
-    if (!door_file) return ReadDoorFile(path, into, DescriptorIsOpen);
+  hooks.read_door_file = [&door_file, &door_file_info, &share](const std::string& path,
+                                                               DoorInfo& into) {
+    if (!door_file) return ReadDoorFile(path, into, share, DescriptorIsOpen);
     if (door_file->ok) into = door_file_info;
     return *door_file;
   };
