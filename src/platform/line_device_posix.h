@@ -3,6 +3,8 @@
 // LineDevice that drives it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +38,18 @@ LineName ParseLineName(std::string_view value);
 // The name of port 1 to 4 (clamped): the value of KERBLO_COM<N>, or
 // /dev/ttyS<N-1> when that is unset or empty.
 std::string LineNameForPort(int port);
+
+// The names of the four ports, read from the environment once when the program
+// starts and handed to every part that needs a port's line.
+struct PortLines {
+  std::array<std::string, 4> names;  // ports 1 to 4
+
+  // The name of port 1 to 4 (clamped).
+  const std::string& Of(int port) const {
+    return names[static_cast<std::size_t>(ClampPortNumber(port) - 1)];
+  }
+};
+PortLines ReadPortLines();
 
 struct LineOptions {
   // The signals of platform/signals.h end the visit: from the first on, a
