@@ -405,7 +405,6 @@ PortLines ReadPortLines() {
 
 OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
                           const LineOptions& options) {
-  std::signal(SIGPIPE, SIG_IGN);
   OpenedLine opened;
   std::optional<PosixLineDevice::Setup> setup;
   switch (name.kind) {

@@ -67,8 +67,9 @@ struct OpenedLine {
 // raw at the settings' speed and framing, CLOCAL on, HUPCL and software flow
 // control off, DTR and RTS raised. A descriptor must be open and be a terminal
 // or a socket; on a telnet one the door's offers have gone out when it returns.
-// A tcp: line is connected within kConnectTimeoutMs. Ignores SIGPIPE, so a
-// write to a gone line is only an error.
+// A tcp: line is connected within kConnectTimeoutMs. A write to a gone line is
+// only an error: sockets are written without SIGPIPE, and for the other kinds
+// the program's signal set-up (InstallSignalHandlers) ignores it.
 OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
                           const LineOptions& options);
 
