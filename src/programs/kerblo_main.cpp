@@ -121,11 +121,11 @@ int main(int argc, char** argv) {
   const RecordFiles record_files{"", share};
 
   MenuHooks menu;
-  menu.PlayGame = [&game] { PlayGame(game); };
-  menu.ViewRankings = [&door, &record_files, &player] {
+  menu.play_game = [&game] { PlayGame(game); };
+  menu.view_rankings = [&door, &record_files, &player] {
     return ViewRankings(door, record_files, player).ExitCode;
   };
-  menu.ViewTextFile = [&door, &share](const std::string& name, std::uint8_t lines_per_page) {
+  menu.view_text_file = [&door, &share](const std::string& name, std::uint8_t lines_per_page) {
     ViewTextFile(door, name, lines_per_page, share);
   };
 

@@ -56,7 +56,7 @@ TEST(MainMenu, LaterDrawingsClearTheScreenAndShowTheStatusLine) {
   DoorRig rig;
   int games = 0;
   MenuHooks hooks;
-  hooks.PlayGame = [&] {
+  hooks.play_game = [&] {
     ++games;
     rig.door.console.DoorWriteLn("a game");
   };
@@ -99,7 +99,7 @@ TEST(MainMenu, CarrierLostBeforeDrawingDrawsOnceWithoutTimeReportOrWait) {
 TEST(MainMenu, GameThatEndsTheVisitEndsTheMenuWithoutRedrawing) {
   DoorRig rig;
   MenuHooks hooks;
-  hooks.PlayGame = [&] { rig.state.LeaveNow = true; };
+  hooks.play_game = [&] { rig.state.LeaveNow = true; };
   rig.line.Type("P");
   EXPECT_EQ(MainMenu(rig.door, hooks), 0);
   const std::string sent = rig.TakeSent();
@@ -117,7 +117,7 @@ TEST(MenuChoice, HowToPlayShowsTheHelpFileWithPageLengthLessOne) {
     std::string shown;
     int lines = -1;
     MenuHooks hooks;
-    hooks.ViewTextFile = [&](const std::string& name, std::uint8_t per_page) {
+    hooks.view_text_file = [&](const std::string& name, std::uint8_t per_page) {
       shown = name;
       lines = per_page;
     };
@@ -136,7 +136,7 @@ TEST(MenuChoice, RankingsAreShownWithoutEchoAndThenPause) {
   DoorRig rig;
   int views = 0;
   MenuHooks hooks;
-  hooks.ViewRankings = [&] {
+  hooks.view_rankings = [&] {
     ++views;
     return 0;
   };
@@ -160,7 +160,7 @@ TEST(MenuChoice, ChoiceWithoutItsHookIsIgnoredLikeAnyOtherKey) {
 TEST(MenuChoice, FileFailureOfAChoiceEndsTheMenuWithItsError) {
   DoorRig rig;
   MenuHooks hooks;
-  hooks.ViewRankings = [] { return 101; };
+  hooks.view_rankings = [] { return 101; };
   rig.line.Type("V");
   int error = 0;
   EXPECT_TRUE(MenuChoice(rig.door, hooks, error));
@@ -170,7 +170,7 @@ TEST(MenuChoice, FileFailureOfAChoiceEndsTheMenuWithItsError) {
   // The help viewer reports its own failures: after it the menu goes on.
   DoorRig rig2;
   int views = 0;
-  hooks.ViewTextFile = [&views](const std::string&, std::uint8_t) { ++views; };
+  hooks.view_text_file = [&views](const std::string&, std::uint8_t) { ++views; };
   rig2.line.Type("HQ");
   EXPECT_EQ(MainMenu(rig2.door, hooks), 0);
   EXPECT_EQ(views, 1);
