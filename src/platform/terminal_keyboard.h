@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/system_clock.h"
 #include "terminal/key_decoder.h"
 #include "terminal/keyboard.h"
 
 namespace kerblo {
-
-// Milliseconds on the steady clock.
-std::int64_t MonotonicMs();
 
 class TerminalKeyboard : public Keyboard {
  public:
