@@ -19,9 +19,10 @@ void BM_WriteBulletin(benchmark::State& state) {
   const std::string path = ScratchFile("kerblo-bench-bulletin").string();
   const std::string line(79, '=');
   const int lines = static_cast<int>(state.range(0));
+  ShareState share;
   for (auto _ : state) {
     SharedText text;
-    AssignSharedText(text, path);
+    AssignSharedText(text, path, share);
     if (text.Create() != 0) state.SkipWithError("create failed");
     for (int i = 0; i < lines; ++i) text.WriteLn(line);
     if (text.Close() != 0) state.SkipWithError("close failed");

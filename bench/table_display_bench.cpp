@@ -10,7 +10,7 @@ namespace {
 using kerblo::testing::GameRig;
 
 void SetUpTable(GameRig& rig, bool graphic) {
-  rig.table.Level = 2;
+  rig.table.Level = kerblo::Level::kChampionship;
   rig.table.CurrentSeat = 1;
   rig.table.GraphicHand = graphic;
   rig.table.Seats[1].Hand = "R5,GS,W,B0,W4,Y7,G2,";

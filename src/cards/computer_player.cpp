@@ -12,10 +12,11 @@
 
 namespace kerblo {
 
-int PlayDelay(std::uint8_t level) {
+int PlayDelay(Level level) {
   constexpr std::array<int, 5> kDelays{0, 0, 1, 5, 10};
-  assert(level >= 1 && level <= 4);
-  return level < kDelays.size() ? kDelays[level] : 0;
+  assert(level >= Level::kInsane && level <= Level::kNovice);
+  const auto index = static_cast<std::size_t>(LevelIndex(level));
+  return index < kDelays.size() ? kDelays[index] : 0;
 }
 
 bool ComputerPlay(CardGame& game) {

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "cards/card_game.h"
+#include "cards/level.h"
 
 namespace kerblo {
 
 // Whole seconds a computer seat waits before it plays, by Level (1 Insane 0,
 // 2 Championship 1, 3 Intermediate 5, 4 Novice 10). A delay has passed when the
 // elapsed seconds are greater than this.
-int PlayDelay(std::uint8_t level);
+int PlayDelay(Level level);
 
 // The normal play of CurrentSeat: the first card of its hand, in the order
 // received, that may be laid on the top card, drawing one card at a time until

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cards/level.h"
+
 namespace kerblo {
 
 // Colour in the high nibble (0x10 G, 0x20 R, 0x30 Y, 0x40 B, 0x50 W), value low.
@@ -31,7 +33,7 @@ struct Table {
   std::array<Seat, 5> Seats{};   // seats 1 to 4; 1 is the caller
   std::uint8_t CurrentSeat = 1;
   std::int16_t Direction = 1;
-  std::uint8_t Level = 0;  // 1 Insane, 2 Championship, 3 Intermediate, 4 Novice
+  ::kerblo::Level Level = ::kerblo::Level::kNone;
   bool GraphicHand = false;
   bool WhiteCardFace = true;  // kept across the games of one visit
   std::int32_t GameScore = 0;

@@ -11,21 +11,21 @@ namespace kerblo {
 
 inline constexpr std::int32_t NoLimit = 90000;
 
-// Exit reasons of the watchdog.
-enum ExitReasonCode : std::uint8_t {
-  kReasonNone = 0,
-  kReasonCarrier = 1,
-  kReasonTwoMinutes = 2,
-  kReasonInactivity = 3,
-  kReasonTimeLimit = 4,
-  kReasonSysop = 5,
+// Why the watchdog sends the caller back; the leaving lines are chosen by it.
+enum class ExitReasonCode : std::uint8_t {
+  kNone = 0,
+  kCarrier = 1,     // carrier lost
+  kTwoMinutes = 2,  // two minutes or less left
+  kInactivity = 3,  // no key for more than 120 seconds
+  kTimeLimit = 4,   // the door's own time limit governs
+  kSysop = 5,       // the sysop pressed F8
 };
 
 struct DoorState {
   bool LauncherMode = false;  // started by the local launcher
   std::int32_t MinutesLimit = NoLimit;
   bool LeaveNow = false;
-  std::uint8_t ExitReason = kReasonNone;
+  ExitReasonCode ExitReason = ExitReasonCode::kNone;
   bool SysopAbort = false;
   // The last carrier test found the line gone: no rule may keep the caller then.
   bool CarrierLost = false;

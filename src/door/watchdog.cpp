@@ -58,7 +58,7 @@ void CheckTimeAt(Door& door, const ClockTime& reading, std::int32_t& time_on,
   if (door.state.EndRequested) door.state.LeaveNow = true;
   if (carrier_gone) {
     door.state.LeaveNow = true;
-    door.state.ExitReason = kReasonCarrier;
+    door.state.ExitReason = ExitReasonCode::kCarrier;
     door.console.DoorColor(PcColor::kLightRed);
     door.console.DoorWriteLn("KERBLO: Loss of carrier.");
   }
@@ -69,10 +69,12 @@ void CheckTimeAt(Door& door, const ClockTime& reading, std::int32_t& time_on,
 
 void ApplyTimeLimitTo(DoorState& s, const DoorInfo& info, std::int32_t time_left) {
   const bool door_limit_governs = static_cast<std::int32_t>(info.MinutesLeft) > s.MinutesLimit;
-  if (door_limit_governs && s.ExitReason != kReasonSysop) s.ExitReason = kReasonTimeLimit;
+  if (door_limit_governs && s.ExitReason != ExitReasonCode::kSysop) {
+    s.ExitReason = ExitReasonCode::kTimeLimit;
+  }
   // Under the door's own, tighter limit the caller may play to its very end; a
   // dead line or a signal to stop is the exception, since nobody is there to play.
-  if (door_limit_governs && time_left <= kTwoMinutes && s.ExitReason != kReasonSysop &&
+  if (door_limit_governs && time_left <= kTwoMinutes && s.ExitReason != ExitReasonCode::kSysop &&
       !s.CarrierLost && !s.EndRequested) {
     s.LeaveNow = false;
   }
@@ -86,7 +88,10 @@ void ApplyRules(DoorState& s, const DoorInfo& info, std::int32_t wait_start, Vis
       (times.on - wait_start > kInactivitySeconds || times.left <= kTwoMinutes)) {
     s.LeaveNow = true;
   }
-  if (s.LeaveNow) s.ExitReason = times.left <= kTwoMinutes ? kReasonTwoMinutes : kReasonInactivity;
+  if (s.LeaveNow) {
+    s.ExitReason =
+        times.left <= kTwoMinutes ? ExitReasonCode::kTwoMinutes : ExitReasonCode::kInactivity;
+  }
   ApplyTimeLimitTo(s, info, times.left);
 }
 
@@ -172,7 +177,7 @@ std::uint8_t WaitForKey(Door& door) {
 void SysopKey(Door& door, std::uint8_t scan_code) {
   if (scan_code != kF8ScanCode) return;
   door.state.LeaveNow = true;
-  door.state.ExitReason = kReasonSysop;
+  door.state.ExitReason = ExitReasonCode::kSysop;
   door.state.SysopAbort = true;
 }
 

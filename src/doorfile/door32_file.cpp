@@ -110,10 +110,10 @@ DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
   return DoorFileResult{true, 0, {}, -1};
 }
 
-DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info,
+DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info, ShareState& share,
                             const DescriptorCheck& line_open) {
   DoorInfo read;
-  DoorFileResult result = ReadDoorFile(path, read);
+  DoorFileResult result = ReadDoorFile(path, read, share);
   if (!result.ok) return result;
   if (read.LineDescriptor >= 0 && line_open && !line_open(read.LineDescriptor)) {
     return FormatErrorResult(path);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "doorfile/door_info.h"
+#include "sharedfile/shared_file.h"
 
 namespace kerblo {
 
@@ -34,21 +35,22 @@ DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
 inline constexpr std::size_t kDoorFileReadLimit = std::size_t{64} * 1024;
 
 // Reads the door file at path into info. Only a regular file is read, and only
-// its first kDoorFileReadLimit bytes.
-DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info);
+// its first kDoorFileReadLimit bytes. Its open passes its own access code, so
+// share gives it only the place for the DOS error of a failed open.
+DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info, ShareState& share);
 
 // Whether a descriptor is open in this process; the platform answers it.
 using DescriptorCheck = std::function<bool(int fd)>;
 
 // Reads the door file at path into info, and refuses a DOOR32.SYS whose line is
 // a descriptor that line_open says is not open, as not in DOOR.SYS format.
-DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info,
+DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info, ShareState& share,
                             const DescriptorCheck& line_open);
 
 // The 26 lines of info in the DOOR.SYS layout, each ending with CR LF.
 std::string FormatDoorFile(const DoorInfo& info);
 
 // Writes info to path, replacing any file of that name.
-DoorFileResult WriteDoorFile(const std::string& path, const DoorInfo& info);
+DoorFileResult WriteDoorFile(const std::string& path, const DoorInfo& info, ShareState& share);
 
 }  // namespace kerblo

@@ -8,11 +8,11 @@
 
 namespace kerblo {
 
-DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info) {
+DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info, ShareState& share) {
   // Read access in the compatibility mode: no sharing mode is selected for it.
   // Anything but a regular file (a FIFO, device, socket or directory) does not
   // open, so the read below always ends.
-  const DosHandle handle = DosOpen(path, 0);
+  const DosHandle handle = DosOpen(path, 0, share);
   if (handle == kNoHandle) return OpenErrorResult(path);
 
   // Only a bounded prefix is read: enough for every line the layout uses, so
@@ -33,8 +33,8 @@ DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info) {
   return ParseDoorFile(bytes, file_time, path, info);
 }
 
-DoorFileResult WriteDoorFile(const std::string& path, const DoorInfo& info) {
-  const DosHandle handle = DosCreate(path);
+DoorFileResult WriteDoorFile(const std::string& path, const DoorInfo& info, ShareState& share) {
+  const DosHandle handle = DosCreate(path, share);
   if (handle == kNoHandle) return OpenErrorResult(path);
   const std::string text = FormatDoorFile(info);
   int write_error = 0;

@@ -24,6 +24,6 @@ void ShowPageHeader(Door& door, std::uint16_t page);
 // caller's pause follows: it never ends the visit. A lines_per_page of 0 is
 // taken as one line a page.
 void ViewTextFile(Door& door, const std::string& name, std::uint8_t lines_per_page,
-                  ShareState& share = ProcessShareState());
+                  ShareState& share);
 
 }  // namespace kerblo

@@ -11,17 +11,17 @@ namespace kerblo {
 // True when name is not empty and the file opens for reading (in the
 // shared-read mode, the normal mode selected again straight after), or the name
 // is taken by something that is no regular file (which ReadDoorFile refuses).
-bool FileExists(const std::string& name, ShareState& share = ProcessShareState());
+bool FileExists(const std::string& name, ShareState& share);
 
 class FileDoorStore : public DoorFileStore {
  public:
-  explicit FileDoorStore(ShareState& share = ProcessShareState()) : share_(share) {}
+  explicit FileDoorStore(ShareState& share) : share_(share) {}
   bool Exists(const std::string& name) override { return FileExists(name, share_); }
   DoorFileResult Read(const std::string& name, DoorInfo& info) override {
-    return ReadDoorFile(name, info);
+    return ReadDoorFile(name, info, share_);
   }
   DoorFileResult Write(const std::string& name, const DoorInfo& info) override {
-    return WriteDoorFile(name, info);
+    return WriteDoorFile(name, info, share_);
   }
 
  private:

@@ -40,13 +40,13 @@ std::string ColourTestLine() {
 // false and leaves the exit code in stop_code_.
 class Fireside {
  public:
-  explicit Fireside(LauncherParts parts) : parts_(parts) {}
+  explicit Fireside(LauncherHooks hooks) : hooks_(hooks) {}
 
   int Run() {
     if (!Greet() || !LoadDoorFile() || !AskName() || !TestColours()) return stop_code_;
     port_char_ = '4';
-    Check(parts_.screen.SetWindow(1, kScreenRows));
-    Check(parts_.screen.ClearWindow());
+    Check(hooks_.screen.SetWindow(1, kScreenRows));
+    Check(hooks_.screen.ClearWindow());
     WriteLn();
     if (!RunGame()) return stop_code_;
     while (run_.exit_code == kGameBadPort && port_char_ != 'Q') {
@@ -67,12 +67,12 @@ class Fireside {
   void Check(bool ok) {
     if (!ok) output_failed_ = true;
   }
-  void Write(std::string_view text) { Check(parts_.screen.Write(text)); }
+  void Write(std::string_view text) { Check(hooks_.screen.Write(text)); }
   void WriteLn(std::string_view text = {}) {
     Write(text);
     Write("\r\n");
   }
-  void Color(std::uint8_t attr) { Check(parts_.screen.SetTextAttr(attr)); }
+  void Color(std::uint8_t attr) { Check(hooks_.screen.SetTextAttr(attr)); }
   bool Stop(int code) {
     stop_code_ = code;
     return false;
@@ -85,10 +85,10 @@ class Fireside {
   bool ReadKey(std::uint8_t& key) {
     for (;;) {
       if (!OutputOk()) return false;
-      if (!parts_.keys.NextKey(key) || key == kControlC) return Stop(0);
+      if (!hooks_.keys.NextKey(key) || key == kControlC) return Stop(0);
       if (key != 0) return true;
       std::uint8_t scan_code = 0;
-      if (!parts_.keys.NextKey(scan_code)) return Stop(0);
+      if (!hooks_.keys.NextKey(scan_code)) return Stop(0);
     }
   }
 
@@ -137,10 +137,10 @@ class Fireside {
   // --- The steps of the run.
   bool Greet() {
     Color(kGrey);
-    Check(parts_.screen.ClearWindow());
-    Check(parts_.screen.GotoXY(1, kScreenRows));
+    Check(hooks_.screen.ClearWindow());
+    Check(hooks_.screen.GotoXY(1, kScreenRows));
     Write(kNotice);
-    Check(parts_.screen.SetWindow(1, kScreenRows - 1));
+    Check(hooks_.screen.SetWindow(1, kScreenRows - 1));
     Color(kWhite);
     WriteLn("Welcome to Fireside Kerblo!");
     WriteLn();
@@ -151,13 +151,13 @@ class Fireside {
   }
 
   bool LoadDoorFile() {
-    found_ = parts_.store.Exists(kLauncherDoorFile);
+    found_ = hooks_.store.Exists(kLauncherDoorFile);
     if (!found_) {
       info_ = LauncherDefaults("");
       info_.PortNumber = 1;
       return true;
     }
-    const DoorFileResult result = parts_.store.Read(kLauncherDoorFile, info_);
+    const DoorFileResult result = hooks_.store.Read(kLauncherDoorFile, info_);
     if (result.ok) return true;
     ShowDoorFileFailure(result);
     return Stop(output_failed_ ? kLauncherOutputFailed : result.exit_code);
@@ -187,7 +187,7 @@ class Fireside {
     WriteLn();
     WriteLn();
     Color(kGrey);
-    Check(parts_.screen.WriteStandardOutput(ColourTestLine()));
+    Check(hooks_.screen.WriteStandardOutput(ColourTestLine()));
     Write("Was the above line in multiple colors and blinking? ");
     bool colours = false;
     if (!LocalYesNo(colours)) return false;
@@ -199,17 +199,17 @@ class Fireside {
   bool RunGame() {
     WriteLn("Saving information...");
     if (!OutputOk()) return false;
-    const DoorFileResult saved = parts_.store.Write(kLauncherDoorFile, info_);
+    const DoorFileResult saved = hooks_.store.Write(kLauncherDoorFile, info_);
     if (!saved.ok) {
       ShowDoorFileFailure(saved);
       return Stop(output_failed_ ? kLauncherOutputFailed : saved.exit_code);
     }
     WriteLn("Loading Championship Kerblo!");
     if (!OutputOk()) return false;
-    parts_.screen.ReleaseTerminal();
-    run_ = parts_.runner.Run(
-        parts_.game_path, {kLauncherDoorFile, std::string(1, port_char_), kLauncherModeArgument});
-    parts_.screen.TakeTerminal();
+    hooks_.screen.ReleaseTerminal();
+    run_ = hooks_.runner.Run(
+        hooks_.game_path, {kLauncherDoorFile, std::string(1, port_char_), kLauncherModeArgument});
+    hooks_.screen.TakeTerminal();
     return true;
   }
 
@@ -255,7 +255,7 @@ class Fireside {
     if (run_.dos_error == kDosOutOfMemory) WriteLn("8 = Not enough memory to load Kerblo.");
   }
 
-  LauncherParts parts_;
+  LauncherHooks hooks_;
   DoorInfo info_;
   bool found_ = false;
   char port_char_ = '4';
@@ -266,6 +266,6 @@ class Fireside {
 
 }  // namespace
 
-int RunLauncher(LauncherParts parts) { return Fireside(parts).Run(); }
+int RunLauncher(LauncherHooks hooks) { return Fireside(hooks).Run(); }
 
 }  // namespace kerblo

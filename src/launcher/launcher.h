@@ -24,7 +24,9 @@ inline constexpr int kLauncherOutputFailed = 101;
 // The longest name line the keyboard takes: what fits after "Enter your name: ".
 inline constexpr std::size_t kNameLineLength = 62;
 
-struct LauncherParts {
+// The pieces of the launcher that main wires: the screen, the keys, the store of
+// the door file and the runner of the game.
+struct LauncherHooks {
   LauncherScreen& screen;
   LauncherKeys& keys;
   DoorFileStore& store;
@@ -37,6 +39,6 @@ struct LauncherParts {
 // exit code: 0, a door file's failure code, or kLauncherOutputFailed. When the
 // keyboard goes away, or Ctrl-C is pressed, the launcher ends at once with 0, as
 // for an empty name.
-int RunLauncher(LauncherParts parts);
+int RunLauncher(LauncherHooks parts);
 
 }  // namespace kerblo

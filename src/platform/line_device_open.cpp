@@ -1,4 +1,4 @@
-// OpenPort on top of OpenLineDevice.
+// OpenPortOn on top of OpenLineDevice.
 #include "platform/line_device_open.h"
 
 namespace kerblo {
@@ -15,12 +15,6 @@ bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t spe
   }
   port.OpenDevice(std::move(line.device), opening.wake);
   return true;
-}
-
-bool OpenPort(SerialPort& port, int port_number, std::int32_t speed, char parity, int data_bits,
-              int stop_bits, PortOpening& opening) {
-  return OpenPortOn(port, LineNameForPort(port_number), speed, parity, data_bits, stop_bits,
-                    opening);
 }
 
 }  // namespace kerblo

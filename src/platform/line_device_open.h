@@ -1,5 +1,5 @@
-// OpenPort: port 1 to 4 named through KERBLO_COM<N>, opened at the door file's
-// speed and handed to the serial driver.
+// OpenPortOn: the caller's line, named as KERBLO_COM<N> or a DOOR32.SYS names
+// it, opened at the door file's speed and handed to the serial driver.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,5 @@ struct PortOpening {
 // the driver is then left closed.
 bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t speed, char parity,
                 int data_bits, int stop_bits, PortOpening& opening);
-
-// The same on the line that port_number (clamped to 1-4) names.
-bool OpenPort(SerialPort& port, int port_number, std::int32_t speed, char parity, int data_bits,
-              int stop_bits, PortOpening& opening);
 
 }  // namespace kerblo

@@ -395,9 +395,16 @@ std::string LineNameForPort(int port) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+PortLines ReadPortLines() {
+  PortLines lines;
+  for (int port = 1; port <= 4; ++port) {
+    lines.names[static_cast<std::size_t>(port - 1)] = LineNameForPort(port);
+  }
+  return lines;
+}
+
 OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
                           const LineOptions& options) {
-  std::signal(SIGPIPE, SIG_IGN);
   OpenedLine opened;
   std::optional<PosixLineDevice::Setup> setup;
   switch (name.kind) {

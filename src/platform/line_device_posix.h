@@ -3,6 +3,8 @@
 // LineDevice that drives it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +39,18 @@ LineName ParseLineName(std::string_view value);
 // /dev/ttyS<N-1> when that is unset or empty.
 std::string LineNameForPort(int port);
 
+// The names of the four ports, read from the environment once when the program
+// starts and handed to every part that needs a port's line.
+struct PortLines {
+  std::array<std::string, 4> names;  // ports 1 to 4
+
+  // The name of port 1 to 4 (clamped).
+  const std::string& Of(int port) const {
+    return names[static_cast<std::size_t>(ClampPortNumber(port) - 1)];
+  }
+};
+PortLines ReadPortLines();
+
 struct LineOptions {
   // The signals of platform/signals.h end the visit: from the first on, a
   // write no longer waits for room, and after a hang-up signal a line
@@ -53,8 +67,9 @@ struct OpenedLine {
 // raw at the settings' speed and framing, CLOCAL on, HUPCL and software flow
 // control off, DTR and RTS raised. A descriptor must be open and be a terminal
 // or a socket; on a telnet one the door's offers have gone out when it returns.
-// A tcp: line is connected within kConnectTimeoutMs. Ignores SIGPIPE, so a
-// write to a gone line is only an error.
+// A tcp: line is connected within kConnectTimeoutMs. A write to a gone line is
+// only an error: sockets are written without SIGPIPE, and for the other kinds
+// the program's signal set-up (InstallSignalHandlers) ignores it.
 OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
                           const LineOptions& options);
 

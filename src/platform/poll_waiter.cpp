@@ -10,11 +10,10 @@
 #include <cmath>
 
 #include "platform/signals.h"
-#include "platform/terminal_keyboard.h"
 
 namespace kerblo {
 
-PollWaiter::PollWaiter(TerminalKeyboard* keyboard, std::function<double()> seconds_now)
+PollWaiter::PollWaiter(PolledKeyboard* keyboard, std::function<double()> seconds_now)
     : keyboard_(keyboard), seconds_now_(std::move(seconds_now)) {}
 
 void PollWaiter::Register(int fd) {

@@ -7,18 +7,17 @@
 #include <optional>
 #include <vector>
 
+#include "platform/polled_keyboard.h"
 #include "platform/system_clock.h"
 #include "terminal/clock.h"
 
 namespace kerblo {
 
-class TerminalKeyboard;
-
 class PollWaiter : public Waiter {
  public:
   // keyboard may be null (no local keys). seconds_now is the time of day the
   // clock's readings come from (seconds since midnight, with the fraction).
-  explicit PollWaiter(TerminalKeyboard* keyboard = nullptr,
+  explicit PollWaiter(PolledKeyboard* keyboard = nullptr,
                       std::function<double()> seconds_now = LocalSecondsSinceMidnight);
 
   // Wakes the wait when fd becomes readable (or hangs up). Registering twice is
@@ -36,7 +35,7 @@ class PollWaiter : public Waiter {
   int TimeoutFor(std::optional<ClockTime> deadline);
 
  private:
-  TerminalKeyboard* keyboard_;
+  PolledKeyboard* keyboard_;
   std::function<double()> seconds_now_;
   std::vector<int> fds_;
 };

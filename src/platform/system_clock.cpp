@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace kerblo {
@@ -18,5 +19,11 @@ double LocalSecondsSinceMidnight() {
 }
 
 ClockTime SystemClock::Now() { return PcClockTime(LocalSecondsSinceMidnight()); }
+
+std::int64_t MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace kerblo

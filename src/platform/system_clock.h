@@ -1,5 +1,8 @@
-// The time of day from the system's local clock, at the PC clock's granularity.
+// The time of day from the system's local clock, at the PC clock's granularity,
+// and the steady clock that measures short intervals.
 #pragma once
+
+#include <cstdint>
 
 #include "terminal/clock.h"
 
@@ -12,5 +15,8 @@ class SystemClock : public Clock {
 
 // Seconds since local midnight now, with the fraction of the second.
 double LocalSecondsSinceMidnight();
+
+// Milliseconds on the steady clock: for intervals, never set back.
+std::int64_t MonotonicMs();
 
 }  // namespace kerblo

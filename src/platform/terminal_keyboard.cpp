@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 namespace kerblo {
 namespace {
@@ -14,12 +13,6 @@ namespace {
 constexpr int kMaxReadsPerPump = 8;
 
 }  // namespace
-
-std::int64_t MonotonicMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 TerminalKeyboard::TerminalKeyboard(int fd, std::function<std::int64_t()> now_ms)
     : fd_(fd), now_ms_(std::move(now_ms)) {}

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/polled_keyboard.h"
+#include "platform/system_clock.h"
 #include "terminal/key_decoder.h"
 #include "terminal/keyboard.h"
 
 namespace kerblo {
 
-// Milliseconds on the steady clock.
-std::int64_t MonotonicMs();
-
-class TerminalKeyboard : public Keyboard {
+class TerminalKeyboard : public Keyboard, public PolledKeyboard {
  public:
   // fd is only read, never waited on; the caller puts a terminal in raw mode.
   explicit TerminalKeyboard(int fd, std::function<std::int64_t()> now_ms = MonotonicMs);
@@ -24,9 +23,9 @@ class TerminalKeyboard : public Keyboard {
 
   // The descriptor to wait on for keys; -1 once the input has ended (end of file
   // or a terminal that hung up), so that no wait keeps waking for it.
-  int PollFd() const { return ended_ ? -1 : fd_; }
+  int PollFd() const override { return ended_ ? -1 : fd_; }
   // The longest a wait may sleep before a pending ESC must be settled; -1: any.
-  int MsUntilDue();
+  int MsUntilDue() override;
 
  private:
   void Pump();

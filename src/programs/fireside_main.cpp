@@ -76,7 +76,8 @@ int main() {
   TerminalLauncherScreen screen(output, utf8, &handover);
   KeyboardLauncherKeys keys(
       keyboard, waiter, [&keyboard] { return keyboard.PollFd() < 0 || VisitEndSignalled(); }, utf8);
-  FileDoorStore store;
+  ShareState share;  // every open of the launcher's files goes through it
+  FileDoorStore store(share);
   ProcessGameRunner runner;
 
   const int exit_code = RunLauncher({screen, keys, store, runner, place.game_path});

@@ -46,12 +46,11 @@ constexpr int kStandardError = 2;
 // The caller is on standard input and output when the port named on the command
 // line is set to "stdio": then the local screen stays silent, the sysop's lines
 // go to standard error and there are no local keys.
-bool CallerOnStandardIo(const std::vector<std::string>& args) {
+bool CallerOnStandardIo(const std::vector<std::string>& args, const kerblo::PortLines& ports) {
   if (args.size() < 2) return false;
   const auto port = kerblo::ReadWholeNumber(args[1], 1, 4);
   if (!port) return false;
-  const char* value = std::getenv(("KERBLO_COM" + std::to_string(*port)).c_str());
-  return value != nullptr && std::string(value) == "stdio";
+  return ports.Of(*port) == "stdio";
 }
 
 }  // namespace
@@ -64,13 +63,16 @@ int main(int argc, char** argv) {
   // The door file is read before the door opens a descriptor of its own: a
   // DOOR32.SYS names the caller's line as a descriptor the board left open, and
   // only one it left open may pass as open. KERBLO_COM<N> then decides nothing.
+  // Every open of the program's files goes through its one sharing state.
+  ShareState share;
   DoorInfo door_file_info;
   std::optional<DoorFileResult> door_file;
   if (ParseCommandLine(args).action == CommandLine::Action::kRun) {
-    door_file = ReadDoorFile(args[0], door_file_info, DescriptorIsOpen);
+    door_file = ReadDoorFile(args[0], door_file_info, share, DescriptorIsOpen);
   }
   const bool line_from_file = door_file && door_file->ok && door_file_info.LineFromFile;
-  const bool caller_on_stdio = !line_from_file && CallerOnStandardIo(args);
+  const PortLines port_lines = ReadPortLines();
+  const bool caller_on_stdio = !line_from_file && CallerOnStandardIo(args, port_lines);
   const char* term_value = std::getenv("KERBLO_CALLER_TERM");
   const std::string caller_term_text = term_value != nullptr ? term_value : "";
   const std::optional<CallerTerminal> caller_term = ParseCallerTerminal(caller_term_text);
@@ -116,20 +118,21 @@ int main(int argc, char** argv) {
   Random random;
   PlayerRecord player;
   Game game{door, table, random, player};
-  const RecordFiles record_files;
+  const RecordFiles record_files{"", share};
 
   MenuHooks menu;
-  menu.PlayGame = [&game] { PlayGame(game); };
-  menu.ViewRankings = [&door, &record_files, &player] {
+  menu.play_game = [&game] { PlayGame(game); };
+  menu.view_rankings = [&door, &record_files, &player] {
     return ViewRankings(door, record_files, player).ExitCode;
   };
-  menu.ViewTextFile = [&door](const std::string& name, std::uint8_t lines_per_page) {
-    ViewTextFile(door, name, lines_per_page);
+  menu.view_text_file = [&door, &share](const std::string& name, std::uint8_t lines_per_page) {
+    ViewTextFile(door, name, lines_per_page, share);
   };
 
   DoorHooks hooks;
-  hooks.read_door_file = [&door_file, &door_file_info](const std::string& path, DoorInfo& into) {
-    if (!door_file) return ReadDoorFile(path, into, DescriptorIsOpen);
+  hooks.read_door_file = [&door_file, &door_file_info, &share](const std::string& path,
+                                                               DoorInfo& into) {
+    if (!door_file) return ReadDoorFile(path, into, share, DescriptorIsOpen);
     if (door_file->ok) into = door_file_info;
     return *door_file;
   };
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
     if (d.info.LineFromFile && d.info.LineName.empty()) return true;
     const bool opened = d.info.LineFromFile
                             ? OpenPortOn(serial, d.info.LineName, speed, 'N', 8, 1, opening)
-                            : OpenPort(serial, port, speed, 'N', 8, 1, opening);
+                            : OpenPortOn(serial, port_lines.Of(port), speed, 'N', 8, 1, opening);
     if (!opened) return false;
     if (*caller_term == CallerTerminal::kUtf8) {
       d.console.AttachLine(&utf8_line);

@@ -24,10 +24,10 @@ inline constexpr std::string_view kRecordFileFullLine =
     "The player file is full!  Your games this visit will not be kept.";
 
 // Where the record file and the bulletins lie, and the sharing state their opens
-// use. The program uses the current directory and the process's sharing state.
+// use. The program uses the current directory and its one sharing state.
 struct RecordFiles {
   std::string directory;  // empty: the current directory
-  ShareState& share = ProcessShareState();
+  ShareState& share;
 
   std::string PathOf(std::string_view file_name) const;
   std::string RecordPath() const { return PathOf(kRecordFileName); }

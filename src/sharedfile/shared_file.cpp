@@ -26,11 +26,6 @@ int AccessOf(std::uint8_t mode) { return mode & 0x07; }
 
 }  // namespace
 
-ShareState& ProcessShareState() {
-  static ShareState state;
-  return state;
-}
-
 void SelectShareMode(std::uint8_t kind, ShareState& state) {
   if (kind >= sizeof kModeCodes / sizeof kModeCodes[0]) return;
   state.OpenMode = state.DosMajorVersion >= 3 ? kModeCodes[kind].dos3 : kModeCodes[kind].pre_dos3;

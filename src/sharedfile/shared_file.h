@@ -25,17 +25,16 @@ inline constexpr int kDosLockViolation = 33;
 inline constexpr int kDosReadFault = 100;
 inline constexpr int kDosWriteFault = 101;
 
-// The process-wide sharing state. Tests make their own; the program has one.
+// The sharing state of one program, which every open and lock goes through:
+// main owns it and hands it to everything that opens files; tests make their own.
 struct ShareState {
   std::uint8_t OpenMode = 2;     // access-and-sharing code for the next open
   std::uint16_t ShareError = 0;  // DOS error of the last failed open, create or lock
   int DosMajorVersion = 7;       // Linux counts as DOS 3 or later
 };
 
-ShareState& ProcessShareState();
-
 // Sets OpenMode from the kind and the DOS version; a kind above 4 changes nothing.
-void SelectShareMode(std::uint8_t kind, ShareState& state = ProcessShareState());
+void SelectShareMode(std::uint8_t kind, ShareState& state);
 
 using DosHandle = int;
 inline constexpr DosHandle kNoHandle = -1;
@@ -44,13 +43,12 @@ inline constexpr DosHandle kNoHandle = -1;
 // the flags. Returns kNoHandle with ShareError set on failure. It never waits,
 // and a file opened for reading must be a regular file: a directory, FIFO,
 // socket or device under the name fails with kDosAccessDenied.
-DosHandle DosOpen(const std::string& path, std::uint8_t mode,
-                  ShareState& state = ProcessShareState());
+DosHandle DosOpen(const std::string& path, std::uint8_t mode, ShareState& state);
 // Creates the file, or empties it if it exists.
-DosHandle DosCreate(const std::string& path, ShareState& state = ProcessShareState());
+DosHandle DosCreate(const std::string& path, ShareState& state);
 // Creates the file only if it does not exist yet; opens it read/write either way
 // and never empties it.
-DosHandle DosCreateNew(const std::string& path, ShareState& state = ProcessShareState());
+DosHandle DosCreateNew(const std::string& path, ShareState& state);
 
 // True when the name is taken by something that is not a regular file, which
 // DosOpen refuses for reading.
@@ -64,11 +62,10 @@ void DosWrite(DosHandle handle, const void* buffer, std::size_t count, int& erro
 void DosClose(DosHandle handle, int& error);
 // action 0 locks (exclusive, waiting for other holders), 1 unlocks the byte range.
 bool DosLock(DosHandle handle, std::uint8_t action, std::int64_t offset, std::int64_t length,
-             ShareState& state = ProcessShareState());
+             ShareState& state);
 // Beyond DOS: locks the byte range only if no other handle holds part of it;
 // false at once otherwise, with kDosLockViolation in ShareError.
-bool DosTryLock(DosHandle handle, std::int64_t offset, std::int64_t length,
-                ShareState& state = ProcessShareState());
+bool DosTryLock(DosHandle handle, std::int64_t offset, std::int64_t length, ShareState& state);
 // Truncates the file to size bytes.
 void DosTruncate(DosHandle handle, std::int64_t size, int& error);
 // Local time of day of the file's last write, seconds since midnight.

@@ -62,7 +62,7 @@ class SharedText {
   bool PeekByte(std::uint8_t& byte);
 
   std::string name_;
-  ShareState* share_ = &ProcessShareState();
+  ShareState* share_ = nullptr;  // set by AssignSharedText
   DosHandle handle_ = kNoHandle;
   Mode mode_ = Mode::kClosed;
   std::array<char, kBlockSize> buffer_{};
@@ -72,10 +72,10 @@ class SharedText {
   bool at_mark_ = false;    // reading met the end-of-file mark
 };
 
-// Binds the file to name, closed, with an empty buffer. The name is used as it
-// is (a path of any length).
-void AssignSharedText(SharedText& file, const std::string& name,
-                      ShareState& state = ProcessShareState());
+// Binds the file to name and to the sharing state its opens use, closed, with an
+// empty buffer; every other operation comes after it. The name is used as it is
+// (a path of any length).
+void AssignSharedText(SharedText& file, const std::string& name, ShareState& state);
 
 // Puts the position of the open file where appended text belongs: at the first
 // end-of-file mark in its last 128-byte block (blocks counted from the start of

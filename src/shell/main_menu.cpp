@@ -78,23 +78,23 @@ bool MenuChoice(Door& door, const MenuHooks& hooks, int& file_error) {
         done = true;
         break;
       case 'P':
-        if (!hooks.PlayGame) break;
+        if (!hooks.play_game) break;
         con.DoorWriteLn("Play");
-        hooks.PlayGame();
+        hooks.play_game();
         done = true;
         PauseForKey(door);
         break;
       case 'V':
-        if (!hooks.ViewRankings) break;
-        file_error = hooks.ViewRankings();
+        if (!hooks.view_rankings) break;
+        file_error = hooks.view_rankings();
         done = true;
         if (file_error == 0) PauseForKey(door);
         break;
       case 'H':
-        if (!hooks.ViewTextFile) break;
+        if (!hooks.view_text_file) break;
         con.DoorWriteLn("How to Play");
         con.DoorNewLine();
-        hooks.ViewTextFile(kHelpFileName, HelpLinesPerPage(door.info));
+        hooks.view_text_file(kHelpFileName, HelpLinesPerPage(door.info));
         done = true;
         break;
       default:

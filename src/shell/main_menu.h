@@ -15,9 +15,9 @@ namespace kerblo {
 // ignored like any other key. The int results are 0, or the DOS error number of
 // a file failure that must end the program.
 struct MenuHooks {
-  std::function<void()> PlayGame;
-  std::function<int()> ViewRankings;
-  std::function<void(const std::string& name, std::uint8_t lines_per_page)> ViewTextFile;
+  std::function<void()> play_game;
+  std::function<int()> view_rankings;
+  std::function<void(const std::string& name, std::uint8_t lines_per_page)> view_text_file;
 };
 
 // The help file the H choice shows.

@@ -139,21 +139,21 @@ void WriteLeavingLines(Door& door) {
     console.DoorWriteLn("Returning you back to the BBS...");
   };
   switch (door.state.ExitReason) {
-    case kReasonCarrier:
+    case ExitReasonCode::kCarrier:
       back_to_bbs(nullptr);
       break;
-    case kReasonTwoMinutes:
+    case ExitReasonCode::kTwoMinutes:
       back_to_bbs("[2 minutes left on BBS]");
       break;
-    case kReasonInactivity:
+    case ExitReasonCode::kInactivity:
       back_to_bbs("[2 minute inactivity]");
       break;
-    case kReasonTimeLimit:
+    case ExitReasonCode::kTimeLimit:
       console.DoorWriteLn("[Time limit exceeded.]");
       console.DoorWriteLn(door.state.LauncherMode ? "Exiting to DOS..."
                                                   : "Returning you to the BBS...");
       break;
-    case kReasonSysop:
+    case ExitReasonCode::kSysop:
       back_to_bbs("[Sysop Initiated Abort]");
       break;
     default:
@@ -170,9 +170,9 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open) {
   if (state.EndRequested) {
     // Hung up or told to stop: leave as on a lost carrier, record saved.
     state.LeaveNow = true;
-    state.ExitReason = kReasonCarrier;
+    state.ExitReason = ExitReasonCode::kCarrier;
   }
-  if (state.SysopAbort) state.ExitReason = kReasonSysop;
+  if (state.SysopAbort) state.ExitReason = ExitReasonCode::kSysop;
   if (state.LeaveNow) WriteLeavingLines(door);
   console.DoorNewLine();
   console.DoorNewLine();
@@ -198,7 +198,7 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
   DoorState& state = door.state;
   DoorInfo& info = door.info;
 
-  state.ExitReason = kReasonNone;
+  state.ExitReason = ExitReasonCode::kNone;
   state.LeaveNow = false;
   state.SysopAbort = false;
   state.CarrierLost = false;

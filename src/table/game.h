@@ -37,6 +37,10 @@ struct Game : private DoorVoice, CardGame {
   PlayerRecord& player;
 
   DoorConsole& Console() { return door.console; }
+  // The caller's results at the level being played.
+  LevelStats& StatsOfLevel() {
+    return player.Stats.at(static_cast<std::size_t>(LevelIndex(table.Level)));
+  }
 };
 
 }  // namespace kerblo

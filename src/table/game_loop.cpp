@@ -32,8 +32,8 @@ constexpr LevelChoice kLevels[5] = {
     {PcColor::kLightGreen, "   4:Novice", "Kerblo Novice."},
 };
 
-// Asks for the level; 0 when the caller must leave before choosing.
-std::uint8_t AskLevel(Game& game) {
+// Asks for the level; kNone when the caller must leave before choosing.
+Level AskLevel(Game& game) {
   DoorConsole& con = game.Console();
   SayQuote(con, "So, what level do you want to play today?", "asks Fast Eddie.");
   con.DoorNewLine();
@@ -46,8 +46,8 @@ std::uint8_t AskLevel(Game& game) {
   con.DoorWrite("Your choice? ");
   for (;;) {
     const std::uint8_t key = WaitForKey(game.door);
-    if (game.door.state.LeaveNow) return 0;
-    if (key >= '1' && key <= '4') return static_cast<std::uint8_t>(key - '0');
+    if (game.door.state.LeaveNow) return Level::kNone;
+    if (key >= '1' && key <= '4') return LevelAt(key - '0');
   }
 }
 
@@ -64,10 +64,10 @@ bool OpenGame(Game& game) {
   con.DoorClearScreen();
   BuildDeck(table);
 
-  const std::uint8_t level = AskLevel(game);
-  if (level == 0) return false;
-  con.DoorColor(kLevels[level].color);
-  con.DoorWriteLn(kLevels[level].answer);
+  const Level level = AskLevel(game);
+  if (level == Level::kNone) return false;
+  con.DoorColor(kLevels[LevelIndex(level)].color);
+  con.DoorWriteLn(kLevels[LevelIndex(level)].answer);
   table.Level = level;
 
   table.GraphicHand = false;
@@ -76,7 +76,7 @@ bool OpenGame(Game& game) {
     con.DoorWrite("Do you want your hand displayed graphicaly? ");
     table.GraphicHand = AskYesNo(game.door);
   }
-  LevelStats& stats = game.player.Stats[level];
+  LevelStats& stats = game.StatsOfLevel();
   ++stats.Games;
 
   SayQuote(con, "Well it's about time you made up your mind", "comments Aunt Bertha.");

@@ -16,8 +16,6 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-LevelStats& StatsOfLevel(Game& game) { return game.player.Stats.at(game.table.Level); }
-
 }  // namespace
 
 std::int32_t HandPoints(const Table& table, int seat) {
@@ -48,7 +46,7 @@ void ScoreWin(Game& game, int winner) {
     con.DoorWriteLn("Aunt Bertha: -" + NumberText(bertha));
     con.DoorWriteLn("Fast Eddie : -" + NumberText(eddie));
     con.DoorWriteLn("Silent Sam : -" + NumberText(sam));
-    LevelStats& stats = StatsOfLevel(game);
+    LevelStats& stats = game.StatsOfLevel();
     stats.Wins = WrappingAdd(stats.Wins, 1);
     game.player.Experience =
         static_cast<std::uint16_t>(game.player.Experience + table.GameScore / 10);
@@ -73,7 +71,7 @@ void ShowScoreLines(Game& game) {
   Table& table = game.table;
   con.DoorColor(PcColor::kYellow);
   con.DoorWriteLn("Your score this game is " + NumberText(table.GameScore));
-  LevelStats& stats = StatsOfLevel(game);
+  LevelStats& stats = game.StatsOfLevel();
   stats.Score = WrappingAdd(stats.Score, table.GameScore);
   table.SeriesTotal = WrappingAdd(table.SeriesTotal, table.GameScore);
   con.DoorColor(PcColor::kLightCyan);

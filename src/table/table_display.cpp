@@ -91,7 +91,7 @@ constexpr Banner kBanners[5] = {{0, ""},
 
 void DrawLevelBanner(Game& game) {
   DoorConsole& con = game.Console();
-  const int level = game.table.Level;
+  const int level = LevelIndex(game.table.Level);
   CursorTo(con, 1, 24);
   con.DoorColor(PcColor::kWhite);
   if (level >= 1 && level <= 4) {
@@ -178,7 +178,7 @@ void DrawTable(Game& game, bool full) {
   std::int32_t time_on = 0;
   std::int32_t time_left = 0;
   CheckTime(game.door, time_on, time_left);
-  ShowStatusLine(game.door, time_on, time_left, table.Level);
+  ShowStatusLine(game.door, time_on, time_left, LevelIndex(table.Level));
   if (full) DrawDeckPicture(con);
   CursorTo(con, 1, 1);
   con.DoorNewLine();

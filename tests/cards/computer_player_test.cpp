@@ -149,9 +149,9 @@ TEST(ComputerTurn, OnceTheCallerMustLeaveTheTurnStillMovesItsCardsWithoutWaiting
 TEST(PlayDelay, ByLevel) {
   const int delays[] = {0, 0, 1, 5, 10};
   for (std::uint8_t level = 1; level <= 4; ++level) {
-    EXPECT_EQ(PlayDelay(level), delays[level]);
+    EXPECT_EQ(PlayDelay(static_cast<Level>(level)), delays[level]);
     GameRig rig;
-    rig.table.Level = level;
+    rig.table.Level = static_cast<Level>(level);
     rig.table.CurrentSeat = 3;
     // The delay must be exceeded, in whole seconds.
     EXPECT_FALSE(ComputerSeatReady(rig.game, delays[level]));
@@ -162,7 +162,7 @@ TEST(PlayDelay, ByLevel) {
 // Every seat holds copies of the top card, so any pick could pounce.
 void EverySeatCanPounce(GameRig& rig, std::uint8_t level) {
   SetTable(rig, "G6", 1);
-  rig.table.Level = level;
+  rig.table.Level = static_cast<Level>(level);
   for (int s = 2; s <= 4; ++s) rig.table.Seats[s].Hand = "G6,G6,G6,";
   rig.table.Seats[1].Hand = "B1,";
 }
@@ -174,7 +174,7 @@ TEST(PounceTest, NoneBeforeTheDelayOrOnAComputerSeatsTurn) {
     // 2,000 clock changes, about 130 of which would have pounced.
     for (int tick = 0; tick < 2000; ++tick) {
       rig.clock.Advance(0.055);
-      ASSERT_FALSE(PounceTest(rig.game, PlayDelay(level))) << tick;
+      ASSERT_FALSE(PounceTest(rig.game, PlayDelay(static_cast<Level>(level)))) << tick;
     }
     for (const int seat : {2, 3, 4}) {
       rig.table.CurrentSeat = static_cast<std::uint8_t>(seat);
@@ -211,7 +211,7 @@ TEST(PounceTest, OneChanceInFifteenPerClockChange) {
 TEST(PounceTest, FastEddiePouncesWithATakeTwo) {
   GameRig rig;
   SetTable(rig, "RT", 1);
-  rig.table.Level = 4;
+  rig.table.Level = Level::kNovice;
   rig.table.Seats[3].Hand = "B1,RT,";
   rig.table.Seats[4].Hand = "Y9,";
   // Move the clock on until a reading picks Fast Eddie and gives the chance.
@@ -238,7 +238,7 @@ TEST(PounceTest, FastEddiePouncesWithATakeTwo) {
 TEST(PounceTest, APickedSeatWithoutACopyDoesNothing) {
   GameRig rig;
   SetTable(rig, "RT", 1);
-  rig.table.Level = 1;
+  rig.table.Level = Level::kInsane;
   for (int tick = 0; tick < 3000; ++tick) {
     rig.clock.Advance(0.055);
     ASSERT_FALSE(PounceTest(rig.game, 5));

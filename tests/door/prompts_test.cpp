@@ -99,7 +99,7 @@ TEST(AskYesNo, AnswersYesWhenTheCallerMustLeave) {
   silent.info.SecondsLeft = 6000;
   silent.clock.step_ms = 1000;
   EXPECT_TRUE(AskYesNo(silent.door));
-  EXPECT_EQ(silent.state.ExitReason, kReasonInactivity);
+  EXPECT_EQ(silent.state.ExitReason, ExitReasonCode::kInactivity);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr int kSleeping = 0;  // sleeps to each deadline
 struct WaitEnd {
   ClockTime reading;
   bool leave = false;
-  std::uint8_t reason = 0;
+  ExitReasonCode reason = ExitReasonCode::kNone;
   std::int32_t time_on = 0;
   std::int32_t time_left = 0;
   long waits = 0;

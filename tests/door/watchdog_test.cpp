@@ -84,7 +84,7 @@ TEST_P(WatchdogPollTest, AppliesTheRules) {
   WatchdogPoll(rig.door, c.wait_began, on, left);
   EXPECT_EQ(on, c.now);
   EXPECT_EQ(rig.state.LeaveNow, c.leave);
-  EXPECT_EQ(rig.state.ExitReason, c.reason);
+  EXPECT_EQ(static_cast<std::uint8_t>(rig.state.ExitReason), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +120,7 @@ TEST(WatchdogCarrier, LostCarrierSendsTheCallerBack) {
   EXPECT_NE(rig.screen.Model().RowText(1).find("KERBLO: Loss of carrier."), std::string::npos);
   // The reason is restated as 1 by the last check at leaving.
   CheckTime(rig.door, on, left);
-  EXPECT_EQ(rig.state.ExitReason, kReasonCarrier);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kCarrier);
 }
 
 TEST(WatchdogCarrier, IgnoredInLocalMode) {
@@ -194,7 +194,7 @@ TEST(WaitForKey, InactivityEndsTheWait) {
   rig.clock.step_ms = 1000;
   EXPECT_EQ(WaitForKey(rig.door), 0);
   EXPECT_TRUE(rig.state.LeaveNow);
-  EXPECT_EQ(rig.state.ExitReason, kReasonInactivity);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kInactivity);
   EXPECT_EQ(rig.clock.waits, 121);
 }
 
@@ -203,12 +203,12 @@ TEST(SysopKey, F8ThrowsTheCallerOutAndSurvivesCarrierLoss) {
   rig.keyboard.PressF8();
   EXPECT_EQ(WaitForKey(rig.door), 0);
   EXPECT_TRUE(rig.state.LeaveNow);
-  EXPECT_EQ(rig.state.ExitReason, kReasonSysop);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kSysop);
   EXPECT_TRUE(rig.state.SysopAbort);
   rig.line.carrier = false;
   std::int32_t on = 0, left = 0;
   CheckTime(rig.door, on, left);
-  EXPECT_EQ(rig.state.ExitReason, kReasonCarrier);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kCarrier);
   EXPECT_TRUE(rig.state.SysopAbort);
 }
 

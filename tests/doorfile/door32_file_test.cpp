@@ -261,7 +261,8 @@ TEST(ReadDoor32File, TheNamedDescriptorMustBeOpen) {
     DoorInfo info;
     info.CallerName = "untouched";
     const std::string path = dir.File("DOOR32.SYS");
-    const auto result = ReadDoorFile(path, info, DescriptorIsOpen);
+    ShareState share;
+    const auto result = ReadDoorFile(path, info, share, DescriptorIsOpen);
     EXPECT_EQ(result.ok, c.ok) << c.what << ": " << result.message;
     if (c.ok) {
       EXPECT_EQ(info.CallerName, "Sparky") << c.what;

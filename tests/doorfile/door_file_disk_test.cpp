@@ -47,6 +47,7 @@ class DoorFileDisk : public ::testing::Test {
 
   testing::ScratchDir scratch_;
   const fs::path& dir_ = scratch_.Path();
+  ShareState share_;
 };
 
 TEST_F(DoorFileDisk, WrittenFileReadsBackWithItsTime) {
@@ -55,12 +56,12 @@ TEST_F(DoorFileDisk, WrittenFileReadsBackWithItsTime) {
   original.PortText = "COM2:";
   original.ConnectBps = 14400;
   const std::string path = PathOf("FIRESIDE.SYS");
-  ASSERT_TRUE(WriteDoorFile(path, original).ok);
+  ASSERT_TRUE(WriteDoorFile(path, original, share_).ok);
   EXPECT_EQ(ReadBytes("FIRESIDE.SYS"), FormatDoorFile(original));
 
   SetWriteTime("FIRESIDE.SYS", 23, 59, 58);
   DoorInfo read;
-  const DoorFileResult result = ReadDoorFile(path, read);
+  const DoorFileResult result = ReadDoorFile(path, read, share_);
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_EQ(read.DoorFileTime, 86398);
   EXPECT_EQ(read.PortNumber, 2);
@@ -69,14 +70,14 @@ TEST_F(DoorFileDisk, WrittenFileReadsBackWithItsTime) {
   EXPECT_EQ(FormatDoorFile(read), FormatDoorFile(original));
 
   SetWriteTime("FIRESIDE.SYS", 0, 0, 1);
-  ASSERT_TRUE(ReadDoorFile(path, read).ok);
+  ASSERT_TRUE(ReadDoorFile(path, read, share_).ok);
   EXPECT_EQ(read.DoorFileTime, 1);
 }
 
 TEST_F(DoorFileDisk, WritingReplacesALongerFile) {
   WriteBytes("DOOR.SYS", std::string(5000, 'x'));
   const DoorInfo info = LauncherDefaults("Ann");
-  ASSERT_TRUE(WriteDoorFile(PathOf("DOOR.SYS"), info).ok);
+  ASSERT_TRUE(WriteDoorFile(PathOf("DOOR.SYS"), info, share_).ok);
   EXPECT_EQ(ReadBytes("DOOR.SYS"), FormatDoorFile(info));
 }
 
@@ -90,7 +91,7 @@ TEST_F(DoorFileDisk, FilesThatCannotBeOpened) {
     const std::string path = PathOf(name);
     DoorInfo info;
     info.CallerName = "untouched";
-    const DoorFileResult result = ReadDoorFile(path, info);
+    const DoorFileResult result = ReadDoorFile(path, info, share_);
     EXPECT_FALSE(result.ok) << name;
     EXPECT_EQ(result.exit_code, 1) << name;
     EXPECT_EQ(result.message, "\xfe Unable to open \"" + path + "\".") << name;
@@ -114,7 +115,7 @@ TEST_F(DoorFileDisk, BadFilesOnDiskGiveTheirCodes) {
   for (const auto& c : cases) {
     WriteBytes(c.name, c.bytes);
     DoorInfo info;
-    const DoorFileResult result = ReadDoorFile(PathOf(c.name), info);
+    const DoorFileResult result = ReadDoorFile(PathOf(c.name), info, share_);
     EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
     EXPECT_EQ(result.message, c.message_start + PathOf(c.name) + "\".") << c.name;
     EXPECT_EQ(result.message_color, -1) << c.name;
@@ -122,7 +123,7 @@ TEST_F(DoorFileDisk, BadFilesOnDiskGiveTheirCodes) {
   // Whatever follows the end-of-file mark is never looked at.
   WriteBytes("marked.sys", "COM1:\r\n2400\r\n\x1a" + std::string(100000, '\xff'));
   DoorInfo info;
-  ASSERT_TRUE(ReadDoorFile(PathOf("marked.sys"), info).ok);
+  ASSERT_TRUE(ReadDoorFile(PathOf("marked.sys"), info, share_).ok);
   EXPECT_EQ(info.ConnectBps, 2400);
 }
 
@@ -132,7 +133,7 @@ TEST_F(DoorFileDisk, NamesThatAreNoRegularFileCannotBeOpened) {
     ASSERT_TRUE(testing::MakeHostileFile(dir, "DOOR.SYS", file.kind)) << file.what;
     const std::string path = dir.File("DOOR.SYS");
     DoorInfo info;
-    const DoorFileResult result = ReadDoorFile(path, info);
+    const DoorFileResult result = ReadDoorFile(path, info, share_);
     if (testing::IsSpecial(file.kind)) {
       EXPECT_EQ(result.exit_code, 1) << file.what;
       EXPECT_EQ(result.message, "\xfe Unable to open \"" + path + "\".") << file.what;
@@ -152,12 +153,12 @@ TEST_F(DoorFileDisk, OnlyTheFirstPartOfAFileIsRead) {
   WriteBytes("long.sys", "COM1:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\nN\r\nN\r\nN\r\n" + long_line +
                              "\r\nMy House\r\n");
   DoorInfo info;
-  ASSERT_TRUE(ReadDoorFile(PathOf("long.sys"), info).ok);
+  ASSERT_TRUE(ReadDoorFile(PathOf("long.sys"), info, share_).ok);
   EXPECT_EQ(info.CallerName, std::string(255, 'x'));
   EXPECT_EQ(info.CallingFrom, "My House");
   // Nothing after the part that is read is looked at.
   WriteBytes("beyond.sys", "COM1:\r\n" + std::string(kDoorFileReadLimit, ' ') + "2400\r\n");
-  ASSERT_TRUE(ReadDoorFile(PathOf("beyond.sys"), info).ok);
+  ASSERT_TRUE(ReadDoorFile(PathOf("beyond.sys"), info, share_).ok);
   EXPECT_EQ(info.ConnectBps, 0);
 }
 
@@ -165,7 +166,7 @@ TEST_F(DoorFileDisk, FilesThatCannotBeWritten) {
   fs::create_directory(dir_ / "a directory");
   for (const std::string& path :
        {PathOf("no such directory/FIRESIDE.SYS"), PathOf("a directory")}) {
-    const DoorFileResult result = WriteDoorFile(path, LauncherDefaults("Ann"));
+    const DoorFileResult result = WriteDoorFile(path, LauncherDefaults("Ann"), share_);
     EXPECT_FALSE(result.ok) << path;
     EXPECT_EQ(result.exit_code, 1) << path;
     EXPECT_EQ(result.message, "\xfe Unable to open \"" + path + "\".");
@@ -175,7 +176,7 @@ TEST_F(DoorFileDisk, FilesThatCannotBeWritten) {
 
 TEST_F(DoorFileDisk, AFailedWriteIsFatalWithItsDosError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  const DoorFileResult result = WriteDoorFile("/dev/full", LauncherDefaults("Ann"));
+  const DoorFileResult result = WriteDoorFile("/dev/full", LauncherDefaults("Ann"), share_);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.exit_code, 101);  // disk write error: the disk is full
   EXPECT_EQ(result.message, "\xfe Error writing \"/dev/full\".");

@@ -55,11 +55,12 @@ class TextPager : public ::testing::Test {
 
   // Views the file and returns what the caller was sent.
   std::string View(const std::string& path, int lines_per_page) {
-    ViewTextFile(rig_.door, path, static_cast<std::uint8_t>(lines_per_page));
+    ViewTextFile(rig_.door, path, static_cast<std::uint8_t>(lines_per_page), share_);
     return rig_.TakeSent();
   }
 
   DoorRig rig_;
+  ShareState share_;
   std::deque<char> answers;
   // A directory of this test's own: tests of two builds (or two checkouts) may
   // run at the same moment on one machine.

@@ -43,8 +43,9 @@ TEST(SharedTextAppend, StartsAtTheMarkInTheLastBlockOrAtTheEnd) {
   for (const auto& c : cases) {
     ScratchDir dir;
     if (c.exists) dir.Put("BULL.TXT", c.before);
+    ShareState state;
     SharedText text;
-    AssignSharedText(text, dir.File("BULL.TXT"));
+    AssignSharedText(text, dir.File("BULL.TXT"), state);
     ASSERT_EQ(text.OpenAppend(), 0) << c.what;
     EXPECT_EQ(text.State(), SharedText::Mode::kWriting);
     EXPECT_EQ(text.Write("NEW"), 0);
@@ -71,8 +72,9 @@ TEST(SeekToEofMark, FindsTheMarkPastSixteenMegabytes) {
 TEST(SharedTextCreate, WritesInBlocksOfOneHundredTwentyEight) {
   ScratchDir dir;
   dir.Put("OUT", "old text that must go");
+  ShareState state;
   SharedText text;
-  AssignSharedText(text, dir.File("OUT"));
+  AssignSharedText(text, dir.File("OUT"), state);
   ASSERT_EQ(text.Create(), 0);
   EXPECT_EQ(dir.Get("OUT"), "");
   ASSERT_EQ(text.Write(Filler(100)), 0);
@@ -83,7 +85,7 @@ TEST(SharedTextCreate, WritesInBlocksOfOneHundredTwentyEight) {
   ASSERT_EQ(text.Close(), 0);
   EXPECT_EQ(dir.Get("OUT"), Filler(100) + Filler(30) + "\r\n");
 
-  AssignSharedText(text, dir.File("HUNDRED"));
+  AssignSharedText(text, dir.File("HUNDRED"), state);
   ASSERT_EQ(text.Create(), 0);
   ASSERT_EQ(text.Write(Filler(100)), 0);
   EXPECT_EQ(dir.Get("HUNDRED"), "");
@@ -119,8 +121,9 @@ TEST(SharedTextRead, OpensInSharedReadModeAndReadsLines) {
   dir.Put("T",
           "first\r\nsecond\rthird\nfourth\x1a"
           "after the mark");
+  ShareState state;
   SharedText text;
-  AssignSharedText(text, dir.File("T"));
+  AssignSharedText(text, dir.File("T"), state);
   ASSERT_EQ(text.OpenRead(), 0);
   std::string line;
   std::vector<std::string> lines;
@@ -138,8 +141,9 @@ TEST(SharedTextRead, LinesLongerThanABlock) {
   ScratchDir dir;
   const std::string longer = Filler(300);
   dir.Put("T", longer + "\r\n" + "end");
+  ShareState state;
   SharedText text;
-  AssignSharedText(text, dir.File("T"));
+  AssignSharedText(text, dir.File("T"), state);
   ASSERT_EQ(text.OpenRead(), 0);
   std::string line;
   ASSERT_EQ(text.ReadLine(line), 0);
@@ -152,8 +156,9 @@ TEST(SharedTextRead, LinesLongerThanABlock) {
 
 TEST(SharedTextFailures, ACreateFailureIsReportedWithItsCode) {
   ScratchDir dir;
+  ShareState state;
   SharedText text;
-  AssignSharedText(text, dir.File("no/such/folder/KERBLO.BBS"));
+  AssignSharedText(text, dir.File("no/such/folder/KERBLO.BBS"), state);
   EXPECT_EQ(text.Create(), kDosFileNotFound);
   EXPECT_EQ(text.OpenAppend(), kDosFileNotFound);
   EXPECT_EQ(text.State(), SharedText::Mode::kClosed);
@@ -161,8 +166,9 @@ TEST(SharedTextFailures, ACreateFailureIsReportedWithItsCode) {
 }
 
 TEST(SharedTextFailures, AFullDiskIsReportedNotSilent) {
+  ShareState state;
   SharedText text;
-  AssignSharedText(text, "/dev/full");
+  AssignSharedText(text, "/dev/full", state);
   ASSERT_EQ(text.Create(), 0);
   EXPECT_EQ(text.Write(Filler(10)), 0);  // still in the buffer
   EXPECT_EQ(text.Write(Filler(200)), kDosWriteFault);

@@ -62,7 +62,7 @@ TEST(MainMenu, LaterDrawingsClearTheScreenAndShowTheStatusLine) {
   DoorRig rig;
   int games = 0;
   MenuHooks hooks;
-  hooks.PlayGame = [&] {
+  hooks.play_game = [&] {
     ++games;
     rig.door.console.DoorWriteLn("a game");
   };
@@ -94,7 +94,7 @@ TEST(MainMenu, CarrierLostBeforeDrawingDrawsOnceWithoutTimeReportOrWait) {
   rig.line.carrier = false;
   EXPECT_EQ(MainMenu(rig.door, {}), 0);
   EXPECT_TRUE(rig.state.LeaveNow);
-  EXPECT_EQ(rig.state.ExitReason, kReasonCarrier);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kCarrier);
   EXPECT_EQ(rig.clock.waits, 0);
   const std::string sent = rig.TakeSent();
   EXPECT_NE(sent.find(Bars(29)), std::string::npos);
@@ -105,7 +105,7 @@ TEST(MainMenu, CarrierLostBeforeDrawingDrawsOnceWithoutTimeReportOrWait) {
 TEST(MainMenu, GameThatEndsTheVisitEndsTheMenuWithoutRedrawing) {
   DoorRig rig;
   MenuHooks hooks;
-  hooks.PlayGame = [&] { rig.state.LeaveNow = true; };
+  hooks.play_game = [&] { rig.state.LeaveNow = true; };
   rig.line.Type("P");
   EXPECT_EQ(MainMenu(rig.door, hooks), 0);
   const std::string sent = rig.TakeSent();
@@ -123,7 +123,7 @@ TEST(MenuChoice, HowToPlayShowsTheHelpFileWithPageLengthLessOne) {
     std::string shown;
     int lines = -1;
     MenuHooks hooks;
-    hooks.ViewTextFile = [&](const std::string& name, std::uint8_t per_page) {
+    hooks.view_text_file = [&](const std::string& name, std::uint8_t per_page) {
       shown = name;
       lines = per_page;
     };
@@ -143,7 +143,7 @@ TEST(MenuChoice, RankingsAreShownWithoutEchoAndThenPause) {
   DoorRig rig;
   int views = 0;
   MenuHooks hooks;
-  hooks.ViewRankings = [&] {
+  hooks.view_rankings = [&] {
     ++views;
     return 0;
   };
@@ -167,7 +167,7 @@ TEST(MenuChoice, ChoiceWithoutItsHookIsIgnoredLikeAnyOtherKey) {
 TEST(MenuChoice, FileFailureOfAChoiceEndsTheMenuWithItsError) {
   DoorRig rig;
   MenuHooks hooks;
-  hooks.ViewRankings = [] { return 101; };
+  hooks.view_rankings = [] { return 101; };
   rig.line.Type("V");
   int error = 0;
   EXPECT_TRUE(MenuChoice(rig.door, hooks, error));
@@ -177,7 +177,7 @@ TEST(MenuChoice, FileFailureOfAChoiceEndsTheMenuWithItsError) {
   // The help viewer reports its own failures: after it the menu goes on.
   DoorRig rig2;
   int views = 0;
-  hooks.ViewTextFile = [&views](const std::string&, std::uint8_t) { ++views; };
+  hooks.view_text_file = [&views](const std::string&, std::uint8_t) { ++views; };
   rig2.line.Type("HQ");
   EXPECT_EQ(MainMenu(rig2.door, hooks), 0);
   EXPECT_EQ(views, 1);
@@ -189,7 +189,7 @@ TEST(MenuChoice, SilentCallerLeavesWithoutAChoice) {
   int error = -1;
   EXPECT_TRUE(MenuChoice(rig.door, {}, error));
   EXPECT_EQ(error, 0);
-  EXPECT_EQ(rig.state.ExitReason, kReasonInactivity);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kInactivity);
   // Already leaving: returns at once, writing nothing.
   rig.TakeSent();
   EXPECT_TRUE(MenuChoice(rig.door, {}, error));

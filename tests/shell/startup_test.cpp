@@ -411,24 +411,25 @@ TEST(LeavingLines, ForEachExitReason) {
   const std::string red = "\x1b[1;31m";
   const std::string back = red + "Returning you back to the BBS...\n\r";
   const struct {
-    std::uint8_t reason;
+    ExitReasonCode reason;
     bool launcher;
     std::string bytes;
   } cases[] = {
-      {kReasonNone, false, ""},
-      {kReasonCarrier, false, back},
-      {kReasonTwoMinutes, false, "[2 minutes left on BBS]\n\r" + back},
-      {kReasonInactivity, false, "[2 minute inactivity]\n\r" + back},
-      {kReasonTimeLimit, false, "[Time limit exceeded.]\n\rReturning you to the BBS...\n\r"},
-      {kReasonTimeLimit, true, "[Time limit exceeded.]\n\rExiting to DOS...\n\r"},
-      {kReasonSysop, false, "[Sysop Initiated Abort]\n\r" + back},
+      {ExitReasonCode::kNone, false, ""},
+      {ExitReasonCode::kCarrier, false, back},
+      {ExitReasonCode::kTwoMinutes, false, "[2 minutes left on BBS]\n\r" + back},
+      {ExitReasonCode::kInactivity, false, "[2 minute inactivity]\n\r" + back},
+      {ExitReasonCode::kTimeLimit, false,
+       "[Time limit exceeded.]\n\rReturning you to the BBS...\n\r"},
+      {ExitReasonCode::kTimeLimit, true, "[Time limit exceeded.]\n\rExiting to DOS...\n\r"},
+      {ExitReasonCode::kSysop, false, "[Sysop Initiated Abort]\n\r" + back},
   };
   for (const auto& c : cases) {
     DoorRig rig;
     rig.state.ExitReason = c.reason;
     rig.state.LauncherMode = c.launcher;
     WriteLeavingLines(rig.door);
-    EXPECT_EQ(rig.TakeSent(), c.bytes) << int{c.reason};
+    EXPECT_EQ(rig.TakeSent(), c.bytes) << static_cast<int>(c.reason);
   }
 }
 
@@ -437,7 +438,7 @@ TEST(Leaving, NegativeLimitSendsTheCallerBackAtTheFirstWait) {
   rig.WireAll();
   rig.menu = [](Door& d) { WaitForKey(d); };
   EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "-5"}), 0);
-  EXPECT_EQ(rig.state.ExitReason, kReasonTimeLimit);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kTimeLimit);
   EXPECT_TRUE(rig.CallerGot("[Time limit exceeded.]\n\rReturning you to the BBS...\n\r\n\r\n\r"));
   EXPECT_EQ(rig.calls.back(), "bulletins");
 }
@@ -451,7 +452,7 @@ TEST(Leaving, SysopAbortOutlastsALaterCarrierLoss) {
     rig.line.carrier = false;
   };
   EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 0);
-  EXPECT_EQ(rig.state.ExitReason, kReasonSysop);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kSysop);
   EXPECT_TRUE(rig.CallerGot("KERBLO: Loss of carrier.\n\r[Sysop Initiated Abort]\n\r"));
   EXPECT_EQ(rig.calls.back(), "bulletins");
 }
@@ -465,7 +466,7 @@ TEST(Leaving, ASignalEndsTheVisitAsALostCarrierAndSavesTheRecord) {
     EXPECT_TRUE(d.state.LeaveNow);
   };
   EXPECT_EQ(rig.Run({"DOOR.SYS", "2", "@Fireside"}), 0);
-  EXPECT_EQ(rig.state.ExitReason, kReasonCarrier);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kCarrier);
   EXPECT_TRUE(rig.CallerGot("\x1b[1;31mReturning you back to the BBS...\n\r"));
   EXPECT_EQ(rig.calls,
             (std::vector<std::string>{"read DOOR.SYS", "load", "menu", "save", "bulletins"}))

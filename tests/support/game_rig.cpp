@@ -16,7 +16,7 @@ void GameRig::PutCards(int first, std::string_view cards) {
 
 void Deal(GameRig& rig, int level, int current, const char* top, std::vector<const char*> hands) {
   BuildDeck(rig.table);
-  rig.table.Level = static_cast<std::uint8_t>(level);
+  rig.table.Level = static_cast<Level>(level);
   rig.table.CurrentSeat = static_cast<std::uint8_t>(current);
   rig.table.Direction = 1;
   rig.table.TopIndex = 1;

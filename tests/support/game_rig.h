@@ -20,7 +20,7 @@ struct GameRig : DoorRig {
       : DoorRig(DoorRigOptions{
             .screen = DoorRigOptions::Screen::kModelOnly, .ansi = ansi, .own_waiter = true}) {
     for (int seat = 1; seat <= 4; ++seat) table.Seats[seat].Name = SeatNames[seat];
-    table.Level = 2;
+    table.Level = Level::kChampionship;
   }
 
   // The lines sent since the last call, each without its "\n\r". A pause (its

@@ -140,7 +140,7 @@ bool GameSimulation::PlayOneGame() {
 
   // The opening of a game, at a random time of day.
   r.clock.Set(pick(86400) + pick(1000) / 1000.0);
-  table.Level = static_cast<std::uint8_t>(1 + pick(4));
+  table.Level = static_cast<Level>(1 + pick(4));
   const int delay = PlayDelay(table.Level);
   table.Direction = 1;
   BuildDeck(table);

@@ -188,7 +188,7 @@ TEST(GameLoop, SysopsF8EndsTheGameUnscoredButCounted) {
   PlayGame(rig.game);
   ASSERT_TRUE(caller.Finished());
   EXPECT_TRUE(rig.state.SysopAbort);
-  EXPECT_EQ(rig.state.ExitReason, kReasonSysop);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kSysop);
   EXPECT_EQ(rig.player.Stats[4].Games, 1);
   EXPECT_EQ(rig.player.Stats[4].Score, 0);
   EXPECT_FALSE(Has(rig.line.sent, "Your score"));
@@ -226,7 +226,7 @@ TEST(GameLoop, OpeningAsksTheLevelAndDealsAFreshTable) {
   EXPECT_TRUE(Has(sent, "Shut up Bertha and deal the cards"));
   EXPECT_TRUE(Has(sent, "Aunt Bertha plugs in the wizram 2000.\n\r"));
   EXPECT_TRUE(Has(sent, "Aunt Bertha deals the cards.\n\r"));
-  EXPECT_EQ(rig.table.Level, 3);
+  EXPECT_EQ(rig.table.Level, Level::kIntermediate);
   EXPECT_TRUE(rig.table.GraphicHand);
   EXPECT_EQ(rig.player.Stats[3].Games, 1);
   EXPECT_EQ(rig.table.Seats[3].Name, "Fast Eddie");
@@ -240,7 +240,7 @@ TEST(GameLoop, LeavingBeforeTheLevelIsChosenCountsNothing) {
   ScriptedCaller silent(rig, {});
   PlayGame(rig.game);
   EXPECT_TRUE(rig.state.LeaveNow);
-  EXPECT_EQ(rig.state.ExitReason, kReasonInactivity);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kInactivity);
   for (int level = 1; level <= 4; ++level) EXPECT_EQ(rig.player.Stats[level].Games, 0);
   EXPECT_TRUE(rig.line.sent.ends_with("Your choice? "));
 }
@@ -433,7 +433,7 @@ TEST(GameLoop, SilentCallerLeavesAndTheGameIsScoredAsALoss) {
   ScriptedCaller caller(rig, {});
   PlayTable(rig.game);
   EXPECT_TRUE(rig.state.LeaveNow);
-  EXPECT_EQ(rig.state.ExitReason, kReasonInactivity);
+  EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kInactivity);
   EXPECT_TRUE(
       rig.line.sent.ends_with("Your score this game is -2\n\r"
                               "Your total score for this series is -2\n\r"));

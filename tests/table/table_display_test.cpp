@@ -21,7 +21,7 @@ constexpr int kBlack = 0, kGreen = 2, kCyan = 3, kRed = 4, kGrey = 7, kLightBlue
 
 // A Novice table, Fast Eddie to play, R7 on top.
 void SetUpTable(GameRig& rig) {
-  rig.table.Level = 4;
+  rig.table.Level = Level::kNovice;
   rig.table.CurrentSeat = 3;
   rig.table.Direction = 1;
   rig.table.Seats[1].Hand = "R5,GS,W,B0,W4,";
