@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "door/door.h"
 #include "doorfile/door_info.h"
 #include "platform/line_device_wake.h"
 #include "platform/poll_waiter.h"
 #include "platform/system_clock.h"
-#include "door/door.h"
 #include "terminal/door_console.h"
 #include "terminal/keyboard.h"
 #include "terminal/local_screen.h"

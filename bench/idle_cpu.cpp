@@ -28,8 +28,8 @@
 #include <thread>
 
 #include "bench_line.h"
-#include "doorfile/door_file.h"
 #include "door/watchdog.h"
+#include "doorfile/door_file.h"
 #include "terminal/ansi.h"
 
 using namespace kerblo;
@@ -100,7 +100,8 @@ double ChildCpuSeconds(pid_t pid) {
 }
 
 bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // From the main menu to the table's prompt on the caller's own turn: P, Novice,

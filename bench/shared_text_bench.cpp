@@ -28,7 +28,8 @@ void BM_WriteBulletin(benchmark::State& state) {
     if (text.Close() != 0) state.SkipWithError("close failed");
   }
   state.SetBytesProcessed(state.iterations() * lines * 81);
-  state.counters["writes_per_file"] = static_cast<double>((lines * 81 + 127) / 128);  // NOLINT(bugprone-integer-division): whole writes
+  const auto whole_writes = (lines * 81 + 127) / 128;  // of 128 bytes at the most
+  state.counters["writes_per_file"] = static_cast<double>(whole_writes);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteBulletin)->Arg(20)->Arg(200);

@@ -2,8 +2,8 @@
 // the caller's line must carry (at 2400 bit/s a line moves about 240 a second).
 #include <benchmark/benchmark.h>
 
-#include "table/table_display.h"
 #include "support/game_rig.h"
+#include "table/table_display.h"
 
 namespace {
 

@@ -39,13 +39,13 @@ void DealCards(CardGame& game, std::string_view dealer) {
   TableVoice& voice = game.voice;
   Table& table = game.table;
   voice.Color(PcColor::kLightCyan);
-  voice.WriteLn(std::string(dealer) +
-                      (dealer == "You" ? " deal the cards." : " deals the cards."));
+  voice.WriteLn(std::string(dealer) + (dealer == "You" ? " deal the cards." : " deals the cards."));
   for (int seat = 1; seat <= 4; ++seat) game.SeatAt(seat).Hand.clear();
   for (int seat = 1; seat <= 4; ++seat) {
     for (int i = 1; i <= 7; ++i) {
-      AppendCard(game.SeatAt(seat).Hand,
-                 table.Deck[static_cast<std::size_t>(seat - 1) * 7 + static_cast<std::size_t>(i)].card);
+      AppendCard(
+          game.SeatAt(seat).Hand,
+          table.Deck[static_cast<std::size_t>(seat - 1) * 7 + static_cast<std::size_t>(i)].card);
     }
   }
   table.Deck[1] = table.Deck[29];

@@ -28,9 +28,9 @@ inline constexpr int kDeckSize = 156;
 
 struct Table {
   std::array<DeckEntry, kDeckSize + 1> Deck{};  // slots 1 to 156; slot 0 unused
-  std::uint16_t TopIndex = 1;    // slots 1..TopIndex are the discard pile
-  std::uint16_t NextDraw = 157;  // slots NextDraw..156 are the draw pile
-  std::array<Seat, 5> Seats{};   // seats 1 to 4; 1 is the caller
+  std::uint16_t TopIndex = 1;                   // slots 1..TopIndex are the discard pile
+  std::uint16_t NextDraw = 157;                 // slots NextDraw..156 are the draw pile
+  std::array<Seat, 5> Seats{};                  // seats 1 to 4; 1 is the caller
   std::uint8_t CurrentSeat = 1;
   std::int16_t Direction = 1;
   ::kerblo::Level Level = ::kerblo::Level::kNone;

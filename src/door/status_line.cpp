@@ -34,13 +34,13 @@ void ShowStatusLine(Door& door, std::int32_t time_on, std::int32_t time_left, in
   const DoorInfo& info = door.info;
   const std::string bps =
       info.ConnectBps == 0 ? std::string("[Local]") : "[" + NumberText(info.ConnectBps) + "]";
-  screen.Write(PadText(info.CallerName, 25) + "BPS=" + PadText(bps, 10) + "DTE=" +
-               PadText("[" + NumberText(info.PortBps) + "]", 10) + "LEVEL=" + LevelField(level) +
-               PadText(" F8=Exit ", 10));
+  screen.Write(PadText(info.CallerName, 25) + "BPS=" + PadText(bps, 10) +
+               "DTE=" + PadText("[" + NumberText(info.PortBps) + "]", 10) +
+               "LEVEL=" + LevelField(level) + PadText(" F8=Exit ", 10));
   screen.GotoXY(1, 25);
-  screen.Write("SEC=" + PadText("[" + NumberText(info.SecurityLevel) + "]", 21) + "Time On=" +
-               PadText("[" + MinutesText(time_on) + " Minute(s)]", 20) + "Time Left=" +
-               PadText("[" + MinutesText(time_left) + "]", 16));
+  screen.Write("SEC=" + PadText("[" + NumberText(info.SecurityLevel) + "]", 21) +
+               "Time On=" + PadText("[" + MinutesText(time_on) + " Minute(s)]", 20) +
+               "Time Left=" + PadText("[" + MinutesText(time_left) + "]", 16));
   if (!ansi) {
     screen.SetWindow(1, 1, 80, 23);
     screen.SetTextColor(15);

@@ -160,12 +160,14 @@ void WaitForEvent(Door& door, const TurnRule* turn) {
 std::uint8_t TakeKey(Door& door) {
   Keyboard& keys = door.console.Keys();
   if (keys.KeyPressed()) {
-    const std::uint8_t key = static_cast<std::uint8_t>(UpperCase(static_cast<char>(keys.ReadKey())));
+    const std::uint8_t key =
+        static_cast<std::uint8_t>(UpperCase(static_cast<char>(keys.ReadKey())));
     if (key == 0 && keys.KeyPressed()) SysopKey(door, keys.ReadKey());
     return key;
   }
   std::uint8_t byte = 0;
-  if (door.console.ReadRemoteByte(byte)) return static_cast<std::uint8_t>(UpperCase(static_cast<char>(byte)));
+  if (door.console.ReadRemoteByte(byte))
+    return static_cast<std::uint8_t>(UpperCase(static_cast<char>(byte)));
   return 0;
 }
 

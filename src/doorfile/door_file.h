@@ -27,8 +27,8 @@ struct DoorFileResult {
 // since midnight): a DOOR.SYS (CR ends its lines, or LF when it holds no CR), or a
 // DOOR32.SYS when its first line is the single digit 0, 1 or 2. path is only used
 // in messages.
-DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time,
-                             std::string_view path, DoorInfo& info);
+DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std::string_view path,
+                             DoorInfo& info);
 
 // The most of a door file that is read: far more than its lines need, even each
 // at its longest, so that what follows is never looked at.

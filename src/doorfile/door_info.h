@@ -14,12 +14,12 @@ struct DoorInfo {
   std::uint16_t DataBits = 0;
   std::uint16_t NodeNumber = 0;
   std::int32_t PortBps = 0;  // line 5: the speed the port is opened at
-  std::string ScreenDisplay, PrinterToggle, PageBell, CallerAlarm;   // lines 6-9
+  std::string ScreenDisplay, PrinterToggle, PageBell, CallerAlarm;      // lines 6-9
   std::string CallerName, CallingFrom, HomePhone, WorkPhone, Password;  // lines 10-14
   std::uint16_t SecurityLevel = 0;
   std::uint16_t TimesOn = 0;
   std::string LastCallDate;
-  std::int32_t SecondsLeft = 0;  // line 18
+  std::int32_t SecondsLeft = 0;   // line 18
   std::uint16_t MinutesLeft = 0;  // line 19
   std::string GraphicsMode;       // line 20: "GR" asks for ANSI
   std::uint16_t PageLength = 0;   // line 21

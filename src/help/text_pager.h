@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "sharedfile/shared_file.h"
 #include "door/door.h"
+#include "sharedfile/shared_file.h"
 
 namespace kerblo {
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "table/game.h"
-#include "table/game_loop.h"
 #include "cards/random.h"
 #include "cards/table.h"
 #include "doorfile/door_file.h"
@@ -31,6 +29,8 @@
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
+#include "table/game.h"
+#include "table/game_loop.h"
 #include "terminal/ansi.h"
 #include "terminal/caller_terminal.h"
 #include "terminal/door_console.h"
@@ -50,7 +50,7 @@ bool CallerOnStandardIo(const std::vector<std::string>& args, const kerblo::Port
   if (args.size() < 2) return false;
   const auto port = kerblo::ReadWholeNumber(args[1], 1, 4);
   if (!port) return false;
-  return ports.Of(*port) == "stdio";
+  return ports.Of(static_cast<int>(*port)) == "stdio";
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "records/rank_columns.h"
 #include "door/status_line.h"
 #include "door/watchdog.h"
+#include "records/rank_columns.h"
 #include "terminal/cp437.h"
 
 namespace kerblo {

@@ -2,10 +2,10 @@
 // best players of the record file under it, then the caller's own row.
 #pragma once
 
+#include "door/door.h"
 #include "records/player_record.h"
 #include "records/rankings.h"
 #include "records/record_file.h"
-#include "door/door.h"
 
 namespace kerblo {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "shell/command_line.h"
 #include "door/watchdog.h"
+#include "shell/command_line.h"
 #include "terminal/cp437.h"
 #include "terminal/text_util.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "doorfile/door_file.h"
 #include "door/door.h"
+#include "doorfile/door_file.h"
 
 namespace kerblo {
 

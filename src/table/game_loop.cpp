@@ -5,16 +5,16 @@
 
 #include "cards/card.h"
 #include "cards/computer_player.h"
-#include "table/computer_turn.h"
 #include "cards/deck.h"
 #include "cards/hand.h"
-#include "table/remarks.h"
 #include "cards/rules.h"
-#include "table/scoring.h"
 #include "cards/shuffle.h"
-#include "table/table_display.h"
 #include "door/prompts.h"
 #include "door/watchdog.h"
+#include "table/computer_turn.h"
+#include "table/remarks.h"
+#include "table/scoring.h"
+#include "table/table_display.h"
 
 namespace kerblo {
 namespace {

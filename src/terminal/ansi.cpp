@@ -29,8 +29,8 @@ std::string CursorDownCount(int lines) { return "\x1b[" + std::to_string(lines) 
 
 std::string ColorOn(int pc_color, int background) {
   return std::string("\x1b[") + (pc_color >= 8 ? "1" : "0") + ";3" +
-         std::to_string(kPcToAnsi[pc_color & 7]) + ";4" + std::to_string(kPcToAnsi[background & 7]) +
-         "m";
+         std::to_string(kPcToAnsi[pc_color & 7]) + ";4" +
+         std::to_string(kPcToAnsi[background & 7]) + "m";
 }
 
 std::string Attribute(std::uint8_t attr) {

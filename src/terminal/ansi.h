@@ -41,7 +41,7 @@ std::string Color(int pc_color);
 std::string Background(int pc_color);
 // Cursor to column, row (1-based): "\e[row;colH".
 std::string CursorTo(int column, int row);
-std::string CursorDown(int lines);  // "\e[nB", "\e[B" for one
+std::string CursorDown(int lines);       // "\e[nB", "\e[B" for one
 std::string CursorDownCount(int lines);  // "\e[nB" with the count always written ("\e[1B")
 // Foreground and background in one sequence: "\e[1;37;41m" for white (15) on red (4).
 std::string ColorOn(int pc_color, int background);
@@ -64,8 +64,8 @@ std::string ScrollRegion(int top, int bottom);
 inline std::string ResetScrollRegion() { return "\x1b[r"; }
 // Saving and restoring the cursor with its attributes, across a scroll-region
 // change (which homes the cursor).
-inline std::string SaveCursorState() { return "\x1b" "7"; }
-inline std::string RestoreCursorState() { return "\x1b" "8"; }
+inline std::string SaveCursorState() { return {kEsc, '7'}; }
+inline std::string RestoreCursorState() { return {kEsc, '8'}; }
 // Select Graphic Rendition with the given parameters: Sgr({1, 37, 42}) is
 // "\e[1;37;42m".
 std::string Sgr(std::initializer_list<int> params);

@@ -26,7 +26,9 @@ std::vector<int> SplitParams(const std::string& params) {
 
 }  // namespace
 
-TextScreen::TextScreen() : cells_(static_cast<std::size_t>(kColumns) * kRows) { damaged_.fill(true); }
+TextScreen::TextScreen() : cells_(static_cast<std::size_t>(kColumns) * kRows) {
+  damaged_.fill(true);
+}
 
 void TextScreen::Write(std::string_view cp437) {
   for (char c : cp437) {
@@ -193,7 +195,8 @@ void TextScreen::DeviceSequence(char final_byte) {
         } else if (v >= 30 && v <= 37) {
           device_attr_ = static_cast<std::uint8_t>((device_attr_ & 0xF8) | kAnsiToPc[v - 30]);
         } else if (v >= 40 && v <= 47) {
-          device_attr_ = static_cast<std::uint8_t>((device_attr_ & 0x8F) | (kAnsiToPc[v - 40] << 4));
+          device_attr_ =
+              static_cast<std::uint8_t>((device_attr_ & 0x8F) | (kAnsiToPc[v - 40] << 4));
         }
       }
       break;

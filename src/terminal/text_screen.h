@@ -28,7 +28,7 @@ class TextScreen {
   // --- The direct text console. Positions are 1-based and relative to the window.
   void Write(std::string_view cp437);
   void SetWindow(int left, int top, int right, int bottom);  // absolute; bad ones ignored
-  void GotoXY(int x, int y);  // outside the window: ignored
+  void GotoXY(int x, int y);                                 // outside the window: ignored
   int WhereX() const;
   int WhereY() const;
   void SetTextColor(int color);       // 0-15, 16 and above add blink
@@ -46,8 +46,8 @@ class TextScreen {
 
   // --- Reading the screen back.
   const Cell& At(int column, int row) const;  // absolute, 1-based
-  std::string RowText(int row) const;          // 80 CP437 bytes
-  int CursorColumn() const { return cx_; }     // absolute, 1-based
+  std::string RowText(int row) const;         // 80 CP437 bytes
+  int CursorColumn() const { return cx_; }    // absolute, 1-based
   int CursorRow() const { return cy_; }
   int Bells() const { return bells_; }
 

@@ -1,7 +1,6 @@
 // NumberText, MinutesText, PadText and friends.
 #include "terminal/text_util.h"
 
-
 namespace kerblo {
 
 std::string NumberText(std::int32_t n) {

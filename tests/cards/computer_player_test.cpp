@@ -1,6 +1,5 @@
 // The computer seats: their one strategy, their pace by level, and the pounce.
 #include "cards/computer_player.h"
-#include "table/computer_turn.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "cards/hand.h"
 #include "cards/rules.h"
 #include "support/game_rig.h"
+#include "table/computer_turn.h"
 
 namespace kerblo {
 namespace {

@@ -38,7 +38,9 @@ TEST(ReadLine, MaskedEchoesX) {
 
 TEST(ReadLine, IgnoresCharactersOutsideTheField) {
   DoorRig rig;
-  rig.line.Type("{\x7f\xc8\x01" "a\r");
+  rig.line.Type(
+      "{\x7f\xc8\x01"
+      "a\r");
   EXPECT_EQ(ReadLine(rig.door, 2, false), "A");
 }
 

@@ -21,7 +21,7 @@ TEST(StatusLine, LaysOutBothRows) {
   EXPECT_EQ(Row(rig, 25), "SEC=[999]" + std::string(16, ' ') + "Time On=[1.5 Minute(s)]" +
                               std::string(5, ' ') + "Time Left=[25.5]" + std::string(10, ' ') +
                               " ");
-  EXPECT_EQ(rig.screen.Model().At(1, 24).attr, 0x1E);  // yellow on blue
+  EXPECT_EQ(rig.screen.Model().At(1, 24).attr, 0x1E);   // yellow on blue
   EXPECT_EQ(rig.screen.Model().At(80, 25).attr, 0x07);  // the last column is never written
 }
 

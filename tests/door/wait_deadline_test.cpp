@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "table/game_loop.h"
 #include "door/watchdog.h"
 #include "support/door_rig.h"
 #include "support/game_rig.h"
+#include "table/game_loop.h"
 
 namespace kerblo {
 namespace {

@@ -36,8 +36,8 @@ std::set<std::string> With(std::set<std::string> paths, const std::string& more)
 
 TEST(GamePlace, ChoiceFollowsTheCurrentDirectoryTheEnvironmentAndTheInstalledTree) {
   const PlaceCase cases[] = {
-      {"a kerblo in the current directory wins over everything", With(kUsr, "./kerblo"),
-       "/x/data", "/home/pat", "/usr/bin", kHere},
+      {"a kerblo in the current directory wins over everything", With(kUsr, "./kerblo"), "/x/data",
+       "/home/pat", "/usr/bin", kHere},
       {"XDG_DATA_HOME names the data home", kUsr, "/x/data", "/home/pat", "/usr/bin",
        Installed("/x/data/kerblo")},
       {"a trailing slash and dot parts are tidied", kUsr, "/x/./data/", "/home/pat", "/usr/bin/",
@@ -50,15 +50,25 @@ TEST(GamePlace, ChoiceFollowsTheCurrentDirectoryTheEnvironmentAndTheInstalledTre
        Installed("/home/pat/.local/share/kerblo")},
       {"no home at all: the current directory, as ever", kUsr, kNone, kNone, "/usr/bin", kHere},
       {"a relative HOME is no home", kUsr, kNone, "pat", "/usr/bin", kHere},
-      {"no kerblo beside fireside: not an installed tree", {"/usr/share/kerblo/how2play.doc"},
-       "/x/data", "/home/pat", "/usr/bin", kHere},
-      {"no installed help text (a build tree): not an installed tree", {"/usr/bin/kerblo"},
-       "/x/data", "/home/pat", "/usr/bin", kHere},
+      {"no kerblo beside fireside: not an installed tree",
+       {"/usr/share/kerblo/how2play.doc"},
+       "/x/data",
+       "/home/pat",
+       "/usr/bin",
+       kHere},
+      {"no installed help text (a build tree): not an installed tree",
+       {"/usr/bin/kerblo"},
+       "/x/data",
+       "/home/pat",
+       "/usr/bin",
+       kHere},
       {"fireside's own directory unknown", kUsr, "/x/data", "/home/pat", "", kHere},
-      {"another prefix: its kerblo and its share directory", kOpt, kNone, "/home/pat",
+      {"another prefix: its kerblo and its share directory",
+       kOpt,
+       kNone,
+       "/home/pat",
        "/opt/k/bin",
-       {"/opt/k/bin/kerblo", "/home/pat/.local/share/kerblo",
-        "/opt/k/share/kerblo/how2play.doc"}},
+       {"/opt/k/bin/kerblo", "/home/pat/.local/share/kerblo", "/opt/k/share/kerblo/how2play.doc"}},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.what);

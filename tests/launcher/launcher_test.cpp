@@ -419,7 +419,7 @@ TEST(Launcher, QuitAtThePortQuestionEndsWithTheClosingLine) {
 
 TEST(Launcher, OtherEndingsOfTheGameShowOnlyTheClosingLine) {
   // A signal (high byte set) is not 255 either.
-  for (const std::uint16_t code : {0, 5, 100, 0x10F, 0x1FF}) {
+  for (const std::uint16_t code : std::initializer_list<std::uint16_t>{0, 5, 100, 0x10F, 0x1FF}) {
     Harness h;
     h.runner.outcomes = {{0, code}};
     EXPECT_EQ(h.Run("Al\ryy"), 0) << code;

@@ -113,9 +113,8 @@ TEST(ProgramDoorFiles, Door32SerialLineIsTheDescriptorTheBoardLeftOpen) {
   dir.Put("DOOR32.SYS", Door32Sys(1, kLineFd, 38400, "\r\n"));
   CallerLine caller;
   ASSERT_TRUE(caller.Ok());
-  auto door =
-      StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {kNoSuchPort1},
-                  {.inherit = {{kLineFd, caller.SlaveFd()}}});
+  auto door = StartKerblo({"DOOR32.SYS", "1"}, dir.Path(), {kNoSuchPort1},
+                          {.inherit = {{kLineFd, caller.SlaveFd()}}});
   ASSERT_NE(door, nullptr);
   Dialogue talk(caller);
   ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));

@@ -2,6 +2,8 @@
 // /dev/zero, a directory, a bound socket and a sparse file of 1 GiB, as the door
 // file, KERBLO.DAT, how2play.doc and the launcher's FIRESIDE.SYS. Each ends (or
 // goes on at the menu) at once with its message, in little memory.
+#include "support/hostile_files.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "support/door_texts.h"
-#include "support/hostile_files.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"

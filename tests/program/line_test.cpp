@@ -31,7 +31,6 @@ using testing::ExitedWith;
 using testing::kMainMenuPrompt;
 using testing::PtySession;
 
-
 // A directory of its own for each run, with the BBS's door file in it.
 class DoorDirectory {
  public:

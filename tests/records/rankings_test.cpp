@@ -137,7 +137,8 @@ class LoadRankingsTest : public ::testing::Test {
   // count players p1..pN whose experience is their number times 10.
   void WriteAscending(int count) {
     std::vector<PlayerRecord> records;
-    for (int i = 1; i <= count; ++i) records.push_back(Player("p" + std::to_string(i), static_cast<std::uint16_t>(i * 10)));
+    for (int i = 1; i <= count; ++i)
+      records.push_back(Player("p" + std::to_string(i), static_cast<std::uint16_t>(i * 10)));
     WriteRecordFile(files.RecordPath(), records);
   }
 };
@@ -163,7 +164,8 @@ TEST_F(LoadRankingsTest, HoldsTheBestFifteenOfAnySizeOfFile) {
 
 TEST_F(LoadRankingsTest, ALateRecordThatRanksAheadEntersTheTable) {
   std::vector<PlayerRecord> records;
-  for (int i = 0; i < 30; ++i) records.push_back(Player("early" + std::to_string(i), static_cast<std::uint16_t>(100 - i)));
+  for (int i = 0; i < 30; ++i)
+    records.push_back(Player("early" + std::to_string(i), static_cast<std::uint16_t>(100 - i)));
   records.push_back(Player("last", 5000));
   WriteRecordFile(files.RecordPath(), records);
   ASSERT_TRUE(LoadRankings(files, 0, rankings).Ok());

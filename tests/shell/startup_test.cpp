@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/command_line.h"
 #include "door/watchdog.h"
+#include "shell/command_line.h"
 #include "support/door_rig.h"
 #include "support/door_texts.h"
 #include "terminal/ansi.h"

@@ -9,7 +9,8 @@ namespace kerblo::testing {
 
 std::vector<std::pair<std::string, std::string>> ReadFuzzCorpus(const std::string& target) {
   std::vector<std::pair<std::string, std::string>> inputs;
-  const std::filesystem::path folder = std::filesystem::path(KERBLO_SOURCE_DIR) / "fuzz/corpus" / target;
+  const std::filesystem::path folder =
+      std::filesystem::path(KERBLO_SOURCE_DIR) / "fuzz/corpus" / target;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     if (!entry.is_regular_file()) continue;

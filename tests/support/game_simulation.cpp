@@ -6,16 +6,16 @@
 
 #include "cards/card.h"
 #include "cards/computer_player.h"
-#include "table/computer_turn.h"
 #include "cards/deck.h"
-#include "table/game.h"
 #include "cards/hand.h"
-#include "table/remarks.h"
 #include "cards/rules.h"
 #include "cards/shuffle.h"
 #include "door/prompts.h"
 #include "support/door_rig.h"
 #include "support/fakes.h"
+#include "table/computer_turn.h"
+#include "table/game.h"
+#include "table/remarks.h"
 #include "terminal/text_util.h"
 
 namespace kerblo::testing {

@@ -37,7 +37,8 @@ std::string CheckKeyDecoding(std::string_view bytes) {
   }
   decoder.Tick(now + kLoneEscapeMs);
   while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
-  if (decoder.MsUntilSettled(now + kLoneEscapeMs) != -1) return "still pending after the escape time";
+  if (decoder.MsUntilSettled(now + kLoneEscapeMs) != -1)
+    return "still pending after the escape time";
   // A NUL typed on its own is the key 0 too; without one in the input, every 0
   // must be the first half of a function key.
   const bool typed_nul = bytes.find('\0') != std::string_view::npos;

@@ -235,8 +235,8 @@ int VtermScreen::CursorRow() const {
 
 bool VtermScreen::PenIsDefault() const {
   const VTermState* state = vterm_obtain_state(vterm_);
-  for (const VTermAttr flag : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_BLINK,
-                               VTERM_ATTR_REVERSE}) {
+  for (const VTermAttr flag :
+       {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
     VTermValue value{};
     if (vterm_state_get_penattr(state, flag, &value) == 0) return false;
     if (flag == VTERM_ATTR_UNDERLINE ? value.number != 0 : value.boolean != 0) return false;

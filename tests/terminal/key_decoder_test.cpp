@@ -48,7 +48,9 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoPcKeys) {
       {"ESC then an ordinary key gives both", "\x1bx", {27, 'x'}},
       {"ESC ESC gives one ESC and waits on the second", "\x1b\x1b", {27, 27}},
       {"a control breaks a sequence off and counts", "\x1b[1\r", {13}},
-      {"an overlong parameter run is swallowed whole", "\x1b[" + std::string(40, '1') + "~z", {'z'}},
+      {"an overlong parameter run is swallowed whole",
+       "\x1b[" + std::string(40, '1') + "~z",
+       {'z'}},
       {"a lone ESC at the end settles as ESC", "a\x1b", {'a', 27}},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;

@@ -113,8 +113,7 @@ TEST_F(SerialPortOnPty, XoffAtThreeQuartersAgainAtNineTenthsXonWhenReadDown) {
   while (port_.ReceiveCount() > 1024) ASSERT_TRUE(port_.ReadRemoteByte(byte));
   EXPECT_EQ(CountOf(Received(), kXon), 0);
   ASSERT_TRUE(port_.ReadRemoteByte(byte));  // 1023 held
-  ASSERT_TRUE(
-      caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; }, kFlowWait));
+  ASSERT_TRUE(caller_.WaitUntil([&] { return CountOf(caller_.Output(), kXon) == 1; }, kFlowWait));
   ReadAll(port_);
   EXPECT_EQ(Received(), std::string(2, kXoff) + std::string(1, kXon));
   EXPECT_FALSE(port_.XoffSent());
@@ -164,8 +163,7 @@ TEST_F(SerialPortOnPty, ByteBeyondTheRingIsDroppedWithEveryLaterOneUntilTheNextR
 TEST_F(SerialPortOnPty, SendReachesTheCallerWholeAndInOrder) {
   const std::string text = std::string("\x1b[1;36m") + Payload(3000) + "\n\r\xcd\xfe";
   port_.Send(text);
-  ASSERT_TRUE(caller_.WaitUntil([&] { return caller_.Output().size() >= text.size(); },
-                                kFlowWait));
+  ASSERT_TRUE(caller_.WaitUntil([&] { return caller_.Output().size() >= text.size(); }, kFlowWait));
   EXPECT_EQ(caller_.Output(), text);
   EXPECT_TRUE(port_.CarrierPresent());
   EXPECT_TRUE(port_.ClearToSend());
@@ -268,8 +266,7 @@ class SerialPortModemLines : public ::testing::Test {
     std::lock_guard lock(line_.mutex);
     return line_.written;
   }
-  static bool Eventually(const std::function<bool()>& done,
-                         milliseconds timeout = kFlowWait) {
+  static bool Eventually(const std::function<bool()>& done, milliseconds timeout = kFlowWait) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;

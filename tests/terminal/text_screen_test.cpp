@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/local_screen.h"
 #include "support/fakes.h"
+#include "terminal/local_screen.h"
 
 namespace kerblo {
 namespace {
