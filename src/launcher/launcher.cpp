@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "launcher/capitalize_name.h"
 #include "terminal/ansi.h"
@@ -40,7 +41,7 @@ std::string ColourTestLine() {
 // false and leaves the exit code in stop_code_.
 class Fireside {
  public:
-  explicit Fireside(LauncherHooks hooks) : hooks_(hooks) {}
+  explicit Fireside(LauncherHooks hooks) : hooks_(std::move(hooks)) {}
 
   int Run() {
     if (!Greet() || !LoadDoorFile() || !AskName() || !TestColours()) return stop_code_;
@@ -266,6 +267,6 @@ class Fireside {
 
 }  // namespace
 
-int RunLauncher(LauncherHooks hooks) { return Fireside(hooks).Run(); }
+int RunLauncher(LauncherHooks hooks) { return Fireside(std::move(hooks)).Run(); }
 
 }  // namespace kerblo

@@ -249,9 +249,15 @@ TEST(Launcher, FirstStartWritesTheDefaultsWithTheTidiedNameAndColourAnswer) {
 TEST(Launcher, ScreenFollowsTheDialogueInOrderAndColour) {
   Harness h;
   EXPECT_EQ(h.Run("Ann\ryy"), 0);
+  // The title goes to the status row without a line end, so the transcript's
+  // first line runs on into the greeting.
+  const std::string title =
+      "Fireside 1.00 - the local launcher for Championship Kerblo, no BBS needed";
+  const std::string colour_test =
+      "\x1b[0;37;41mTEST\x1b[0m \x1b[1;37;42mTEST\x1b[0m "
+      "\x1b[1;37;44mTEST\x1b[0m \x1b[5;37;45mTEST\x1b[0m";
   const std::vector<std::string> expected = {
-      "Fireside 1.00 - the local launcher for Championship Kerblo, no BBS needed"
-      "Welcome to Fireside Kerblo!",
+      title + "Welcome to Fireside Kerblo!",
       "",
       "",
       "I need some information...",
@@ -259,8 +265,7 @@ TEST(Launcher, ScreenFollowsTheDialogueInOrderAndColour) {
       "Ann, is that correct? (Yes/No) Yes!",
       "",
       "",
-      "\x1b[0;37;41mTEST\x1b[0m \x1b[1;37;42mTEST\x1b[0m \x1b[1;37;44mTEST\x1b[0m "
-      "\x1b[5;37;45mTEST\x1b[0m",
+      colour_test,
       "Was the above line in multiple colors and blinking? (Yes/No) Yes!",
       "",
       "Saving information...",
@@ -444,7 +449,8 @@ TEST(Launcher, FailedStartsOfTheGameAreReported) {
     h.runner.outcomes = {{c.dos_error, 0}};
     EXPECT_EQ(h.Run("Al\ryy"), 0);
     const std::vector<std::string> lines = h.screen.Lines();
-    const std::vector<std::string> tail(lines.end() - 2 - c.lines.size(), lines.end() - 2);
+    const std::vector<std::string> tail(
+        lines.end() - 2 - static_cast<std::ptrdiff_t>(c.lines.size()), lines.end() - 2);
     EXPECT_EQ(tail, c.lines) << c.dos_error;
     EXPECT_EQ(h.screen.AttrOf(c.lines[0]), 0x8C) << "blinking light red";
     if (c.lines.size() > 1) {

@@ -20,7 +20,7 @@ using testing::Lines;
 
 // Types the keys one at a time, each when the door waits with nothing typed, so
 // that pauses (which throw type-ahead away) get their key too.
-void TypeWhenAsked(DoorRig& rig, std::string keys) {
+void TypeWhenAsked(DoorRig& rig, const std::string& keys) {
   rig.clock.on_wait = [&rig, keys, next = std::size_t{0}]() mutable {
     if (rig.line.typed.empty() && next < keys.size()) rig.line.Type(keys.substr(next++, 1));
   };

@@ -59,7 +59,7 @@ struct StartupRig : DoorRig {
       return 0;
     };
   }
-  int Run(std::vector<std::string> args) { return RunDoor(args, door, hooks); }
+  int Run(const std::vector<std::string>& args) { return RunDoor(args, door, hooks); }
   // What the sysop's terminal was sent, as UTF-8 text with its sequences.
   bool LocalShows(std::string_view utf8) const { return sink.out.find(utf8) != std::string::npos; }
   bool CallerGot(std::string_view cp437) const {
