@@ -4,12 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "terminal/ansi.h"
 #include "terminal/cp437.h"
 
 namespace kerblo {
 namespace {
-
-constexpr int kWhite = 15;
 
 // "■ " + before + "\"" + path + "\"." with the path exactly as it was given.
 DoorFileResult Failure(int exit_code, std::string_view before, std::string_view path, int color) {
@@ -24,7 +23,7 @@ DoorFileResult Failure(int exit_code, std::string_view before, std::string_view 
 }  // namespace
 
 DoorFileResult OpenErrorResult(std::string_view path) {
-  return Failure(1, "Unable to open ", path, kWhite);
+  return Failure(1, "Unable to open ", path, ColorNumber(PcColor::kWhite));
 }
 
 DoorFileResult FormatErrorResult(std::string_view path) {
@@ -36,7 +35,7 @@ DoorFileResult ComportErrorResult(std::string_view path) {
 }
 
 DoorFileResult WriteErrorResult(std::string_view path, int dos_error) {
-  return Failure(dos_error, "Error writing ", path, kWhite);
+  return Failure(dos_error, "Error writing ", path, ColorNumber(PcColor::kWhite));
 }
 
 }  // namespace kerblo

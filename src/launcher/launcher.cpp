@@ -13,7 +13,6 @@ namespace kerblo {
 namespace {
 
 constexpr std::uint8_t kGrey = 7;
-constexpr std::uint8_t kWhite = 15;
 constexpr std::uint8_t kBlinkingLightRed = 0x80 | 12;
 
 constexpr std::uint8_t kEnter = 13;
@@ -55,7 +54,7 @@ class Fireside {
       if (port_char_ != 'Q' && !RunGame()) return stop_code_;
     }
     ReportDosError();
-    Color(kWhite);
+    Color(ColorNumber(PcColor::kWhite));
     WriteLn("Thank you for using Fireside Kerblo!");
     return output_failed_ ? kLauncherOutputFailed : 0;
   }
@@ -142,7 +141,7 @@ class Fireside {
     Check(hooks_.screen.GotoXY(1, kScreenRows));
     Write(kNotice);
     Check(hooks_.screen.SetWindow(1, kScreenRows - 1));
-    Color(kWhite);
+    Color(ColorNumber(PcColor::kWhite));
     WriteLn("Welcome to Fireside Kerblo!");
     WriteLn();
     Color(kGrey);
@@ -165,7 +164,7 @@ class Fireside {
   }
 
   bool AskName() {
-    Color(kWhite);
+    Color(ColorNumber(PcColor::kWhite));
     bool accepted = false;
     if (found_) {
       Write("The name " + info_.CallerName + " was found.  Use this? ");
@@ -221,7 +220,7 @@ class Fireside {
     WriteLn("Kerblo did not like the Comport you selected. [" + std::string(1, port_char_) + "]");
     WriteLn();
     WriteLn("Please select a different Comport to retry, or Quit.");
-    Color(kWhite);
+    Color(ColorNumber(PcColor::kWhite));
     Write("Which Comport (1-4,Q): ");
     Color(kGrey);
     for (;;) {
@@ -252,7 +251,7 @@ class Fireside {
     } else {
       WriteLn("Dos error: " + std::to_string(run_.dos_error));
     }
-    Color(kWhite);
+    Color(ColorNumber(PcColor::kWhite));
     if (run_.dos_error == kDosOutOfMemory) WriteLn("8 = Not enough memory to load Kerblo.");
   }
 

@@ -11,12 +11,6 @@
 namespace kerblo {
 namespace {
 
-constexpr int kLightGrey = 7;
-constexpr int kLightBlue = 9;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kWhite = 15;
-
 // One line of text on the sysop's direct console; false when the terminal did
 // not take it.
 bool SysopLine(LocalScreen& screen, std::string_view text = {}) {
@@ -25,7 +19,7 @@ bool SysopLine(LocalScreen& screen, std::string_view text = {}) {
 }
 
 bool WriteVersionLines(LocalScreen& screen) {
-  screen.SetTextColor(kWhite);
+  screen.SetTextColor(PcColor::kWhite);
   screen.SetTextBackground(0);
   return SysopLine(screen) && SysopLine(screen, "Championship Kerblo version 1.00") &&
          SysopLine(screen, std::string("Release Date: ") + kReleaseDate);
@@ -47,30 +41,30 @@ void WriteIntroduction(DoorConsole& console) {
       "cards you realize this is no ordinary card game, but Championship Kerblo!",
   };
   console.DoorNewLine();
-  console.DoorColor(kLightCyan);
+  console.DoorColor(PcColor::kLightCyan);
   for (const char* line : kIntroduction) console.DoorWriteLn(line);
 }
 
 void WriteWelcome(DoorConsole& console, const DoorInfo& info) {
   console.DoorNewLine();
-  console.DoorColor(kLightCyan);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("Welcome ");
-  console.DoorColor(kLightBlue);
+  console.DoorColor(PcColor::kLightBlue);
   console.DoorWrite(info.CallerName);
-  console.DoorColor(kLightCyan);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite(" to Championship KERBLO! (1.00) ");
-  console.DoorColor(kLightGrey);
+  console.DoorColor(PcColor::kLightGrey);
   console.DoorWriteLn(kReleaseDate);
   console.DoorNewLine();
 }
 
 void WriteActiveAt(DoorConsole& console, const DoorInfo& info) {
   console.DoorWrite("Active at ");
-  console.DoorColor(kLightBlue);
+  console.DoorColor(PcColor::kLightBlue);
   console.DoorWrite(console.LocalMode() ? std::string("CONSOLE") : NumberText(info.ConnectBps));
-  console.DoorColor(kLightCyan);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite(" on Node ");
-  console.DoorColor(kLightBlue);
+  console.DoorColor(PcColor::kLightBlue);
   console.DoorWriteLn(NumberText(info.NodeNumber));
 }
 
@@ -84,7 +78,7 @@ int FatalWithPortOpen(Door& door, const DoorHooks& hooks, bool port_open, int co
 // From "Active at" to the end of the visit; returns the exit code.
 int Visit(Door& door, const DoorHooks& hooks, bool port_open) {
   DoorConsole& console = door.console;
-  console.DoorColor(kLightCyan);
+  console.DoorColor(PcColor::kLightCyan);
   if (!door.state.LauncherMode) WriteActiveAt(console, door.info);
   WriteIntroduction(console);
   WriteWelcome(console, door.info);
@@ -121,13 +115,13 @@ bool ShowUsage(LocalScreen& screen) {
       "          in the SF directory.  KERBLO will use Com2:.  User can have 30",
       "          minutes Maximum upon entering door.",
   };
-  screen.SetTextColor(kLightGrey);
+  screen.SetTextColor(PcColor::kLightGrey);
   bool written = SysopLine(screen);
   for (const char* line : kUsage) written = written && SysopLine(screen, line);
-  screen.SetTextColor(kLightCyan);
+  screen.SetTextColor(PcColor::kLightCyan);
   written = written && SysopLine(screen) &&
             SysopLine(screen, "To play Kerblo without a BBS, just use Fireside!");
-  screen.SetTextColor(kLightGrey);
+  screen.SetTextColor(PcColor::kLightGrey);
   return written;
 }
 
@@ -135,7 +129,7 @@ void WriteLeavingLines(Door& door) {
   DoorConsole& console = door.console;
   const auto back_to_bbs = [&console](const char* reason) {
     if (reason != nullptr) console.DoorWriteLn(reason);
-    console.DoorColor(kLightRed);
+    console.DoorColor(PcColor::kLightRed);
     console.DoorWriteLn("Returning you back to the BBS...");
   };
   switch (door.state.ExitReason) {
@@ -181,9 +175,9 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open) {
       return FatalWithPortOpen(door, hooks, port_open, code);
     }
   }
-  console.DoorColor(kLightCyan);
+  console.DoorColor(PcColor::kLightCyan);
   console.DoorWriteLn("Thank you " + door.info.CallerName + " for playing Championship Kerblo!");
-  console.DoorColor(kLightGrey);
+  console.DoorColor(PcColor::kLightGrey);
   console.DoorWriteLn("Championship Kerblo 1.00 has closed its table.  Come back soon!");
   if (port_open && hooks.close_port) hooks.close_port(door);
   if (hooks.write_bulletins) {

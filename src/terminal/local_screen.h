@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/ansi.h"
 #include "terminal/sysop_lines.h"
 #include "terminal/text_screen.h"
 
@@ -53,6 +54,7 @@ class LocalScreen {
   int WhereX() const { return model_.WhereX(); }
   int WhereY() const { return model_.WhereY(); }
   void SetTextColor(int color) { model_.SetTextColor(color); }
+  void SetTextColor(PcColor color) { SetTextColor(ColorNumber(color)); }
   void SetTextBackground(int color) { model_.SetTextBackground(color); }
   void ClrScr();
   void ClrEol();
