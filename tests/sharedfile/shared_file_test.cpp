@@ -98,7 +98,8 @@ TEST(DosOpen, ReadingTakesRegularFilesOnlyAndNeverWaits) {
     ASSERT_TRUE(testing::MakeHostileFile(dir, "f", file.kind)) << file.what;
     const bool special = testing::IsSpecial(file.kind);
     EXPECT_EQ(DosIsSpecialFile(dir.File("f")), special) << file.what;
-    for (const std::uint8_t mode : {0x00, 0x40, 0x02}) {  // read, shared read, read/write
+    for (const std::uint8_t mode :
+         std::initializer_list<std::uint8_t>{0x00, 0x40, 0x02}) {  // read, shared read, read/write
       ShareState state;
       const DosHandle handle = DosOpen(dir.File("f"), mode, state);
       if (!special) {
