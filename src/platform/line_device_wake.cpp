@@ -17,17 +17,19 @@ EventFdWake::~EventFdWake() {
 void EventFdWake::Raise() {
   if (fd_ < 0) return;
   const std::uint64_t one = 1;
+  const std::lock_guard lock(mutex_);
   // Only fails when the counter is already at its limit, which still wakes.
   [[maybe_unused]] const ssize_t n = write(fd_, &one, sizeof one);
-  // After the write: a Clear that misses this flag leaves the eventfd raised,
-  // so the poll wakes once more and the next Clear reads it.
-  raised_.store(true, std::memory_order_release);
+  raised_ = true;
 }
 
 void EventFdWake::Clear() {
-  if (fd_ < 0 || !raised_.exchange(false, std::memory_order_acq_rel)) return;
+  if (fd_ < 0) return;
+  const std::lock_guard lock(mutex_);
+  if (!raised_) return;
+  raised_ = false;
   std::uint64_t count = 0;
-  // EAGAIN when it was not raised; one read takes the whole counter.
+  // One read takes the whole counter, however many raises it holds.
   [[maybe_unused]] const ssize_t n = read(fd_, &count, sizeof count);
 }
 

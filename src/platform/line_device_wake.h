@@ -2,7 +2,7 @@
 // driver raises when bytes arrive and clears when it finds none waiting.
 #pragma once
 
-#include <atomic>
+#include <mutex>
 
 #include "terminal/line_device.h"
 
@@ -24,7 +24,11 @@ class EventFdWake : public WakeSignal {
 
  private:
   int fd_;
-  std::atomic<bool> raised_{false};
+  // Held across the write and the mark of a Raise, and across a Clear, so that
+  // a Clear never finds the eventfd written but not yet marked: it would leave
+  // the eventfd up and the next poll could not sleep.
+  std::mutex mutex_;
+  bool raised_ = false;
 };
 
 }  // namespace kerblo

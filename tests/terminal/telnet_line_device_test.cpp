@@ -128,7 +128,7 @@ TEST_F(TelnetLineDeviceTest, AnswersNeverLandInsideATextOfTheDriver) {
     std::this_thread::sleep_for(milliseconds(20));
     std::lock_guard lock(connection_.mutex);
     written = connection_.written;
-  } while (written.size() < 200 * (text.size() + kRefuseNaws.size()) &&
+  } while (written.size() < kOpening.size() + 200 * (text.size() + kRefuseNaws.size()) &&
            std::chrono::steady_clock::now() < deadline);
   port.ClosePort(false);
   // Take the texts out: what stays are whole answers only.
