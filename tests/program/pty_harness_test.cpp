@@ -9,6 +9,7 @@
 
 #include "support/pty_session.h"
 #include "support/scratch_dir.h"
+#include "support/scripted_player.h"
 #include "support/vterm_screen.h"
 #include "terminal/cp437.h"
 
@@ -225,6 +226,33 @@ TEST(CallerLine, HangingUpEndsTheProgramsReads) {
   EXPECT_FALSE(session->Status().has_value());
   line.HangUp();
   EXPECT_TRUE(session->WaitForText("ended"));
+  EXPECT_EQ(session->WaitForExit(), ExitedWith(0));
+}
+
+// The door answers a key with the colour of its reply first, in a write of its
+// own, and may be held up before the words follow. The player takes the colour
+// for no answer: it types "p" once, and the card's name into the field.
+TEST(ScriptedPlayer, ColourAheadOfTheReplyIsNoAnswerYet) {
+  auto session = StartShell(
+      "stty raw -echo;"
+      "printf '\\033[2J\\033[7;1HWhose turn: *** YOU ***\\033[11;1HTop card is a Ren 5."
+      "\\033[14;1HYour hand is: G1, R4\\033[18;1H(60.0) What do you do? [?=Help] ';"
+      "key=$(dd bs=1 count=1 2>/dev/null);"
+      "printf '\\033[1;37m'; sleep 0.3;"
+      "printf 'Play\\r\\nWhich card: [  ]\\b\\b\\b';"
+      "card=$(dd bs=1 count=3 2>/dev/null);"
+      "if [ \"$key$card\" = \"$(printf 'pR4\\r')\" ]; then r=right; else r=wrong; fi;"
+      "printf '\\r\\nThe keys came %s.\\r\\nYour score this game is 3\\r\\n' $r;"
+      "printf 'Your total score for this series is 3\\r\\n[Pause]';"
+      "dd bs=1 count=1 2>/dev/null >/dev/null");
+  ASSERT_NE(session, nullptr);
+  ScriptedPlayer player(*session, {});
+  ASSERT_TRUE(PlayUntilDone({&player}, std::chrono::seconds(10)));
+  EXPECT_EQ(player.progress(), ScriptedPlayer::Progress::kGameOver);
+  EXPECT_TRUE(session->Screen().Seen("The keys came right.")) << session->Screen().Text();
+  EXPECT_EQ(player.cards_laid(), 1);
+  EXPECT_EQ(player.GameScore(), 3);
+  ASSERT_TRUE(session->Type(" "));
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace kerblo::testing {
 namespace {
@@ -30,6 +31,19 @@ const char kTablePrompt[] = "What do you do? [?=Help] ";
 const char kCardField[] = "Which card: [  ]\b\b\b";
 const char kScoreLine[] = "Your score this game is ";
 const char kSeriesLine[] = "Your total score for this series is ";
+
+// Whether bytes hold anything that PlainTail keeps: a byte outside every escape
+// sequence. An escape byte at the very end begins a sequence still to come.
+bool HasPlainText(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') return true;
+    if (i + 1 == bytes.size()) return false;
+    if (bytes[i + 1] != '[') return true;
+    i += 2;
+    while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
+  }
+  return false;
+}
 
 // A row's text padded to the full width, so that a line that wrapped joins up.
 std::string FullRow(const VtermScreen& screen, int row) {
@@ -189,6 +203,7 @@ ScriptedPlayer::ScriptedPlayer(PtyEndpoint& door, Options options)
 void ScriptedPlayer::StartGame() {
   game_start_ = door_.Output().size();
   acted_at_ = game_start_;
+  replied_ = false;
   seen_ = game_start_;
   changed_at_ = Clock::now();
   own_turns_ = 0;
@@ -205,12 +220,17 @@ ScriptedPlayer::Progress ScriptedPlayer::Poll() {
   if (out.size() != seen_) {
     seen_ = out.size();
     changed_at_ = now;
+    // The door answers a key with the colour of its reply first, in a write of
+    // its own: until words follow, the plain tail is still the question the
+    // player has just answered, and must not be answered again.
+    if (!replied_) replied_ = HasPlainText(std::string_view(out).substr(acted_at_));
     return progress_;
   }
-  if (out.size() <= acted_at_ || now - changed_at_ < kQuietSpell) return progress_;
+  if (!replied_ || now - changed_at_ < kQuietSpell) return progress_;
   const std::string tail = PlainTail(out);
   const auto act = [&](const std::string& keys) {
     acted_at_ = out.size();
+    replied_ = false;
     ++steps_;
     door_.Type(keys);
   };

@@ -95,6 +95,7 @@ class ScriptedPlayer {
   Progress progress_ = Progress::kPlaying;
   std::size_t game_start_ = 0;  // where the game's output begins
   std::size_t acted_at_ = 0;    // how much output there was when the player last typed
+  bool replied_ = false;        // text, not only escape sequences, has come since then
   std::size_t seen_ = 0;
   std::chrono::steady_clock::time_point changed_at_;
   std::string last_choice_;
