@@ -483,15 +483,18 @@ TEST(ProgramSysopTerminal, GivesTheTerminalBackAsItFoundIt) {
   auto session = PtySession::Start(options, &error);
   ASSERT_NE(session, nullptr) << error;
   // The door's screen goes nowhere: keep asking it to quit from its menu until
-  // the shell reports.
+  // the shell reports. The report is looked for in the bytes, not on a row:
+  // the terminal, given back, echoes the keys typed after the door has gone,
+  // and enough of them push the report across the edge of the screen.
   EXPECT_TRUE(session->WaitUntil(
       [&session] {
         session->Type("q");
-        return session->Screen().FindRow("SAME-MODE") > 0 ||
-               session->Screen().FindRow("CHANGED") > 0;
+        const std::string& out = session->Output();
+        return out.find("SAME-MODE") != std::string::npos ||
+               out.find("CHANGED") != std::string::npos;
       },
       milliseconds(10000)));
-  EXPECT_TRUE(session->WaitForText("SAME-MODE"));
+  EXPECT_TRUE(session->WaitForOutput("SAME-MODE"));
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));
 }
 
