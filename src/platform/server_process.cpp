@@ -243,7 +243,7 @@ std::string MakePrivateTempDirectory() {
 
 bool EnsureDirectory(const std::string& dir) {
   if (mkdir(dir.c_str(), 0700) == 0) return true;
-  struct stat info{};
+  struct stat info {};
   return errno == EEXIST && stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -291,7 +291,7 @@ void RemovePath(const std::string& path) {
 }
 
 bool IsExecutableFile(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
          access(path.c_str(), X_OK) == 0;
 }
@@ -333,7 +333,7 @@ int AppendLineLocked(const std::string& path, const std::string& line,
                      const std::function<bool(const std::string& contents)>& accept) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
-  struct flock whole{};
+  struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   int locked = 0;

@@ -48,10 +48,10 @@ pid_t ForkProcess();
 
 // What a door is started with.
 struct DoorLaunch {
-  std::string program;                   // the kerblo to run
-  std::vector<std::string> arguments;    // after the program's name
-  std::string directory;                 // where it runs: the game directory
-  int line_fd = -1;                      // becomes descriptor 3 in the door
+  std::string program;                                       // the kerblo to run
+  std::vector<std::string> arguments;                        // after the program's name
+  std::string directory;                                     // where it runs: the game directory
+  int line_fd = -1;                                          // becomes descriptor 3 in the door
   std::vector<std::pair<std::string, std::string>> set_env;  // added or replaced
   std::vector<std::string> unset_env;                        // taken out
 };

@@ -104,9 +104,9 @@ ListenResult OpenListener(const std::string& host, int port) {
     close(fd);
     return result;
   }
-  result.port = ntohs(bound.ss_family == AF_INET
-                          ? reinterpret_cast<const sockaddr_in&>(bound).sin_port
-                          : reinterpret_cast<const sockaddr_in6&>(bound).sin6_port);
+  result.port =
+      ntohs(bound.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(bound).sin_port
+                                       : reinterpret_cast<const sockaddr_in6&>(bound).sin6_port);
   result.fd = fd;
   return result;
 }
@@ -126,8 +126,8 @@ AcceptResult AcceptConnection(int listen_fd) {
       return result;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
-    result.out_of_descriptors = errno == EMFILE || errno == ENFILE || errno == ENOBUFS ||
-                                errno == ENOMEM;
+    result.out_of_descriptors =
+        errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
     return result;
   }
 }

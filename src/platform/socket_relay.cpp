@@ -74,7 +74,8 @@ int RelayToDoor(int caller_fd, int door_fd, pid_t door, std::string first_input,
         deadline = MonotonicMilliseconds() + kLastWordsMs;
       }
     }
-    if (exit_code >= 0 && (!door_open || !caller_open) && (to_caller.empty() || !caller_open)) break;
+    if (exit_code >= 0 && (!door_open || !caller_open) && (to_caller.empty() || !caller_open))
+      break;
     if (deadline >= 0 && MonotonicMilliseconds() >= deadline) break;
     if (!caller_open && !door_told_eof && to_door.empty()) {
       ShutDownSending(door_fd);

@@ -58,7 +58,8 @@ void NodePool::Give(int node) {
 
 void NodePool::Resize(int count) {
   count_ = count;
-  if (taken_.size() < static_cast<std::size_t>(count)) taken_.resize(static_cast<std::size_t>(count));
+  if (taken_.size() < static_cast<std::size_t>(count))
+    taken_.resize(static_cast<std::size_t>(count));
   Give(0);
 }
 

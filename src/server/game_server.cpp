@@ -65,7 +65,9 @@ class GameServer {
   void ReapVisits();
   void Reload();
   void Stop();
-  std::string NodeDirectory(int node) const { return runtime_dir_ + "/node" + std::to_string(node); }
+  std::string NodeDirectory(int node) const {
+    return runtime_dir_ + "/node" + std::to_string(node);
+  }
   const std::vector<AddressRange>& RloginAllow() const {
     return options_.rlogin_allow.empty() ? loopback_ : options_.rlogin_allow;
   }
@@ -81,6 +83,7 @@ class GameServer {
   std::string runtime_dir_;
   bool own_runtime_dir_ = false;
   std::int64_t accept_paused_until_ = 0;
+  std::int64_t last_refusal_log_ms_[2] = {-1000, -1000};  // too many, too fast
 };
 
 bool GameServer::Start() {
@@ -114,12 +117,12 @@ bool GameServer::Start() {
   }
   for (const ListenerAddress& address : options_.listeners) {
     const ListenResult listening = OpenListener(address.host, address.port);
-    const std::string where = (address.host.find(':') != std::string::npos
-                                   ? "[" + address.host + "]"
-                                   : address.host) + ":";
+    const std::string where =
+        (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) +
+        ":";
     if (listening.fd < 0) {
-      Log("kerblo-server: cannot listen for " + std::string(KindName(address.kind)) + " on " + where +
-          std::to_string(address.port) + ": " + listening.error);
+      Log("kerblo-server: cannot listen for " + std::string(KindName(address.kind)) + " on " +
+          where + std::to_string(address.port) + ": " + listening.error);
       return false;
     }
     Log("listening for " + std::string(KindName(address.kind)) + " callers on " + where +
@@ -148,7 +151,8 @@ void GameServer::AcceptFrom(Listener& listener) {
     const std::string peer = accepted.peer.Text();
     if (listener.address.kind == ListenerKind::kRlogin) {
       bool allowed = false;
-      for (const AddressRange& range : RloginAllow()) allowed = allowed || range.Contains(accepted.peer);
+      for (const AddressRange& range : RloginAllow())
+        allowed = allowed || range.Contains(accepted.peer);
       if (!allowed) {
         Log(peer + " rlogin refused: not in --rlogin-allow");
         CloseDescriptor(accepted.fd);
@@ -158,10 +162,16 @@ void GameServer::AcceptFrom(Listener& listener) {
     const AddressLimits::Verdict verdict =
         limits_.Admit(accepted.peer, MonotonicMilliseconds(), options_.per_address);
     if (verdict != AddressLimits::Verdict::kAccept) {
-      // A flood is logged once a second at most, by the first it turns away.
-      if (verdict == AddressLimits::Verdict::kTooMany) {
-        Log(peer + " refused: " + std::to_string(options_.per_address) +
-            " connections from this address already");
+      // A flood is logged once a second at most for each limit, by the first it turns away.
+      const std::int64_t now = MonotonicMilliseconds();
+      std::int64_t& logged =
+          last_refusal_log_ms_[verdict == AddressLimits::Verdict::kTooMany ? 0 : 1];
+      if (now - logged >= 1000) {
+        logged = now;
+        Log(peer + (verdict == AddressLimits::Verdict::kTooMany
+                        ? " refused: " + std::to_string(options_.per_address) +
+                              " connections from this address already"
+                        : std::string(" refused: more than 10 new connections a second")));
       }
       CloseDescriptor(accepted.fd);
       continue;
@@ -315,7 +325,8 @@ void GameServer::Stop() {
     ReapVisits();
   }
   for (const auto& [pid, visit] : visits_) {
-    Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " still running after 10 s: killed");
+    Log(visit.peer.Text() + " node " + std::to_string(visit.node) +
+        " still running after 10 s: killed");
     SendSignal(pid, kKillSignal);
   }
   while (!visits_.empty()) {
@@ -341,7 +352,8 @@ int GameServer::Run() {
     entries.push_back({.fd = signal_fd_, .want_read = true});
     const bool accepting = MonotonicMilliseconds() >= accept_paused_until_;
     if (accepting) {
-      for (const Listener& listener : listeners_) entries.push_back({.fd = listener.fd, .want_read = true});
+      for (const Listener& listener : listeners_)
+        entries.push_back({.fd = listener.fd, .want_read = true});
     }
     std::vector<pid_t> watched;
     for (const auto& [pid, visit] : visits_) {
@@ -354,7 +366,8 @@ int GameServer::Run() {
       Stop();
       return 1;
     }
-    const ServerSignals signals = entries[0].readable ? TakeServerSignals(signal_fd_) : ServerSignals{};
+    const ServerSignals signals =
+        entries[0].readable ? TakeServerSignals(signal_fd_) : ServerSignals{};
     std::size_t at = 1;
     if (accepting) {
       for (Listener& listener : listeners_) {
@@ -365,7 +378,8 @@ int GameServer::Run() {
     for (const pid_t pid : watched) {
       const PollEntry& entry = entries[at++];
       const auto found = visits_.find(pid);
-      if (found != visits_.end() && (entry.readable || entry.hung_up) && found->second.status_fd >= 0) {
+      if (found != visits_.end() && (entry.readable || entry.hung_up) &&
+          found->second.status_fd >= 0) {
         ReadStatus(found->second);
       }
     }

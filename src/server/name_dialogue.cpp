@@ -26,7 +26,8 @@ enum class Outcome { kLine, kGone, kIdle };
 
 class Questions {
  public:
-  Questions(CallerChannel& channel, const DialogueTimes& times) : channel_(channel), times_(times) {}
+  Questions(CallerChannel& channel, const DialogueTimes& times)
+      : channel_(channel), times_(times) {}
 
   void Say(std::string_view text) { gone_ = gone_ || !channel_.Write(text); }
 
@@ -141,9 +142,10 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
 
   std::optional<std::string> stored = passwords.find(name);
   if (!stored) {
-    ask.Say(kText + (passwords.has_record(name)
-                         ? "Welcome back, " + name + "!  Choose a password to keep your name."
-                         : "Welcome, " + name + "!  Choose a password to keep your name.") +
+    ask.Say(kText +
+            (passwords.has_record(name)
+                 ? "Welcome back, " + name + "!  Choose a password to keep your name."
+                 : "Welcome, " + name + "!  Choose a password to keep your name.") +
             std::string(kLineEnd));
   }
   int wrong = 0;

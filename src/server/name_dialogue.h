@@ -28,7 +28,7 @@ struct PlayerPasswords {
 };
 
 struct DialogueTimes {
-  int idle_ms = 60000;          // no key for this long ends the connection
+  int idle_ms = 60000;           // no key for this long ends the connection
   int wrong_password_ms = 2000;  // the wait after each wrong password
 };
 

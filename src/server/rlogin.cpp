@@ -66,7 +66,8 @@ std::string RloginWindowFilter::Filter(std::string_view bytes) {
     held_ += c;
     // Keep only what may still grow into a message; the rest is the caller's.
     for (;;) {
-      const std::size_t compare = held_.size() < kWindowMagic.size() ? held_.size() : kWindowMagic.size();
+      const std::size_t compare =
+          held_.size() < kWindowMagic.size() ? held_.size() : kWindowMagic.size();
       if (held_.compare(0, compare, kWindowMagic, 0, compare) == 0) break;
       out += held_.front();
       held_.erase(0, 1);

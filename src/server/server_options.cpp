@@ -41,8 +41,8 @@ OptionsResult SetNumber(int& field, std::string_view name, std::string_view valu
                         int max) {
   const std::optional<int> number = Number(value, min, max);
   if (!number) {
-    return Error("--" + std::string(name) + " wants a number from " + std::to_string(min) +
-                 " to " + std::to_string(max) + ", not \"" + std::string(value) + "\"");
+    return Error("--" + std::string(name) + " wants a number from " + std::to_string(min) + " to " +
+                 std::to_string(max) + ", not \"" + std::string(value) + "\"");
   }
   field = *number;
   return {};
@@ -101,8 +101,9 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
     const auto kind = name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
     const std::optional<ListenerAddress> address = ParseListenerAddress(value, kind);
     if (!address) {
-      return Error("--" + std::string(name) + " wants ADDR:PORT (127.0.0.1:2323, [::1]:2323), not \"" +
-                   std::string(value) + "\"");
+      return Error("--" + std::string(name) +
+                   " wants ADDR:PORT (127.0.0.1:2323, [::1]:2323), not \"" + std::string(value) +
+                   "\"");
     }
     options.listeners.push_back(*address);
   } else if (name == "nodes") {
@@ -113,8 +114,9 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
     return SetNumber(options.per_address, name, value, 1, 9999);
   } else if (name == "rlogin-allow") {
     const std::optional<AddressRange> range = ParseAddressRange(value);
-    if (!range) return Error("--rlogin-allow wants an address range (192.0.2.0/24), not \"" +
-                             std::string(value) + "\"");
+    if (!range)
+      return Error("--rlogin-allow wants an address range (192.0.2.0/24), not \"" +
+                   std::string(value) + "\"");
     options.rlogin_allow.push_back(*range);
   } else if (name == "rlogin-name") {
     if (value != "server" && value != "client") return Error("--rlogin-name is client or server");
@@ -162,7 +164,8 @@ OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, Serve
         options.rlogin_allow.clear();
       } else {
         const auto kind = name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
-        std::erase_if(options.listeners, [kind](const ListenerAddress& l) { return l.kind == kind; });
+        std::erase_if(options.listeners,
+                      [kind](const ListenerAddress& l) { return l.kind == kind; });
       }
     }
     if (OptionsResult applied = ApplySetting(options, name, value); !applied.ok) return applied;

@@ -25,9 +25,9 @@ enum class RloginNameField { kServer, kClient };
 enum class TerminalOverride { kNone, kCp437, kUtf8 };
 
 struct ServerOptions {
-  std::string dir = ".";                // the game directory
-  std::string kerblo;                   // the door; empty: beside the server, else on PATH
-  std::string config;                   // the settings file, if any
+  std::string dir = ".";  // the game directory
+  std::string kerblo;     // the door; empty: beside the server, else on PATH
+  std::string config;     // the settings file, if any
   std::vector<ListenerAddress> listeners;
   int nodes = 32;
   int minutes = 60;

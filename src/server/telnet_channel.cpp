@@ -23,7 +23,9 @@ std::string Bytes(std::initializer_list<std::uint8_t> list) {
 }  // namespace
 
 std::string TerminalTypeProbe::Offer() { return Bytes({kIac, kDo, kTtype}); }
-std::string TerminalTypeProbe::SendRequest() { return Bytes({kIac, kSb, kTtype, kSend, kIac, kSe}); }
+std::string TerminalTypeProbe::SendRequest() {
+  return Bytes({kIac, kSb, kTtype, kSend, kIac, kSe});
+}
 
 std::string TerminalTypeProbe::Strip(std::string_view raw, bool& asked_to_send) {
   std::string out;
@@ -107,11 +109,10 @@ ChannelRead TelnetChannel::Read(std::string& data, int timeout_ms) {
   received_ += got.count;
   if (received_ > kMaxBytesBeforeDoor) return ChannelRead::kClosed;
   bool asked_to_send = false;
-  const std::string for_filter =
-      probe_.Strip(std::string_view(reinterpret_cast<const char*>(raw.data()), got.count),
-                   asked_to_send);
-  filter_.Receive(std::span(reinterpret_cast<const std::uint8_t*>(for_filter.data()),
-                            for_filter.size()));
+  const std::string for_filter = probe_.Strip(
+      std::string_view(reinterpret_cast<const char*>(raw.data()), got.count), asked_to_send);
+  filter_.Receive(
+      std::span(reinterpret_cast<const std::uint8_t*>(for_filter.data()), for_filter.size()));
   std::string replies = filter_.TakeReplies();
   if (asked_to_send) replies += TerminalTypeProbe::SendRequest();
   if (!replies.empty() && !WriteWithin(fd_, replies, kWriteLimitMs)) return ChannelRead::kClosed;

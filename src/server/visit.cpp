@@ -40,7 +40,8 @@ bool HasRecord(const std::string& path, const std::string& name) {
   if (!bytes) return false;
   for (std::size_t at = 0; at + kRecordSize <= bytes->size(); at += kRecordSize) {
     const std::size_t length = static_cast<unsigned char>((*bytes)[at]);
-    if (length <= kMaxUserName && bytes->compare(at + record_layout::kNameOffset, length, name) == 0 &&
+    if (length <= kMaxUserName &&
+        bytes->compare(at + record_layout::kNameOffset, length, name) == 0 &&
         length == name.size()) {
       return true;
     }
@@ -113,7 +114,8 @@ int TelnetVisit(const VisitPlan& plan) {
   const std::string password_file = GameFile(plan, kPasswordFileName);
   PlayerPasswords passwords;
   passwords.find = [&](const std::string& name) -> std::optional<std::string> {
-    const std::optional<std::string> contents = ReadSmallFile(password_file, kMaxPasswordFile, true);
+    const std::optional<std::string> contents =
+        ReadSmallFile(password_file, kMaxPasswordFile, true);
     return contents ? FindPasswordHash(*contents, name) : std::nullopt;
   };
   passwords.claim = [&](const std::string& name, const std::string& hash) {

@@ -76,8 +76,8 @@ struct FakePasswords {
 std::string Plain(const std::string& out) { return testing::PlainTail(out, out.size()); }
 
 TEST(NameDialogue, ANewNameIsTidiedConfirmedAndClaimedWithAPasswordTwice) {
-  ScriptedChannel channel{"  jOHN   ", "smith\r", "n", "Ada\r", "y", "abc\r", "secret\r", "secrex\r",
-                          "secret\r", "secret\r"};
+  ScriptedChannel channel{"  jOHN   ", "smith\r",  "n",        "Ada\r",    "y",
+                          "abc\r",     "secret\r", "secrex\r", "secret\r", "secret\r"};
   FakePasswords passwords;
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
   ASSERT_TRUE(result.admitted) << Plain(channel.written);

@@ -52,15 +52,24 @@ TEST(RloginRecordName, BoardCallersAndCleaning) {
            {"[BOARDOFTHEWEST]averyveryverylongname", "averyveryverylongname@BOARDOFT"},
            {"\x01\x02\xff\xff\x1b", ""},
            {"ri\x1b[2Jta\xff", "ri[2Jta"},
-           {"J\x9a" "rg", "J\x9arg"}}) {  // CP437 letters stay
+           {"J\x9a"
+            "rg",
+            "J\x9arg"}}) {  // CP437 letters stay
     EXPECT_EQ(RloginRecordName(c.user), c.name) << c.user;
   }
 }
 
 TEST(RloginWindowFilter, TakesOutWindowMessagesWhereverTheyAreCut) {
   const std::string message = "\xff\xffss\0\x18\0\x50\0\0\0\0"s;
-  const std::string stream = "ab" + message + "c\xff" "d\xff\xff" "e" + message + message + "f";
-  const std::string wanted = "abc\xff" "d\xff\xff" "ef";
+  const std::string stream = "ab" + message +
+                             "c\xff"
+                             "d\xff\xff"
+                             "e" +
+                             message + message + "f";
+  const std::string wanted =
+      "abc\xff"
+      "d\xff\xff"
+      "ef";
   for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
     RloginWindowFilter filter;
     std::string out = filter.Filter(stream.substr(0, cut));

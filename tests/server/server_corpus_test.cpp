@@ -12,8 +12,8 @@ TEST(ServerCorpus, EveryInputKeepsTheInvariants) {
     const char* name;
     std::string (*check)(std::string_view);
   };
-  for (const Target& target : {Target{"rlogin_handshake", CheckRloginInput},
-                               Target{"server_config", CheckServerConfig}}) {
+  for (const Target& target :
+       {Target{"rlogin_handshake", CheckRloginInput}, Target{"server_config", CheckServerConfig}}) {
     const auto corpus = ReadFuzzCorpus(target.name);
     ASSERT_FALSE(corpus.empty()) << target.name;
     for (const auto& [name, bytes] : corpus) {

@@ -32,9 +32,9 @@ TEST(VisitDoorFile, TheDoorReadsTheLineNameSpeedTimeAndNode) {
 }
 
 TEST(PasswordFile, LinesOfNameAndHash) {
-  const std::string contents =
-      PasswordLine("Rita", "$argon2id$a") + "Bad line without a tab\n" +
-      PasswordLine("Rita Hayworth", "$argon2id$b") + "Ann\t$argon2id$c\r\n";
+  const std::string contents = PasswordLine("Rita", "$argon2id$a") + "Bad line without a tab\n" +
+                               PasswordLine("Rita Hayworth", "$argon2id$b") +
+                               "Ann\t$argon2id$c\r\n";
   EXPECT_EQ(FindPasswordHash(contents, "Rita"), "$argon2id$a");
   EXPECT_EQ(FindPasswordHash(contents, "Rita Hayworth"), "$argon2id$b");
   EXPECT_EQ(FindPasswordHash(contents, "Ann"), "$argon2id$c");

@@ -48,12 +48,28 @@ TEST(ServerOptions, ListenerAddressesInBothFamilies) {
 
 TEST(ServerOptions, EveryOptionOnTheCommandLine) {
   ServerOptions options;
-  const OptionsResult result = ParseServerCommandLine(
-      {"--dir", "/srv/kerblo", "--kerblo=/usr/games/kerblo", "--telnet", "127.0.0.1:2323",
-       "--telnet", "[::1]:2323", "--rlogin", "127.0.0.1:513", "--nodes", "8", "--minutes", "30",
-       "--per-address", "2", "--rlogin-allow", "192.0.2.0/24", "--rlogin-name", "client",
-       "--terminal", "utf8"},
-      options);
+  const OptionsResult result = ParseServerCommandLine({"--dir",
+                                                       "/srv/kerblo",
+                                                       "--kerblo=/usr/games/kerblo",
+                                                       "--telnet",
+                                                       "127.0.0.1:2323",
+                                                       "--telnet",
+                                                       "[::1]:2323",
+                                                       "--rlogin",
+                                                       "127.0.0.1:513",
+                                                       "--nodes",
+                                                       "8",
+                                                       "--minutes",
+                                                       "30",
+                                                       "--per-address",
+                                                       "2",
+                                                       "--rlogin-allow",
+                                                       "192.0.2.0/24",
+                                                       "--rlogin-name",
+                                                       "client",
+                                                       "--terminal",
+                                                       "utf8"},
+                                                      options);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(options.dir, "/srv/kerblo");
   EXPECT_EQ(options.kerblo, "/usr/games/kerblo");
@@ -70,18 +86,18 @@ TEST(ServerOptions, EveryOptionOnTheCommandLine) {
 }
 
 TEST(ServerOptions, BadValuesAreRefusedWithTheSettingNamed) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--nodes", "0"},
-           {"--nodes", "12x"},
-           {"--minutes", "-5"},
-           {"--per-address", ""},
-           {"--rlogin-allow", "10.0.0.0/33"},
-           {"--rlogin-name", "both"},
-           {"--terminal", "vt52"},
-           {"--telnet", "example.org:23"},
-           {"--telnet"},
-           {"--bogus", "1"},
-           {"stray"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--nodes", "0"},
+                                             {"--nodes", "12x"},
+                                             {"--minutes", "-5"},
+                                             {"--per-address", ""},
+                                             {"--rlogin-allow", "10.0.0.0/33"},
+                                             {"--rlogin-name", "both"},
+                                             {"--terminal", "vt52"},
+                                             {"--telnet", "example.org:23"},
+                                             {"--telnet"},
+                                             {"--bogus", "1"},
+                                             {"stray"}}) {
     ServerOptions options;
     const OptionsResult result = ParseServerCommandLine(args, options);
     EXPECT_FALSE(result.ok) << args[0];

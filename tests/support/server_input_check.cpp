@@ -49,8 +49,8 @@ std::string CheckRloginInput(std::string_view bytes) {
     pieces.Feed(bytes.substr(0, cut));
     pieces.Feed(bytes.substr(cut));
     if (pieces.Current() != whole.Current() || pieces.ClientUser() != whole.ClientUser() ||
-        pieces.ServerUser() != whole.ServerUser() || pieces.TerminalType() != whole.TerminalType() ||
-        pieces.Rest() != whole.Rest()) {
+        pieces.ServerUser() != whole.ServerUser() ||
+        pieces.TerminalType() != whole.TerminalType() || pieces.Rest() != whole.Rest()) {
       return "handshake read in two pieces differs at " + std::to_string(cut);
     }
     RloginWindowFilter split;
