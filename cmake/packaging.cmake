@@ -1,4 +1,4 @@
-# The Debian package, built by `make deb` with CPack: the two programs
+# The Debian package, built by `make deb` with CPack: the three programs
 # (stripped), the help text, the manual pages and the documentation under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kerblo)
@@ -15,7 +15,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "writes bulletins of the top players. The door reads DOOR.SYS and DOOR32.SYS"
   "and reaches the caller on a serial line, a pty, its standard input and"
   "output or a telnet socket. fireside, a local launcher, plays the same game"
-  "at a terminal without a BBS.")
+  "at a terminal without a BBS, and kerblo-server serves the door to callers"
+  "over telnet and rlogin, one door a caller, with a systemd service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

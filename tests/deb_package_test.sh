@@ -23,9 +23,11 @@ deb=${debs[0]}
 
 # The files, as dpkg lists them.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
-expected=(/usr/bin/kerblo /usr/bin/fireside /usr/share/man/man6/kerblo.6.gz
-          /usr/share/man/man6/fireside.6.gz /usr/share/kerblo/how2play.doc
-          /usr/share/doc/kerblo/README.md)
+expected=(/usr/bin/kerblo /usr/bin/fireside /usr/bin/kerblo-server /usr/share/man/man6/kerblo.6.gz
+          /usr/share/man/man6/fireside.6.gz /usr/share/man/man6/kerblo-server.6.gz
+          /usr/share/kerblo/how2play.doc /usr/share/doc/kerblo/README.md
+          /usr/lib/systemd/system/kerblo-server.service
+          /usr/share/doc/kerblo/kerblo-server.conf.example)
 for page in "$source_dir"/docs/*.md; do
   [ -e "$page" ] && expected+=("/usr/share/doc/kerblo/docs/$(basename "$page")")
 done
@@ -37,15 +39,23 @@ grep -q '^/usr/local' "$scratch/files" && fail "files under /usr/local"
 # The files themselves: the programs stripped and executable, the pages gzipped
 # man pages, the help text as shipped.
 dpkg-deb -x "$deb" "$scratch/root"
-for program in kerblo fireside; do
+for program in kerblo fireside kerblo-server; do
   path=$scratch/root/usr/bin/$program
   [ -x "$path" ] || fail "$program is not executable"
   readelf -S "$path" | grep -qE '\.symtab|\.debug_info' && fail "$program is not stripped"
 done
-for page in kerblo fireside; do
+for page in kerblo fireside kerblo-server; do
   gzip -t "$scratch/root/usr/share/man/man6/$page.6.gz" || fail "$page.6.gz is not gzip"
   zcat "$scratch/root/usr/share/man/man6/$page.6.gz" | cmp -s - "$source_dir/docs/man/$page.6" ||
     fail "$page.6.gz does not hold the page"
+done
+# The service starts the packaged server, as the dynamic user it names.
+unit=$scratch/root/usr/lib/systemd/system/kerblo-server.service
+server_path=$(grep -m1 '/kerblo-server$' "$scratch/files" || true)
+grep -qxF "ExecStart=$server_path --dir /var/lib/kerblo --config /etc/kerblo/kerblo-server.conf" "$unit" ||
+  fail "the service's ExecStart is '$(grep ExecStart= "$unit")'"
+for line in DynamicUser=yes StateDirectory=kerblo RuntimeDirectory=kerblo; do
+  grep -qxF "$line" "$unit" || fail "the service has no $line"
 done
 cmp -s "$scratch/root/usr/share/kerblo/how2play.doc" "$source_dir/data/how2play.doc" ||
   fail "how2play.doc differs from the shipped one"
@@ -61,7 +71,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Every library the programs link directly comes from a package named in Depends
 # (what those libraries link in turn is their own packages' concern).
 depends=" $(field Depends | tr ',|' '  ') "
-for program in kerblo fireside; do
+for program in kerblo fireside kerblo-server; do
   binary="$scratch/root/usr/bin/$program"
   needed=" $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}' | tr '\n' ' ') "
   for library in $(ldd "$binary" | awk -v needed="$needed" \
