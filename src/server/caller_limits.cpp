@@ -70,11 +70,11 @@ int NodePool::InUse() const {
 }
 
 AddressLimits::Verdict AddressLimits::Admit(const PeerAddress& peer, std::int64_t now_ms,
-                                            int max_open) {
+                                            int max_open, int max_per_second) {
   Forget(now_ms);
   Entry& entry = entries_[Key{peer.ipv6, peer.bytes}];
   while (!entry.recent.empty() && now_ms - entry.recent.front() >= 1000) entry.recent.pop_front();
-  const bool too_fast = entry.recent.size() >= static_cast<std::size_t>(kMaxPerSecond);
+  const bool too_fast = entry.recent.size() >= static_cast<std::size_t>(max_per_second);
   // A flood keeps its count at the limit, so what it holds stays bounded.
   if (!too_fast) entry.recent.push_back(now_ms);
   if (too_fast) return Verdict::kTooFast;

@@ -47,12 +47,11 @@ class NodePool {
 // last second.
 class AddressLimits {
  public:
-  static constexpr int kMaxPerSecond = 10;
-
   enum class Verdict { kAccept, kTooMany, kTooFast };
-  // Counts a new connection from peer at now_ms and says whether it may stay;
-  // only an accepted one counts as open.
-  Verdict Admit(const PeerAddress& peer, std::int64_t now_ms, int max_open);
+  // Counts a new connection from peer at now_ms and says whether it may stay:
+  // at most max_open open and max_per_second new in the last second. Only an
+  // accepted one counts as open.
+  Verdict Admit(const PeerAddress& peer, std::int64_t now_ms, int max_open, int max_per_second);
   void Release(const PeerAddress& peer);
   // Addresses known (for the tests of its bound).
   std::size_t Known() const { return entries_.size(); }

@@ -160,7 +160,7 @@ void GameServer::AcceptFrom(Listener& listener) {
       }
     }
     const AddressLimits::Verdict verdict =
-        limits_.Admit(accepted.peer, MonotonicMilliseconds(), options_.per_address);
+        limits_.Admit(accepted.peer, MonotonicMilliseconds(), options_.per_address, options_.per_second);
     if (verdict != AddressLimits::Verdict::kAccept) {
       // A flood is logged once a second at most for each limit, by the first it turns away.
       const std::int64_t now = MonotonicMilliseconds();
@@ -171,7 +171,8 @@ void GameServer::AcceptFrom(Listener& listener) {
         Log(peer + (verdict == AddressLimits::Verdict::kTooMany
                         ? " refused: " + std::to_string(options_.per_address) +
                               " connections from this address already"
-                        : std::string(" refused: more than 10 new connections a second")));
+                        : " refused: more than " + std::to_string(options_.per_second) +
+                              " new connections a second"));
       }
       CloseDescriptor(accepted.fd);
       continue;

@@ -112,6 +112,8 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
     return SetNumber(options.minutes, name, value, 1, 1440);
   } else if (name == "per-address") {
     return SetNumber(options.per_address, name, value, 1, 9999);
+  } else if (name == "per-second") {
+    return SetNumber(options.per_second, name, value, 1, 9999);
   } else if (name == "rlogin-allow") {
     const std::optional<AddressRange> range = ParseAddressRange(value);
     if (!range)
@@ -206,6 +208,7 @@ std::string ServerUsage() {
          "  --nodes N             callers at once, nodes 1 to N (default 32)\n"
          "  --minutes M           each visit's time limit in minutes (default 60)\n"
          "  --per-address K       connections at once from one address (default 4)\n"
+         "  --per-second R        new connections a second from one address (default 10)\n"
          "  --rlogin-allow CIDR   peers trusted to send rlogin callers (again; default\n"
          "                        loopback only: 127.0.0.0/8 and ::1)\n"
          "  --rlogin-name server|client\n"

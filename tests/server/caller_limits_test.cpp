@@ -32,15 +32,15 @@ TEST(AddressLimits, OpenConnectionsAndTheRateOfEachAddress) {
   const PeerAddress a = Address("192.0.2.1");
   const PeerAddress b = Address("2001:db8::1");
   std::int64_t now = 10000;
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(limits.Admit(a, now, 4), AddressLimits::Verdict::kAccept);
-  EXPECT_EQ(limits.Admit(a, now, 4), AddressLimits::Verdict::kTooMany);
-  EXPECT_EQ(limits.Admit(b, now, 4), AddressLimits::Verdict::kAccept);  // another address
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kAccept);
+  EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kTooMany);
+  EXPECT_EQ(limits.Admit(b, now, 4, 10), AddressLimits::Verdict::kAccept);  // another address
   limits.Release(a);
-  EXPECT_EQ(limits.Admit(a, now, 4), AddressLimits::Verdict::kAccept);
+  EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kAccept);
   // Ten new connections within a second at most, whether they stayed or not.
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(limits.Admit(a, now, 4), AddressLimits::Verdict::kTooMany);
-  EXPECT_EQ(limits.Admit(a, now + 999, 100), AddressLimits::Verdict::kTooFast);
-  EXPECT_EQ(limits.Admit(a, now + 1000, 100), AddressLimits::Verdict::kAccept);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kTooMany);
+  EXPECT_EQ(limits.Admit(a, now + 999, 100, 10), AddressLimits::Verdict::kTooFast);
+  EXPECT_EQ(limits.Admit(a, now + 1000, 100, 10), AddressLimits::Verdict::kAccept);
 }
 
 TEST(AddressLimits, AFloodFromManyAddressesIsForgottenOnceIdle) {
@@ -48,11 +48,11 @@ TEST(AddressLimits, AFloodFromManyAddressesIsForgottenOnceIdle) {
   PeerAddress peer = Address("198.51.100.0");
   for (int i = 0; i < 200; ++i) {
     peer.bytes[3] = static_cast<std::uint8_t>(i);
-    (void)limits.Admit(peer, 5000, 4);
+    (void)limits.Admit(peer, 5000, 4, 10);
     limits.Release(peer);
   }
   EXPECT_EQ(limits.Known(), 200u);
-  (void)limits.Admit(Address("203.0.113.9"), 7000, 4);
+  (void)limits.Admit(Address("203.0.113.9"), 7000, 4, 10);
   EXPECT_EQ(limits.Known(), 1u);
 }
 

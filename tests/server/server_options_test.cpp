@@ -15,6 +15,7 @@ TEST(ServerOptions, DefaultsAreThoseTheManualGives) {
   EXPECT_EQ(options.nodes, 32);
   EXPECT_EQ(options.minutes, 60);
   EXPECT_EQ(options.per_address, 4);
+  EXPECT_EQ(options.per_second, 10);
   EXPECT_TRUE(options.listeners.empty());  // nothing is bound unless named
   EXPECT_EQ(options.rlogin_name, RloginNameField::kServer);
   EXPECT_EQ(options.terminal, TerminalOverride::kNone);
