@@ -159,8 +159,8 @@ void GameServer::AcceptFrom(Listener& listener) {
         continue;
       }
     }
-    const AddressLimits::Verdict verdict =
-        limits_.Admit(accepted.peer, MonotonicMilliseconds(), options_.per_address, options_.per_second);
+    const AddressLimits::Verdict verdict = limits_.Admit(accepted.peer, MonotonicMilliseconds(),
+                                                         options_.per_address, options_.per_second);
     if (verdict != AddressLimits::Verdict::kAccept) {
       // A flood is logged once a second at most for each limit, by the first it turns away.
       const std::int64_t now = MonotonicMilliseconds();

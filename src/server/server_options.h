@@ -32,7 +32,7 @@ struct ServerOptions {
   int nodes = 32;
   int minutes = 60;
   int per_address = 4;
-  int per_second = 10;  // new connections a second from one address
+  int per_second = 10;                     // new connections a second from one address
   std::vector<AddressRange> rlogin_allow;  // empty: loopback only
   RloginNameField rlogin_name = RloginNameField::kServer;
   TerminalOverride terminal = TerminalOverride::kNone;

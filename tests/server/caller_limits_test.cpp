@@ -32,13 +32,15 @@ TEST(AddressLimits, OpenConnectionsAndTheRateOfEachAddress) {
   const PeerAddress a = Address("192.0.2.1");
   const PeerAddress b = Address("2001:db8::1");
   std::int64_t now = 10000;
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kAccept);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kAccept);
   EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kTooMany);
   EXPECT_EQ(limits.Admit(b, now, 4, 10), AddressLimits::Verdict::kAccept);  // another address
   limits.Release(a);
   EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kAccept);
   // Ten new connections within a second at most, whether they stayed or not.
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kTooMany);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(limits.Admit(a, now, 4, 10), AddressLimits::Verdict::kTooMany);
   EXPECT_EQ(limits.Admit(a, now + 999, 100, 10), AddressLimits::Verdict::kTooFast);
   EXPECT_EQ(limits.Admit(a, now + 1000, 100, 10), AddressLimits::Verdict::kAccept);
 }

@@ -64,6 +64,8 @@ TEST(ServerOptions, EveryOptionOnTheCommandLine) {
                                                        "30",
                                                        "--per-address",
                                                        "2",
+                                                       "--per-second",
+                                                       "50",
                                                        "--rlogin-allow",
                                                        "192.0.2.0/24",
                                                        "--rlogin-name",
@@ -80,6 +82,7 @@ TEST(ServerOptions, EveryOptionOnTheCommandLine) {
   EXPECT_EQ(options.nodes, 8);
   EXPECT_EQ(options.minutes, 30);
   EXPECT_EQ(options.per_address, 2);
+  EXPECT_EQ(options.per_second, 50);
   ASSERT_EQ(options.rlogin_allow.size(), 1u);
   EXPECT_EQ(options.rlogin_allow[0].prefix_bits, 24);
   EXPECT_EQ(options.rlogin_name, RloginNameField::kClient);

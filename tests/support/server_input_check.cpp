@@ -69,7 +69,7 @@ std::string CheckServerConfig(std::string_view bytes) {
   if (!result.ok) return result.error.empty() ? "refused without a reason" : "";
   if (options.nodes < 1 || options.nodes > 9999) return "nodes out of range";
   if (options.minutes < 1 || options.minutes > 1440) return "minutes out of range";
-  if (options.per_address < 1) return "per-address out of range";
+  if (options.per_address < 1 || options.per_second < 1) return "a per-address limit out of range";
   for (const ListenerAddress& listener : options.listeners) {
     if (listener.port < 0 || listener.port > 65535) return "port out of range";
     if (listener.host.empty()) return "listener without an address";
