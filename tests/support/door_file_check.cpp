@@ -75,7 +75,91 @@ std::string CheckDoor32Success(const DoorInfo& info) {
   return {};
 }
 
+// A DORINFO1.DEF that reads as info: the whole name as the first name.
+std::string WriteDorinfo(const DoorInfo& info) {
+  return JoinLines({"Some BBS", "Sy", "Sop", info.ConnectBps == 0 ? "COM0" : "COM1",
+                    std::to_string(info.ConnectBps) + " BAUD,N,8,1", "0", info.CallerName, "",
+                    info.CallingFrom, info.GraphicsMode == "GR" ? "1" : "0",
+                    std::to_string(info.SecurityLevel), std::to_string(info.SecondsLeft / 60),
+                    "-1"});
+}
+
+// A CHAIN.TXT that reads as info: the name as alias and real name.
+std::string WriteChain(const DoorInfo& info) {
+  std::vector<std::string> lines(22, "0");
+  lines[0] = std::to_string(info.UserRecordNumber);
+  lines[1] = info.CallerName;
+  lines[2] = info.CallerName;
+  lines[10] = std::to_string(info.SecurityLevel);
+  lines[13] = info.GraphicsMode == "GR" ? "1" : "0";
+  lines[15] = std::to_string(info.SecondsLeft);
+  lines[20] = info.ConnectBps == 0 ? "KB" : std::to_string(info.ConnectBps);
+  return JoinLines(lines);
+}
+
+// The invariants of one parse of bytes as the file named name, of the format
+// called format in its reason lines.
+std::string CheckLineFileParse(std::string_view bytes, const std::string& name,
+                               const std::string& format, std::string (*write)(const DoorInfo&)) {
+  DoorInfo info;
+  info.CallerName = "before";
+  const DoorFileResult result = ParseDoorFile(bytes, kFileTime, name, info);
+  if (!result.ok) {
+    if (result.exit_code != 2)
+      return name + " failed with exit code " + std::to_string(result.exit_code);
+    if (result.message != "\xfe Error in DOOR.SYS format in \"" + name + "\".") {
+      return name + " failed with " + result.message;
+    }
+    if (!result.reason.starts_with("  \"" + name + "\" ") ||
+        result.reason.find(format) == std::string::npos) {
+      return name + " failed with the reason " + result.reason;
+    }
+    if (info.CallerName != "before") return "a failed parse of " + name + " filled the record";
+    return {};
+  }
+  if (result.exit_code != 0 || !result.message.empty() || !result.reason.empty()) {
+    return name + ": a success with an error";
+  }
+  if (std::string broken = CheckTexts(info); !broken.empty()) return name + ": " + broken;
+  if (info.CallerName.find_first_of("\n\x1a") != std::string::npos) {
+    return name + ": a name holding a line end or end mark";
+  }
+  if (info.LineFromFile || !info.LineName.empty() || info.LineDescriptor != -1) {
+    return name + " names a line of its own";
+  }
+  if (!info.PortFromCommandLine || info.PortNumber != 0) return name + " names a COM port";
+  if (info.ConnectBps < 0 || info.PortBps != info.ConnectBps)
+    return name + ": a speed out of range";
+  if (info.GraphicsMode != "GR" && info.GraphicsMode != "NG") {
+    return name + ": graphics " + info.GraphicsMode;
+  }
+  if (info.NodeNumber != 1) return name + ": node " + std::to_string(info.NodeNumber);
+  if (info.SecondsLeft >= 0 && info.SecondsLeft / 60 < 65536 &&
+      info.MinutesLeft != info.SecondsLeft / 60) {
+    return name + ": minutes left not the seconds over 60";
+  }
+  if (info.DoorFileTime != kFileTime) return name + ": the file time was not kept";
+
+  DoorInfo again;
+  const std::string written = write(info);
+  const DoorFileResult reread = ParseDoorFile(written, kFileTime, name, again);
+  if (!reread.ok) return "the written " + name + " does not read back: " + reread.reason;
+  if (FormatDoorFile(again) != FormatDoorFile(info) ||
+      again.PortFromCommandLine != info.PortFromCommandLine) {
+    return "the written " + name + " reads back different";
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string CheckDorinfoAndChainParse(std::string_view bytes) {
+  if (std::string broken = CheckLineFileParse(bytes, "DORINFO1.DEF", "DORINFO", WriteDorinfo);
+      !broken.empty()) {
+    return broken;
+  }
+  return CheckLineFileParse(bytes, "CHAIN.TXT", "CHAIN.TXT", WriteChain);
+}
 
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view end) {
   std::string out;

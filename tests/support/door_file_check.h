@@ -26,4 +26,12 @@ std::string CheckDoorFileParse(std::string_view bytes);
 // a failure carries exit code 2 and the format message, and fills nothing.
 std::string CheckDoor32FileParse(std::string_view bytes);
 
+// Parses bytes as a DORINFO1.DEF and as a CHAIN.TXT and checks each result: a
+// success names no line and no COM port of its own (the command line's port is
+// the line), keeps its texts within 255 characters, its speed, time and graphics
+// in their ranges, and reads back the same from a file of its kind written from
+// it; a failure carries exit code 2, the DOOR.SYS format message and a reason
+// line that names the file and its format, and fills nothing.
+std::string CheckDorinfoAndChainParse(std::string_view bytes);
+
 }  // namespace kerblo::testing
