@@ -28,8 +28,11 @@ std::string CheckTexts(const DoorInfo& info) {
 
 // An 11-line DOOR32.SYS that reads as info: the name as the real name, no alias.
 std::string WriteDoor32(const DoorInfo& info) {
-  const bool local = info.LineName.empty();
-  const std::string kind = local ? "0" : info.LineName.starts_with("fd:") ? "1" : "2";
+  const bool local = info.LineName.empty() && !info.PortFromCommandLine;
+  const std::string kind = local                                 ? "0"
+                           : info.PortFromCommandLine            ? "2"
+                           : info.LineName.starts_with("fd:") ? "1"
+                                                                 : "2";
   return JoinLines({kind, std::to_string(local ? 0 : info.LineDescriptor),
                     std::to_string(info.ConnectBps), "Some BBS",
                     std::to_string(info.UserRecordNumber), info.CallerName, "",
@@ -39,12 +42,20 @@ std::string WriteDoor32(const DoorInfo& info) {
 
 // The invariants of a DOOR32.SYS that parsed.
 std::string CheckDoor32Success(const DoorInfo& info) {
-  if (!info.LineFromFile) return "a DOOR32.SYS that names no line of its own";
+  if (info.LineFromFile == info.PortFromCommandLine) {
+    return "a DOOR32.SYS that names a line and leaves it to the command line, or neither";
+  }
   if (std::string broken = CheckTexts(info); !broken.empty()) return broken;
   if (info.CallerName.find_first_of("\n\x1a") != std::string::npos) {
     return "a name holding a line end or end mark";
   }
-  if (info.LineName.empty()) {
+  if (info.PortFromCommandLine) {
+    // Descriptor -1: no connection named, the command line's port is the line.
+    if (!info.LineName.empty() || info.LineDescriptor != -1 || info.ConnectBps <= 0 ||
+        info.PortBps != info.ConnectBps) {
+      return "a DOOR32.SYS naming no connection with a line or no speed";
+    }
+  } else if (info.LineName.empty()) {
     if (info.LineDescriptor != -1 || info.ConnectBps != 0 || info.PortBps != 0) {
       return "a local caller with a line or a speed";
     }
@@ -69,7 +80,8 @@ std::string CheckDoor32Success(const DoorInfo& info) {
   const DoorFileResult reread = ParseDoor32File(WriteDoor32(info), kFileTime, "DOOR.SYS", again);
   if (!reread.ok) return "the written DOOR32.SYS does not read back: " + reread.message;
   if (FormatDoorFile(again) != FormatDoorFile(info) || again.LineName != info.LineName ||
-      again.LineDescriptor != info.LineDescriptor || again.PortNumber != info.PortNumber) {
+      again.LineDescriptor != info.LineDescriptor || again.PortNumber != info.PortNumber ||
+      again.PortFromCommandLine != info.PortFromCommandLine) {
     return "the written DOOR32.SYS reads back different";
   }
   return {};
@@ -178,6 +190,10 @@ std::string CheckDoor32FileParse(std::string_view bytes) {
     if (result.exit_code != 2 || result.message != kFormatError) {
       return "failed with exit code " + std::to_string(result.exit_code) + " and " + result.message;
     }
+    if (!result.reason.starts_with("  \"DOOR.SYS\" is ") ||
+        result.reason.find("DOOR32.SYS") == std::string::npos) {
+      return "failed with the reason " + result.reason;
+    }
     if (info.CallerName != "before") return "a failed parse filled the record";
     return {};
   }
@@ -195,6 +211,7 @@ std::string CheckDoorFileParse(std::string_view bytes) {
       return "failed with exit code " + std::to_string(result.exit_code);
     }
     if (result.message.rfind("\xfe ", 0) != 0) return "a failure message without its mark";
+    if (!result.reason.starts_with("  \"DOOR.SYS\" ")) return "a failure without its reason";
     if (info.CallerName != "before") return "a failed parse filled the record";
     return {};
   }
