@@ -29,10 +29,10 @@ std::string CheckTexts(const DoorInfo& info) {
 // An 11-line DOOR32.SYS that reads as info: the name as the real name, no alias.
 std::string WriteDoor32(const DoorInfo& info) {
   const bool local = info.LineName.empty() && !info.PortFromCommandLine;
-  const std::string kind = local                                 ? "0"
-                           : info.PortFromCommandLine            ? "2"
+  const std::string kind = local                              ? "0"
+                           : info.PortFromCommandLine         ? "2"
                            : info.LineName.starts_with("fd:") ? "1"
-                                                                 : "2";
+                                                              : "2";
   return JoinLines({kind, std::to_string(local ? 0 : info.LineDescriptor),
                     std::to_string(info.ConnectBps), "Some BBS",
                     std::to_string(info.UserRecordNumber), info.CallerName, "",
