@@ -18,7 +18,6 @@ namespace kerblo {
 namespace {
 
 constexpr std::size_t kDoor32Lines = 11;
-constexpr std::size_t kMaxText = 255;
 constexpr char kEndOfFileMark = '\x1a';
 constexpr std::int64_t kMaxDescriptor = std::numeric_limits<int>::max();
 constexpr std::int64_t kMax16 = 65535;
@@ -26,27 +25,14 @@ constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 // Descriptors 0 to 2 are the door's own standard input, output and error.
 constexpr std::int64_t kFirstInheritedDescriptor = 3;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// Up to the first kDoor32Lines lines: each ends at CR LF or LF (or a CR alone,
-// so that no text keeps a line end); a last line without its end still counts.
+// Up to the first kDoor32Lines lines, ended by CR LF, LF or a CR alone.
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
-  std::vector<std::string_view> lines;
-  while (!bytes.empty() && lines.size() < kDoor32Lines) {
-    const std::size_t end = bytes.find_first_of("\r\n");
-    lines.push_back(bytes.substr(0, end));
-    if (end == std::string_view::npos) break;
-    const bool cr_lf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
-    bytes.remove_prefix(end + (cr_lf ? 2 : 1));
-  }
-  return lines;
+  return SplitDoorFileLines(bytes, kDoor32Lines);
 }
 
 // A line holding one decimal number from min to max, blanks around it allowed.
 std::optional<std::int64_t> LineNumber(std::string_view line, std::int64_t min, std::int64_t max) {
-  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  line = TrimmedLine(line);
   if (line.empty() || line.front() < '0' || line.front() > '9') return std::nullopt;
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
@@ -55,7 +41,7 @@ std::optional<std::int64_t> LineNumber(std::string_view line, std::int64_t min, 
   return value;
 }
 
-std::string LineText(std::string_view line) { return std::string(line.substr(0, kMaxText)); }
+std::string LineText(std::string_view line) { return DoorFileText(line); }
 
 }  // namespace
 

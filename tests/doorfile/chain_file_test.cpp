@@ -17,41 +17,7 @@ namespace {
 
 using testing::JoinLines;
 
-// A board's CHAIN.TXT for a caller at 2400 bps with an hour left (hand-written,
-// the 31 lines of the public layout).
-std::vector<std::string> SampleLines() {
-  return {"27",
-          "Sparky",
-          "Joe Caller",
-          "",
-          "25",
-          "M",
-          "100.00",
-          "10/14/91",
-          "80",
-          "25",
-          "255",
-          "0",
-          "0",
-          "1",
-          "1",
-          "3600",
-          "C:\\GFILES\\",
-          "C:\\DATA\\",
-          "911022.LOG",
-          "BBS.LOG",
-          "2400",
-          "1",
-          "Stormy Night BBS",
-          "Sam Sysop",
-          "64000",
-          "0",
-          "1079",
-          "19",
-          "2",
-          "2",
-          "8N1"};
-}
+std::vector<std::string> SampleLines() { return testing::SampleChainLines(); }
 
 std::string SampleWith(std::size_t line, const std::string& value) {
   auto lines = SampleLines();

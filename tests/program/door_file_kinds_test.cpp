@@ -32,33 +32,14 @@ std::string Dorinfo(const std::string& port, const std::string& last = "Caller")
                     "Smalltown", "1", "100", "30", "-1"});
 }
 
-// A CHAIN.TXT for the alias Sparky at speed (or KB), with 1800 seconds left.
+// A CHAIN.TXT of 24 lines for the alias Sparky at speed (or KB), with 1800
+// seconds left.
 std::string Chain(const std::string& speed) {
-  return JoinLines({"27",
-                    "Sparky",
-                    "Joe Caller",
-                    "",
-                    "25",
-                    "M",
-                    "100.00",
-                    "10/14/91",
-                    "80",
-                    "25",
-                    "255",
-                    "0",
-                    "0",
-                    "1",
-                    "1",
-                    "1800.00",
-                    "C:\\GFILES\\",
-                    "C:\\DATA\\",
-                    "911022.LOG",
-                    "BBS.LOG",
-                    speed,
-                    "1",
-                    "Stormy Night BBS",
-                    "Sam Sysop"},
-                   "\n");
+  std::vector<std::string> lines = SampleChainLines();
+  lines.resize(24);
+  lines[15] = "1800.00";
+  lines[20] = speed;
+  return JoinLines(lines, "\n");
 }
 
 // A DOOR32.SYS as a board that hands the line over some other way writes it.
@@ -227,8 +208,9 @@ TEST(ProgramDoorFileKinds, MissingAndBrokenDoorFilesEndWithTheirCodeAndAReason) 
   dir.Put("Door.Sys", "COM1:\r\n");
   dir.Put("door.sys", "COM2:\r\n");
   std::filesystem::create_directory(dir.Path() / "short");
-  dir.Put("short/chain.txt", JoinLines({"27", "Sparky", "Joe Caller", "", "25", "M", "100.00",
-                                        "10/14/91", "80", "25", "255", "0"}));
+  std::vector<std::string> short_chain = SampleChainLines();
+  short_chain.resize(12);
+  dir.Put("short/chain.txt", JoinLines(short_chain));
   std::filesystem::create_directory(dir.Path() / "bad");
   dir.Put("bad/DORINFO2.DEF", JoinLines({"BBS", "Sam", "Sysop", "COM1", "57600", "0", "Joe", "", "",
                                          "1", "100", "30", "-1"}));

@@ -173,6 +173,40 @@ std::string CheckDorinfoAndChainParse(std::string_view bytes) {
   return CheckLineFileParse(bytes, "CHAIN.TXT", "CHAIN.TXT", WriteChain);
 }
 
+std::vector<std::string> SampleChainLines() {
+  return {"27",
+          "Sparky",
+          "Joe Caller",
+          "",
+          "25",
+          "M",
+          "100.00",
+          "10/14/91",
+          "80",
+          "25",
+          "255",
+          "0",
+          "0",
+          "1",
+          "1",
+          "3600",
+          "C:\\GFILES\\",
+          "C:\\DATA\\",
+          "911022.LOG",
+          "BBS.LOG",
+          "2400",
+          "1",
+          "Stormy Night BBS",
+          "Sam Sysop",
+          "64000",
+          "0",
+          "1079",
+          "19",
+          "2",
+          "2",
+          "8N1"};
+}
+
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view end) {
   std::string out;
   for (const std::string& line : lines) {

@@ -11,6 +11,10 @@ namespace kerblo::testing {
 // A door file written by hand: the lines, each followed by end.
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view end = "\r\n");
 
+// A board's CHAIN.TXT for the alias Sparky (real name Joe Caller) at 2400 bps
+// with an hour left: the 31 lines of the public layout (hand-written).
+std::vector<std::string> SampleChainLines();
+
 // Parses bytes as the game reads any door file and checks the result: a success
 // keeps every text within 255 characters; a DOOR.SYS has its port within 0-9
 // (taken from line 1's fourth character, with ConnectBps 0 for port 0) and writes
