@@ -52,7 +52,7 @@ struct DoorFileFormat {
 // any letter case, a DOOR32.SYS by its first line, and anything else as a DOOR.SYS.
 DoorFileFormat DoorFileFormatOf(std::string_view file_name, std::string_view bytes);
 
-// The path a door file was given as, which the design's lines name, and the path
+// The path a door file was given as, which the failure messages name, and the path
 // of the file actually read, which the reason lines name.
 struct DoorFilePaths {
   std::string_view shown;
@@ -94,7 +94,7 @@ DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info, ShareState&
 
 // Finds the door file that given means (FindDoorFile, with sbbs_node the board's
 // node directory or empty) and reads it as ReadDoorFile with line_open does. The
-// design's lines name the path as given; the reason lines the file found.
+// failure messages name the path as given; the reason lines the file found.
 DoorFileResult FindAndReadDoorFile(const std::string& given, const std::string& sbbs_node,
                                    DoorInfo& info, ShareState& share,
                                    const DescriptorCheck& line_open);

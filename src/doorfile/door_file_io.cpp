@@ -12,7 +12,7 @@
 namespace kerblo {
 namespace {
 
-// Reads the door file at paths.file; the design's lines name paths.shown.
+// Reads the door file at paths.file; the failure messages name paths.shown.
 DoorFileResult ReadDoorFileAt(const std::string& file, const DoorFilePaths& paths, DoorInfo& info,
                               ShareState& share) {
   // Read access in the compatibility mode: no sharing mode is selected for it.

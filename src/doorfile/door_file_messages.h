@@ -18,7 +18,7 @@ DoorFileResult ComportErrorResult(std::string_view path);
 // A failed write or close while writing the file: the DOS error is the exit code.
 DoorFileResult WriteErrorResult(std::string_view path, int dos_error);
 
-// The sysop's plain-words line below the design's: two blanks, the file in double
+// The sysop's plain-words line below the failure message: two blanks, the file in double
 // quotes, what is wrong with it and a full stop, as in
 //   "node1/CHAIN.TXT" is a CHAIN.TXT with only 12 lines.
 std::string ReasonLine(std::string_view file, std::string_view what);
