@@ -124,7 +124,10 @@ bool PollAll(std::vector<PollEntry>& entries, int timeout_ms) {
 
 pid_t ForkProcess() {
   const pid_t pid = fork();
-  if (pid == 0) ResetSignalsInChild();
+  if (pid == 0) {
+    (void)setpgid(0, 0);
+    ResetSignalsInChild();
+  }
   return pid;
 }
 
@@ -168,6 +171,10 @@ ChildEnd WaitChild(pid_t pid) {
 
 void SendSignal(pid_t pid, int signal_number) {
   if (pid > 0) (void)kill(pid, signal_number);
+}
+
+void SignalGroup(pid_t pid, int signal_number) {
+  if (pid > 0) (void)kill(-pid, signal_number);
 }
 
 std::optional<std::pair<int, int>> MakeStatusPipe() {

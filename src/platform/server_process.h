@@ -43,7 +43,8 @@ struct PollEntry {
 // than an interrupting signal.
 bool PollAll(std::vector<PollEntry>& entries, int timeout_ms);
 
-// fork(); in the child (0) the signals are as a fresh program has them.
+// fork(); in the child (0) the signals are as a fresh program has them, and
+// the child leads a process group of its own, which the doors it starts join.
 pid_t ForkProcess();
 
 // What a door is started with.
@@ -74,6 +75,8 @@ std::optional<ChildEnd> ReapChild();
 // Waits for one child to end.
 ChildEnd WaitChild(pid_t pid);
 void SendSignal(pid_t pid, int signal_number);
+// The signal to every process of the group that pid leads.
+void SignalGroup(pid_t pid, int signal_number);
 inline constexpr int kTerminateSignal = 15;
 inline constexpr int kKillSignal = 9;
 

@@ -32,25 +32,17 @@ class Questions {
   void Say(std::string_view text) { gone_ = gone_ || !channel_.Write(text); }
 
   // One line typed: visible characters echoed (as stars when hidden) up to max,
-  // backspace takes one back, CR ends it; escape sequences are dropped whole.
+  // backspace takes one back, CR ends it.
   Outcome ReadLine(std::size_t max, bool hidden, std::string& line) {
     line.clear();
     for (;;) {
-      if (gone_) return Outcome::kGone;
-      while (pending_.empty()) {
-        const ChannelRead read = channel_.Read(pending_, times_.idle_ms);
-        if (read == ChannelRead::kClosed) return Outcome::kGone;
-        if (read == ChannelRead::kTimedOut) return Outcome::kIdle;
-      }
-      const char c = pending_.front();
-      pending_.erase(0, 1);
+      char c = 0;
+      if (const Outcome o = NextKey(c); o != Outcome::kLine) return o;
       if (c == kCr) {
         Say(kLineEnd);
         return Outcome::kLine;
       }
-      if (c == kEsc) {
-        SkipSequence();
-      } else if (c == kBackspace || c == kDelete) {
+      if (c == kBackspace || c == kDelete) {
         if (!line.empty()) {
           line.pop_back();
           Say("\b \b");
@@ -66,14 +58,9 @@ class Questions {
   Outcome YesNo(bool& yes) {
     Say(kQuestion + "(Yes/No)");
     for (;;) {
-      if (gone_) return Outcome::kGone;
-      while (pending_.empty()) {
-        const ChannelRead read = channel_.Read(pending_, times_.idle_ms);
-        if (read == ChannelRead::kClosed) return Outcome::kGone;
-        if (read == ChannelRead::kTimedOut) return Outcome::kIdle;
-      }
-      const char c = static_cast<char>(pending_.front() & ~0x20);
-      pending_.erase(0, 1);
+      char key = 0;
+      if (const Outcome o = NextKey(key); o != Outcome::kLine) return o;
+      const char c = static_cast<char>(key & ~0x20);
       if (c == 'Y' || c == 'N') {
         yes = c == 'Y';
         Say(kAnswer + (yes ? " Yes!" : " No!") + std::string(kLineEnd));
@@ -83,18 +70,42 @@ class Questions {
   }
 
  private:
-  // Drops an escape sequence already received: ESC, then [ or O and its
-  // parameters up to the final letter.
-  void SkipSequence() {
-    if (pending_.empty() || (pending_.front() != '[' && pending_.front() != 'O')) return;
-    std::size_t end = 1;
-    while (end < pending_.size() && (pending_[end] < 0x40 || pending_[end] > 0x7e)) ++end;
-    pending_.erase(0, end + 1 < pending_.size() ? end + 1 : pending_.size());
+  // The next key typed (kLine), waiting up to the idle time for it. An escape
+  // sequence (ESC, then [ or O, its parameters and its final letter) is no key:
+  // it is dropped whole, however it was cut across reads.
+  Outcome NextKey(char& key) {
+    for (;;) {
+      if (gone_) return Outcome::kGone;
+      while (pending_.empty()) {
+        const ChannelRead read = channel_.Read(pending_, times_.idle_ms);
+        if (read == ChannelRead::kClosed) return Outcome::kGone;
+        if (read == ChannelRead::kTimedOut) return Outcome::kIdle;
+      }
+      const char c = pending_.front();
+      pending_.erase(0, 1);
+      switch (sequence_) {
+        case Sequence::kNone:
+          if (c != kEsc) {
+            key = c;
+            return Outcome::kLine;
+          }
+          sequence_ = Sequence::kAfterEsc;
+          break;
+        case Sequence::kAfterEsc:
+          sequence_ = (c == '[' || c == 'O') ? Sequence::kParameters : Sequence::kNone;
+          break;
+        case Sequence::kParameters:
+          if (c >= 0x40 && c <= 0x7e) sequence_ = Sequence::kNone;
+          break;
+      }
+    }
   }
 
   CallerChannel& channel_;
   const DialogueTimes& times_;
   std::string pending_;
+  enum class Sequence { kNone, kAfterEsc, kParameters };
+  Sequence sequence_ = Sequence::kNone;
   bool gone_ = false;
 };
 

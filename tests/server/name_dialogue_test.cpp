@@ -135,9 +135,11 @@ TEST(NameDialogue, EndsOnSilenceAHangUpOrAnEmptyName) {
 }
 
 TEST(NameDialogue, LineEditingAndNamesOfOtherBoards) {
-  // DEL and backspace take back, an arrow key is dropped whole, a name with @
+  // DEL and backspace take back, an arrow key and F5 (cut across reads) are
+  // dropped whole, a name with @
   // (a board's caller, who comes by rlogin) is asked again.
-  ScriptedChannel channel{"rita@kb\r", "jx\x7f\b", "ohn\x1b[A\x01\r", "y", "secret\r", "secret\r"};
+  ScriptedChannel channel{"rita@kb\r", "jx\x7f\b", "ohn\x1b[A\x01\x1b", "[1",
+                          "5~\r",      "y",        "secret\r",          "secret\r"};
   FakePasswords passwords;
   passwords.records = {"Ohn"};
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
