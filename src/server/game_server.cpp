@@ -328,7 +328,8 @@ void GameServer::Stop() {
   for (const auto& [pid, visit] : visits_) {
     Log(visit.peer.Text() + " node " + std::to_string(visit.node) +
         " still running after 10 s: killed");
-    SendSignal(pid, kKillSignal);
+    // The visit and the door it relays to, together.
+    SignalGroup(pid, kKillSignal);
   }
   while (!visits_.empty()) {
     const std::size_t before = visits_.size();
