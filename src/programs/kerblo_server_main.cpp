@@ -27,6 +27,14 @@ std::string DefaultKerblo() {
   return kerblo::FindOnPath("kerblo");
 }
 
+// The web page's files: beside this program in a build tree, else in the
+// installed share/kerblo/web.
+std::string DefaultWebRoot() {
+  const std::string dir = kerblo::OwnProgramDirectory();
+  if (kerblo::ReadSmallFile(dir + "/web/index.html", 1, false)) return dir + "/web";
+  return dir + "/../share/kerblo/web";
+}
+
 kerblo::OptionsResult ReloadSettings(kerblo::ServerOptions& options) {
   return kerblo::LoadServerOptions(g_args, ReadSettingsFile, options);
 }
@@ -53,5 +61,7 @@ int main(int argc, char** argv) {
   // The door runs in the game directory: the paths must not depend on where the server started.
   options.kerblo = kerblo::AbsolutePath(options.kerblo.empty() ? DefaultKerblo() : options.kerblo);
   options.dir = kerblo::AbsolutePath(options.dir);
+  options.web_root =
+      kerblo::AbsolutePath(options.web_root.empty() ? DefaultWebRoot() : options.web_root);
   return kerblo::RunGameServer(options, ReloadSettings);
 }

@@ -4,6 +4,7 @@
 // nobody else and the door's process is the visit's.
 #include "server/game_server.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -26,7 +27,15 @@ constexpr int kVisitConnectionFd = 3;
 constexpr int kVisitStatusFd = 4;
 
 const char* KindName(ListenerKind kind) {
-  return kind == ListenerKind::kTelnet ? "telnet" : "rlogin";
+  switch (kind) {
+    case ListenerKind::kTelnet:
+      return "telnet";
+    case ListenerKind::kRlogin:
+      return "rlogin";
+    case ListenerKind::kWeb:
+      return "web";
+  }
+  return "?";
 }
 
 void Log(const std::string& text) {
@@ -88,7 +97,7 @@ class GameServer {
 
 bool GameServer::Start() {
   if (options_.listeners.empty()) {
-    Log("kerblo-server: nothing to listen on: give --telnet or --rlogin (see --help)");
+    Log("kerblo-server: nothing to listen on: give --telnet, --rlogin or --web (see --help)");
     return false;
   }
   if (!IsExecutableFile(options_.kerblo)) {
@@ -107,6 +116,13 @@ bool GameServer::Start() {
   }
   if (runtime_dir_.empty() || !EnsureDirectory(runtime_dir_)) {
     Log("kerblo-server: no directory for the nodes' door files");
+    return false;
+  }
+  const bool serves_web =
+      std::any_of(options_.listeners.begin(), options_.listeners.end(),
+                  [](const ListenerAddress& l) { return l.kind == ListenerKind::kWeb; });
+  if (serves_web && ReadSmallFile(options_.web_root + "/index.html", 1, false) == std::nullopt) {
+    Log("kerblo-server: no web page at \"" + options_.web_root + "/index.html\" (see --web-root)");
     return false;
   }
   RaiseDescriptorLimit();
@@ -180,7 +196,9 @@ void GameServer::AcceptFrom(Listener& listener) {
     const int node = nodes_.Take();
     if (node == 0) {
       Log(peer + " busy: all " + std::to_string(nodes_.Count()) + " nodes taken");
-      WriteWithoutWaiting(accepted.fd, BusyLine(nodes_.Count()));
+      WriteWithoutWaiting(accepted.fd, listener.address.kind == ListenerKind::kWeb
+                                           ? BusyWebAnswer(nodes_.Count())
+                                           : BusyLine(nodes_.Count()));
       CloseDescriptor(accepted.fd);
       limits_.Release(accepted.peer);
       continue;
@@ -308,6 +326,7 @@ void GameServer::Reload() {
   fresh.listeners = options_.listeners;
   fresh.kerblo = fresh.kerblo.empty() ? options_.kerblo : AbsolutePath(fresh.kerblo);
   fresh.dir = AbsolutePath(fresh.dir);
+  fresh.web_root = fresh.web_root.empty() ? options_.web_root : AbsolutePath(fresh.web_root);
   options_ = fresh;
   nodes_.Resize(options_.nodes);
   Log("SIGHUP: settings read again from " + options_.config);
@@ -397,6 +416,13 @@ int GameServer::Run() {
 }  // namespace
 
 std::string BusyLine(int nodes) { return BusyLineText(nodes) + "\r\n"; }
+
+std::string BusyWebAnswer(int nodes) {
+  const std::string text = BusyLineText(nodes) + "\n";
+  return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+         "Retry-After: 60\r\nConnection: close\r\nContent-Length: " +
+         std::to_string(text.size()) + "\r\n\r\n" + text;
+}
 
 int RunGameServer(ServerOptions options, SettingsReader reload) {
   GameServer server(std::move(options), reload);

@@ -18,5 +18,7 @@ int RunGameServer(ServerOptions options, SettingsReader reload);
 
 // The busy line for a server of nodes nodes, its line end included.
 std::string BusyLine(int nodes);
+// What a web caller who finds every node busy gets: an HTTP 503 answer with the busy line.
+std::string BusyWebAnswer(int nodes);
 
 }  // namespace kerblo

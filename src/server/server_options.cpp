@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "server/web_origin.h"
+
 namespace kerblo {
 namespace {
 
@@ -12,7 +14,8 @@ using Setting = std::pair<std::string, std::string>;
 
 // Settings whose values add up, one a line; those of the command line replace the file's.
 bool IsList(std::string_view name) {
-  return name == "telnet" || name == "rlogin" || name == "rlogin-allow";
+  return name == "telnet" || name == "rlogin" || name == "rlogin-allow" || name == "web" ||
+         name == "web-origin";
 }
 // Settings without a value on the command line.
 bool IsFlag(std::string_view name) { return name == "help" || name == "version"; }
@@ -36,6 +39,11 @@ std::optional<int> Number(std::string_view text, int min, int max) {
 }
 
 OptionsResult Error(std::string text) { return OptionsResult{false, std::move(text)}; }
+
+ListenerKind KindOf(std::string_view name) {
+  if (name == "web") return ListenerKind::kWeb;
+  return name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
+}
 
 OptionsResult SetNumber(int& field, std::string_view name, std::string_view value, int min,
                         int max) {
@@ -97,8 +105,8 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
     options.kerblo = value;
   } else if (name == "config") {
     options.config = value;
-  } else if (name == "telnet" || name == "rlogin") {
-    const auto kind = name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
+  } else if (name == "telnet" || name == "rlogin" || name == "web") {
+    const ListenerKind kind = KindOf(name);
     const std::optional<ListenerAddress> address = ParseListenerAddress(value, kind);
     if (!address) {
       return Error("--" + std::string(name) +
@@ -126,6 +134,16 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
   } else if (name == "terminal") {
     if (value != "cp437" && value != "utf8") return Error("--terminal is cp437 or utf8");
     options.terminal = value == "utf8" ? TerminalOverride::kUtf8 : TerminalOverride::kCp437;
+  } else if (name == "web-origin") {
+    std::optional<std::string> origin = NormalOrigin(value);
+    if (!origin) {
+      return Error("--web-origin wants an origin (https://games.example.org), not \"" +
+                   std::string(value) + "\"");
+    }
+    options.web_origins.push_back(std::move(*origin));
+  } else if (name == "web-root") {
+    if (value.empty()) return Error("--web-root wants a directory");
+    options.web_root = value;
   } else if (name == "help") {
     options.help = true;
   } else if (name == "version") {
@@ -164,8 +182,10 @@ OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, Serve
     if (IsList(name) && replaced.insert(name).second) {
       if (name == "rlogin-allow") {
         options.rlogin_allow.clear();
+      } else if (name == "web-origin") {
+        options.web_origins.clear();
       } else {
-        const auto kind = name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
+        const ListenerKind kind = KindOf(name);
         std::erase_if(options.listeners,
                       [kind](const ListenerAddress& l) { return l.kind == kind; });
       }
@@ -198,10 +218,12 @@ OptionsResult LoadServerOptions(const std::vector<std::string>& args,
 
 std::string ServerUsage() {
   return "Usage: kerblo-server [OPTION]...\n"
-         "Serves Championship Kerblo to callers over telnet and rlogin: one kerblo a caller.\n"
+         "Serves Championship Kerblo to callers over telnet, rlogin and the web: one kerblo\n"
+         "a caller.\n"
          "\n"
          "  --telnet ADDR:PORT    listen for telnet callers (may be given again)\n"
          "  --rlogin ADDR:PORT    listen for rlogin callers handed over by boards (again)\n"
+         "  --web ADDR:PORT       serve the game's web page and its WebSocket (again)\n"
          "  --dir DIR             the game directory (KERBLO.DAT, bulletins); default .\n"
          "  --kerblo PATH         the door to run; default the kerblo beside this program,\n"
          "                        else the first on PATH\n"
@@ -213,7 +235,12 @@ std::string ServerUsage() {
          "                        loopback only: 127.0.0.0/8 and ::1)\n"
          "  --rlogin-name server|client\n"
          "                        which rlogin user field is the caller's name (default server)\n"
-         "  --terminal cp437|utf8 the callers' terminal, whatever they report\n"
+         "  --terminal cp437|utf8 the telnet and rlogin callers' terminal, whatever they\n"
+         "                        report\n"
+         "  --web-origin ORIGIN   another origin whose pages may open a game (again), for\n"
+         "                        a site behind a proxy: https://games.example.org\n"
+         "  --web-root DIR        the web page's files (default: installed beside the\n"
+         "                        program, share/kerblo/web)\n"
          "  --config FILE         settings as \"key = value\" lines, by the names above;\n"
          "                        the command line wins; SIGHUP reads it again\n"
          "  --help                this text\n"

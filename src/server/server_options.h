@@ -11,7 +11,7 @@
 
 namespace kerblo {
 
-enum class ListenerKind { kTelnet, kRlogin };
+enum class ListenerKind { kTelnet, kRlogin, kWeb };
 
 // Where a listener listens: host as an address (no brackets) and its port.
 struct ListenerAddress {
@@ -36,6 +36,10 @@ struct ServerOptions {
   std::vector<AddressRange> rlogin_allow;  // empty: loopback only
   RloginNameField rlogin_name = RloginNameField::kServer;
   TerminalOverride terminal = TerminalOverride::kNone;
+  // Origins besides the page's own that may open a game over the web
+  // listener ("https://games.example.org"), as the browser sends them.
+  std::vector<std::string> web_origins;
+  std::string web_root;  // the page's files; empty: found beside the program
   bool help = false;
   bool version = false;
 };

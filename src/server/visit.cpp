@@ -13,6 +13,7 @@
 #include "server/telnet_channel.h"
 #include "server/terminal_choice.h"
 #include "server/visit_door_file.h"
+#include "server/web_caller.h"
 
 namespace kerblo {
 namespace {
@@ -109,28 +110,28 @@ int RloginVisit(const VisitPlan& plan) {
                      [&filter](std::string_view bytes) { return filter.Filter(bytes); });
 }
 
-int TelnetVisit(const VisitPlan& plan) {
-  TelnetChannel channel(plan.fd);
+// The passwords of the game directory's players, for the name dialogue on channel.
+PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
   const std::string password_file = GameFile(plan, kPasswordFileName);
   PlayerPasswords passwords;
-  passwords.find = [&](const std::string& name) -> std::optional<std::string> {
+  passwords.find = [password_file](const std::string& name) -> std::optional<std::string> {
     const std::optional<std::string> contents =
         ReadSmallFile(password_file, kMaxPasswordFile, true);
     return contents ? FindPasswordHash(*contents, name) : std::nullopt;
   };
-  passwords.claim = [&](const std::string& name, const std::string& hash) {
+  passwords.claim = [password_file](const std::string& name, const std::string& hash) {
     return AppendLineLocked(password_file, PasswordLine(name, hash), [&](const std::string& now) {
              return !FindPasswordHash(now, name).has_value();
            }) == 1;
   };
-  passwords.has_record = [&](const std::string& name) {
+  passwords.has_record = [&plan](const std::string& name) {
     return HasRecord(GameFile(plan, "KERBLO.DAT"), name);
   };
   passwords.hash = [](std::string_view password) { return HashPassword(password); };
   passwords.matches = [](const std::string& hash, std::string_view password) {
     return PasswordMatches(hash, password);
   };
-  passwords.pause = [&](int ms) {
+  passwords.pause = [&channel](int ms) {
     std::string ignored;
     // Keys typed during the wait are thrown away with it.
     const std::int64_t until = MonotonicMilliseconds() + ms;
@@ -139,6 +140,12 @@ int TelnetVisit(const VisitPlan& plan) {
       ignored.clear();
     }
   };
+  return passwords;
+}
+
+int TelnetVisit(const VisitPlan& plan) {
+  TelnetChannel channel(plan.fd);
+  const PlayerPasswords passwords = GamePasswords(plan, channel);
   const DialogueResult result = RunNameDialogue(channel, passwords);
   if (!result.admitted) return EndEarly(plan, result.how);
 
@@ -149,10 +156,47 @@ int TelnetVisit(const VisitPlan& plan) {
   return EndEarly(plan, "the door could not be started");
 }
 
+// A web caller: the page, or the game's WebSocket, the name dialogue through
+// it, then the door on a socket pair that the visit relays to the WebSocket.
+int WebVisit(const VisitPlan& plan) {
+  WebCaller caller(plan.fd,
+                   WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins});
+  std::string how;
+  if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
+  const DialogueResult result = RunNameDialogue(caller, GamePasswords(plan, caller));
+  if (!result.admitted) return EndEarly(plan, result.how);
+
+  const auto pair = MakeSocketPair();
+  if (!pair) return EndEarly(plan, "no socket pair for the door");
+  DoorLaunch launch = Launch(plan, result.name, false, caller.TerminalType(), pair->second);
+  if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
+  // The page's terminal takes UTF-8, whatever --terminal says of the others.
+  std::erase(launch.unset_env, "KERBLO_CALLER_TERM");
+  std::erase_if(launch.set_env,
+                [](const auto& entry) { return entry.first == "KERBLO_CALLER_TERM"; });
+  launch.set_env.emplace_back("KERBLO_CALLER_TERM", "utf8");
+  // The signals are watched before the door starts, so that its end is never missed.
+  const int signal_fd = OpenServerSignals();
+  const pid_t door = SpawnDoor(launch);
+  CloseDescriptor(pair->second);
+  if (door < 0) return EndEarly(plan, "the door could not be started");
+  Report(plan.status_fd, kStatusCaller, result.name);
+  CloseDescriptor(plan.status_fd);
+  return caller.RelayToDoor(pair->first, door, signal_fd);
+}
+
 }  // namespace
 
 int RunVisit(const VisitPlan& plan) {
-  return plan.kind == ListenerKind::kRlogin ? RloginVisit(plan) : TelnetVisit(plan);
+  switch (plan.kind) {
+    case ListenerKind::kRlogin:
+      return RloginVisit(plan);
+    case ListenerKind::kWeb:
+      return WebVisit(plan);
+    case ListenerKind::kTelnet:
+      break;
+  }
+  return TelnetVisit(plan);
 }
 
 }  // namespace kerblo
