@@ -201,7 +201,8 @@ def main():
                     browser.evaluate("0")  # takes in the events that came meanwhile
                     answer, browser.frames = bytes(browser.frames), bytearray()
                 elif command == "eval":
-                    answer = json.dumps(browser.evaluate(bytes.fromhex(argument).decode()))
+                    answer = json.dumps(browser.evaluate(bytes.fromhex(argument).decode()),
+                                        separators=(",", ":"), ensure_ascii=False)
                 elif command == "shot":
                     browser.screenshot(argument)
                     answer = ""

@@ -56,6 +56,8 @@ ServerRun::~ServerRun() {
   }
 }
 
+int ServerRun::WebPort() const { return PortIn(Log(), "web"); }
+
 std::string ServerRun::Log() const {
   std::ifstream in(log_path_, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -28,6 +28,8 @@ class ServerRun {
   bool Ok() const { return telnet_port_ > 0 && rlogin_port_ > 0; }
   int TelnetPort() const { return telnet_port_; }
   int RloginPort() const { return rlogin_port_; }
+  // The web listener's port, when args named one ("--web", "127.0.0.1:0"); else 0.
+  int WebPort() const;
   PtySession& Session() { return *session_; }
 
   // The log (the server's standard error) so far.
