@@ -51,23 +51,21 @@
   }
 
   // The largest font at which 80 x 25 cells fit the window (the page scrolls
-  // rather than show fewer cells on a very small one).
+  // rather than show fewer cells on a very small one). The cell's width is a
+  // whole number of pixels, so that runs of block characters meet without a
+  // seam of blended pixels between them.
   function fit() {
     const cell = cellSize();
     if (!cell.width || !cell.height) return;
     const size = term.options.fontSize;
-    const scale = Math.min(window.innerWidth / (cell.width * COLS),
-                           window.innerHeight / (cell.height * ROWS));
-    const wanted = Math.max(6, Math.floor(size * scale));
-    if (wanted !== size) term.options.fontSize = wanted;
-    requestAnimationFrame(() => {
-      const now = cellSize();
-      if ((now.width * COLS > window.innerWidth || now.height * ROWS > window.innerHeight) &&
-          term.options.fontSize > 6) {
-        term.options.fontSize -= 1;
-      }
-      drawBlink();
-    });
+    const widthPerPoint = cell.width / size;
+    const heightPerPoint = cell.height / size;
+    let width = Math.floor(Math.min(window.innerWidth / COLS,
+                                    window.innerHeight / ROWS * widthPerPoint / heightPerPoint));
+    width = Math.max(4, width);
+    const wanted = width / widthPerPoint;
+    if (Math.abs(wanted - size) > 0.001) term.options.fontSize = wanted;
+    requestAnimationFrame(drawBlink);
   }
 
   function cellBackground(cell) {
