@@ -98,6 +98,9 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheSettingNamed) {
                                              {"--rlogin-allow", "10.0.0.0/33"},
                                              {"--rlogin-name", "both"},
                                              {"--terminal", "vt52"},
+                                             {"--web", "localhost:8080"},
+                                             {"--web-origin", "games.example.org"},
+                                             {"--web-root", ""},
                                              {"--telnet", "example.org:23"},
                                              {"--telnet"},
                                              {"--bogus", "1"},
@@ -148,4 +151,22 @@ TEST(ServerOptions, TheFileUsesTheSameNamesAndTheCommandLineWins) {
 }
 
 }  // namespace
+TEST(ServerOptions, TheWebListenerItsOriginsAndItsPage) {
+  g_files = {{"/etc/kerblo.conf",
+              "web = 0.0.0.0:8080\nweb-origin = https://old.example.org\ntelnet = 0.0.0.0:23\n"}};
+  ServerOptions options;
+  const OptionsResult result = LoadServerOptions(
+      {"--config", "/etc/kerblo.conf", "--web", "[::1]:8080", "--web-origin",
+       "HTTPS://Games.Example.org", "--web-origin", "http://127.0.0.1:8080", "--web-root", "/srv/web"},
+      ReadFake, options);
+  ASSERT_TRUE(result.ok) << result.error;
+  // The command line's web listeners and origins replace the file's; its telnet stays.
+  ASSERT_EQ(options.listeners.size(), 2u);
+  EXPECT_EQ(options.listeners[0], (ListenerAddress{ListenerKind::kTelnet, "0.0.0.0", 23}));
+  EXPECT_EQ(options.listeners[1], (ListenerAddress{ListenerKind::kWeb, "::1", 8080}));
+  EXPECT_EQ(options.web_origins,
+            (std::vector<std::string>{"https://games.example.org:443", "http://127.0.0.1:8080"}));
+  EXPECT_EQ(options.web_root, "/srv/web");
+}
+
 }  // namespace kerblo
