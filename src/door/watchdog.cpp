@@ -118,7 +118,9 @@ ClockTime FirstReadingOf(std::int32_t second) {
 
 // The rules read whole seconds of time on and time left, which move by one
 // every second, so each rule can say in how many seconds from the pass's it next
-// ends the wait; none when it cannot before another rule changes things.
+// ends the wait; none when it cannot before another rule changes things. In the
+// one second the clock may lag behind the door file's time, time on stands still
+// and a rule's moment comes a second early: the wait then wakes once more.
 
 // More than 120 seconds without a key; under the door's own limit its last two
 // minutes hold a silent caller.
@@ -127,8 +129,9 @@ std::optional<std::int32_t> InactivityDeadline(const Door& door, std::int32_t wa
   if (door.state.LauncherMode) return std::nullopt;
   const std::int32_t ahead = wait_start + kInactivitySeconds + 1 - now.on;
   if (ahead < 1) return std::nullopt;
-  if (DoorLimitGoverns(door.state, door.info) && now.left - ahead <= kTwoMinutes)
+  if (DoorLimitGoverns(door.state, door.info) && now.left - ahead <= kTwoMinutes) {
     return std::nullopt;
+  }
   return ahead;
 }
 

@@ -28,6 +28,7 @@ struct WaitMoment {
   static WaitMoment Never() { return {}; }
   static WaitMoment NextReading() { return {Kind::kNextReading, 0}; }
   static WaitMoment AtElapsed(std::int32_t seconds) { return {Kind::kAtElapsed, seconds}; }
+  friend bool operator==(const WaitMoment&, const WaitMoment&) = default;
 };
 
 // A rule a wait applies after the watchdog's own, such as the card table's. It
@@ -45,9 +46,10 @@ class WaitRule {
 
 // The one wait of the door: passes of the watchdog's rules (and of rule, when
 // given) until a key waits, the caller must leave or rule is due. Between
-// passes it sleeps until input, a signal, or the first moment any rule names
-// (each of the watchdog's states its own), and no longer than
-// kLongestSleepSeconds.
+// passes it sleeps until input, a signal, or the first moment any rule names,
+// and no longer than kLongestSleepSeconds. Of the watchdog's rules, inactivity,
+// two minutes left and the time's end each state their own moment; a lost
+// carrier, a signal and the sysop's F8 have none, they come as a wake or a key.
 void WaitForEvent(Door& door, WaitRule* rule = nullptr);
 
 // Waits for a key while the rules apply; the key upper-cased, 0 for none or for a

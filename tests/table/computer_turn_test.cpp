@@ -182,21 +182,25 @@ TEST(PounceTest, OneChanceInFifteenPerClockChange) {
   EXPECT_LT(pounces, 250);
 }
 
+// Moves the clock on until a reading picks seat and gives it the chance.
+void ClockToAChanceFor(GameRig& rig, int seat) {
+  for (int tick = 0;; ++tick) {
+    ASSERT_LT(tick, 5000);
+    Random probe;
+    const ClockTime now = rig.clock.Now();
+    probe.ReseedFromClock(TimeOfDay{now.hour, now.minute, now.second, now.hundredth});
+    if (2 + probe.RandomBelow(3) == seat && probe.RandomBelow(15) == 2) return;
+    rig.clock.Advance(0.055);
+  }
+}
+
 TEST(PounceTest, FastEddiePouncesWithATakeTwo) {
   GameRig rig;
   SetTable(rig, "RT", 1);
   rig.table.Level = Level::kNovice;
   rig.table.Seats[3].Hand = "B1,RT,";
   rig.table.Seats[4].Hand = "Y9,";
-  // Move the clock on until a reading picks Fast Eddie and gives the chance.
-  for (int tick = 0;; ++tick) {
-    ASSERT_LT(tick, 5000);
-    Random probe;
-    const ClockTime now = rig.clock.Now();
-    probe.ReseedFromClock(TimeOfDay{now.hour, now.minute, now.second, now.hundredth});
-    if (2 + probe.RandomBelow(3) == 3 && probe.RandomBelow(15) == 2) break;
-    rig.clock.Advance(0.055);
-  }
+  ClockToAChanceFor(rig, 3);
   // Before the delay the same reading does nothing.
   EXPECT_FALSE(PounceTest(rig.game, 10));
   EXPECT_TRUE(PounceTest(rig.game, 11));
@@ -220,6 +224,69 @@ TEST(PounceTest, APickedSeatWithoutACopyDoesNothing) {
   }
   EXPECT_EQ(rig.table.CurrentSeat, 1);
   EXPECT_EQ(rig.TakeSent(), "");
+}
+
+// The rules of the table's wait only answer: what came due is left to the game
+// loop, which the wait has returned to by then.
+TEST(TableWaitRules, APounceThatCameDueLaysNothingUntilItIsCarriedOut) {
+  GameRig rig;
+  SetTable(rig, "RT", 1);
+  rig.table.Level = Level::kNovice;
+  rig.table.Seats[3].Hand = "B1,RT,";
+  ClockToAChanceFor(rig, 3);
+  const Table before = rig.table;
+  PounceRule rule(rig.game);
+  EXPECT_FALSE(rule.Due(10));
+  EXPECT_EQ(rule.seat, 0);
+  EXPECT_TRUE(rule.Due(11));
+  EXPECT_EQ(rule.seat, 3);
+  EXPECT_EQ(rig.table.Seats[3].Hand, before.Seats[3].Hand);
+  EXPECT_EQ(rig.table.TopIndex, before.TopIndex);
+  EXPECT_EQ(rig.table.CurrentSeat, 1);
+  EXPECT_EQ(rig.TakeSent(), "");
+  EXPECT_EQ(rig.clock.waits, 0);  // no pause waited inside the rule
+  Pounce(rig.game, rule.seat);
+  EXPECT_EQ(rig.TakeLines(),
+            (Lines{"Fast Eddie played a Take 2!", "Silent Sam had to take 2 cards!", "[Pause]",
+                   "\"Pounced on you!,\" screamed Fast Eddie.", "[Pause]"}));
+  EXPECT_EQ(rig.table.Seats[3].Hand, "B1,");
+  EXPECT_EQ(rig.table.CurrentSeat, 1);
+}
+
+TEST(TableWaitRules, AComputerSeatDueIsLeftToPlay) {
+  GameRig rig;
+  SetTable(rig, "G4", 2);
+  rig.table.Level = Level::kIntermediate;
+  rig.table.Seats[2].Hand = "GT,";
+  ComputerTurnRule rule(rig.game);
+  EXPECT_FALSE(rule.Due(5));
+  EXPECT_FALSE(rule.ready);
+  EXPECT_TRUE(rule.Due(6));
+  EXPECT_TRUE(rule.ready);
+  EXPECT_EQ(rig.table.Seats[2].Hand, "GT,");
+  EXPECT_EQ(rig.table.CurrentSeat, 2);
+  EXPECT_EQ(rig.TakeSent(), "");
+}
+
+TEST(TableWaitRules, EachTellsItsNextMomentByLevel) {
+  for (std::uint8_t level = 1; level <= 4; ++level) {
+    SCOPED_TRACE(level);
+    GameRig rig;
+    rig.table.Level = static_cast<Level>(level);
+    const int delay = PlayDelay(rig.table.Level);
+    // A computer seat's turn comes once the delay has passed.
+    rig.table.CurrentSeat = 3;
+    const ComputerTurnRule turn(rig.game);
+    EXPECT_EQ(turn.NextMoment(0), WaitMoment::AtElapsed(delay + 1));
+    EXPECT_EQ(turn.NextMoment(delay), WaitMoment::AtElapsed(delay + 1));
+    // A pounce may come at the first reading past the delay, then at every one.
+    rig.table.CurrentSeat = 1;
+    const PounceRule pounce(rig.game);
+    EXPECT_EQ(pounce.NextMoment(0), WaitMoment::AtElapsed(delay + 1));
+    EXPECT_EQ(pounce.NextMoment(delay), WaitMoment::AtElapsed(delay + 1));
+    EXPECT_EQ(pounce.NextMoment(delay + 1), WaitMoment::NextReading());
+    EXPECT_EQ(pounce.NextMoment(delay + 40), WaitMoment::NextReading());
+  }
 }
 
 }  // namespace
