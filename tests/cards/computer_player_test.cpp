@@ -12,21 +12,13 @@
 #include "cards/hand.h"
 #include "cards/rules.h"
 #include "support/card_rig.h"
+#include "support/card_tables.h"
 
 namespace kerblo {
 namespace {
 
 using testing::CardRig;
-
-// A table with the named card on top (slot 10) and the draw pile from slot 60.
-void SetTable(CardRig& rig, std::string_view top, int seat) {
-  BuildDeck(rig.table);
-  rig.table.TopIndex = 10;
-  rig.table.Deck[10].card = ParseCardName(top);
-  rig.table.NextDraw = 60;
-  rig.table.CurrentSeat = static_cast<std::uint8_t>(seat);
-  for (int s = 1; s <= 4; ++s) rig.table.Seats[s].Hand = "Y9,";
-}
+using testing::SetTable;
 
 TEST(ComputerPlay, LaysTheFirstPlayableCardInHandOrder) {
   const struct {
@@ -43,7 +35,7 @@ TEST(ComputerPlay, LaysTheFirstPlayableCardInHandOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hand);
     CardRig rig;
-    SetTable(rig, c.top, 2);
+    SetTable(rig.table, c.top, 2);
     rig.table.Seats[2].Hand = c.hand;
     EXPECT_TRUE(ComputerPlay(rig.game));
     EXPECT_EQ(rig.table.Seats[2].Hand, c.left);
@@ -54,7 +46,7 @@ TEST(ComputerPlay, LaysTheFirstPlayableCardInHandOrder) {
 
 TEST(ComputerPlay, DrawsOneAtATimeUntilACardCanBeLaid) {
   CardRig rig;
-  SetTable(rig, "R5", 3);
+  SetTable(rig.table, "R5", 3);
   rig.PutCards(60, "G1,Y2,B8,R8,G7,");
   rig.table.Seats[3].Hand = "B7,";
   EXPECT_TRUE(ComputerPlay(rig.game));

@@ -11,36 +11,20 @@
 #include "cards/card.h"
 #include "cards/hand.h"
 #include "support/card_rig.h"
+#include "support/card_tables.h"
 
 namespace kerblo {
 namespace {
 
 using testing::CardRig;
+using testing::CardsIn;
 using testing::Event;
+using testing::LateTable;
 using Kind = TableEvent::Kind;
-
-std::multiset<Card> CardsIn(const Table& table, int first, int last) {
-  std::multiset<Card> cards;
-  for (int slot = first; slot <= last; ++slot) cards.insert(table.Deck[slot].card);
-  return cards;
-}
-
-// A table late in a game: slots 1 to top are the discard pile, the cards of
-// slots top + 1 to next_draw - 1 are in the four hands (dealt round), and the
-// draw pile is next_draw to 156.
-void LateTable(CardRig& rig, int top, int next_draw) {
-  BuildDeck(rig.table);
-  for (int seat = 1; seat <= 4; ++seat) rig.table.Seats[seat].Hand.clear();
-  for (int slot = top + 1; slot < next_draw; ++slot) {
-    rig.table.Seats[1 + (slot % 4)].Hand += CardShortName(rig.table.Deck[slot].card) + ",";
-  }
-  rig.table.TopIndex = static_cast<std::uint16_t>(top);
-  rig.table.NextDraw = static_cast<std::uint16_t>(next_draw);
-}
 
 TEST(DrawCard, TakesTheNextCardOfTheDrawPile) {
   CardRig rig;
-  LateTable(rig, 1, 30);
+  LateTable(rig.table, 1, 30);
   std::string hand = "R5,";
   EXPECT_TRUE(DrawCard(rig.game, hand));
   EXPECT_EQ(hand, "R5," + CardShortName(rig.table.Deck[30].card) + ",");
@@ -53,7 +37,7 @@ TEST(DrawCard, ThroughAReshuffleTellsTheDrawingSeatsEvents) {
   for (const int top : {127, 6}) {
     SCOPED_TRACE(top);
     CardRig rig;
-    LateTable(rig, top, 157);
+    LateTable(rig.table, top, 157);
     rig.table.CurrentSeat = 3;
     const int moved = top - 1;
     const Table before = rig.table;
@@ -76,7 +60,7 @@ TEST(DrawCard, ThroughAReshuffleTellsTheDrawingSeatsEvents) {
 
 TEST(DrawCard, NothingToDrawWhenOnlyTheTopCardIsLeft) {
   CardRig rig;
-  LateTable(rig, 1, 157);  // 155 cards in the hands
+  LateTable(rig.table, 1, 157);  // 155 cards in the hands
   const Table before = rig.table;
   std::string hand = "R5,";
   EXPECT_FALSE(DrawCard(rig.game, hand));
@@ -96,7 +80,7 @@ TEST(DrawCard, AFullHandTakesNothing) {
   for (const int next_draw : {100, 157}) {
     SCOPED_TRACE(next_draw);
     CardRig rig;
-    LateTable(rig, 40, next_draw);
+    LateTable(rig.table, 40, next_draw);
     std::string hand = full;
     EXPECT_FALSE(DrawCard(rig.game, hand));
     EXPECT_EQ(hand, full);
@@ -107,7 +91,7 @@ TEST(DrawCard, AFullHandTakesNothing) {
   // One character shorter still draws, even through a reshuffle, and the hand
   // keeps within 255 characters and whole names.
   CardRig rig;
-  LateTable(rig, 40, 157);
+  LateTable(rig.table, 40, 157);
   std::string hand;
   for (int i = 0; i < 83; ++i) hand += "R5,";
   ASSERT_EQ(hand.size(), kHandDrawLimit - 1);

@@ -12,18 +12,15 @@
 #include "cards/deck.h"
 #include "cards/hand.h"
 #include "support/card_rig.h"
+#include "support/card_tables.h"
 
 namespace kerblo {
 namespace {
 
 using testing::CardRig;
 using testing::Event;
+using testing::SetTop;
 using Kind = TableEvent::Kind;
-
-void SetTop(Table& table, std::string_view name) {
-  table.TopIndex = 10;
-  table.Deck[10].card = ParseCardName(name);
-}
 
 TEST(CanPlayOnTop, ColourValueOrWild) {
   const struct {

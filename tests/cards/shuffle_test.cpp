@@ -11,19 +11,15 @@
 #include "cards/deck.h"
 #include "cards/hand.h"
 #include "support/card_rig.h"
+#include "support/card_tables.h"
 
 namespace kerblo {
 namespace {
 
 using testing::CardRig;
+using testing::CardsIn;
 using testing::Event;
 using Kind = TableEvent::Kind;
-
-std::multiset<Card> CardsIn(const Table& table, int first, int last) {
-  std::multiset<Card> cards;
-  for (int slot = first; slot <= last; ++slot) cards.insert(table.Deck[slot].card);
-  return cards;
-}
 
 TEST(SortDeckByKey, SortsARunByKeyMovingWholeSlots) {
   const std::vector<std::vector<std::uint16_t>> runs = {

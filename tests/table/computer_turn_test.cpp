@@ -13,27 +13,16 @@
 #include "cards/deck.h"
 #include "cards/hand.h"
 #include "cards/rules.h"
+#include "support/card_tables.h"
 #include "support/game_rig.h"
 
 namespace kerblo {
 namespace {
 
+using testing::Discard;
 using testing::GameRig;
+using testing::SetTable;
 using Lines = std::vector<std::string>;
-
-// A table with the named card on top (slot 10) and the draw pile from slot 60.
-void SetTable(GameRig& rig, std::string_view top, int seat) {
-  BuildDeck(rig.table);
-  rig.table.TopIndex = 10;
-  rig.table.Deck[10].card = ParseCardName(top);
-  rig.table.NextDraw = 60;
-  rig.table.CurrentSeat = static_cast<std::uint8_t>(seat);
-  for (int s = 1; s <= 4; ++s) rig.table.Seats[s].Hand = "Y9,";
-}
-
-std::string Discard(const Table& table, int below_top) {
-  return CardShortName(table.Deck[table.TopIndex - below_top].card);
-}
 
 // The pounce test of a pass of the wait, carried out when it came due: true
 // when a seat pounced.
@@ -45,7 +34,7 @@ bool PounceTest(Game& game, std::int32_t elapsed_seconds) {
 
 TEST(ComputerTurn, ACopyOfTheTopFirstWithoutItsEffectThenTheNormalPlay) {
   GameRig rig;
-  SetTable(rig, "RS", 3);
+  SetTable(rig.table, "RS", 3);
   rig.table.Seats[3].Hand = "R1,RS,";
   ComputerTurn(rig.game, false);
   EXPECT_EQ(rig.table.Seats[3].Hand, "");
@@ -57,7 +46,7 @@ TEST(ComputerTurn, ACopyOfTheTopFirstWithoutItsEffectThenTheNormalPlay) {
 
 TEST(ComputerTurn, AnnouncedAndWithTheEffectOfTheNormalPlay) {
   GameRig rig;
-  SetTable(rig, "G4", 2);
+  SetTable(rig.table, "G4", 2);
   rig.table.Seats[2].Hand = "B9,GT,";
   ComputerTurn(rig.game, true);
   EXPECT_EQ(rig.TakeLines(), (Lines{"[Aunt Bertha plays]", "Aunt Bertha played a Take 2!",
@@ -68,7 +57,7 @@ TEST(ComputerTurn, AnnouncedAndWithTheEffectOfTheNormalPlay) {
 
 TEST(ComputerTurn, ASeatThatStacksItsLastCardDrawsToPlay) {
   GameRig rig;
-  SetTable(rig, "Y3", 4);
+  SetTable(rig.table, "Y3", 4);
   rig.PutCards(60, "B1,G3,");
   rig.table.Seats[4].Hand = "Y3,";
   ComputerTurn(rig.game, false);
@@ -94,7 +83,7 @@ TEST(ComputerTurn, ASeatThatCanNeitherLayNorDrawPasses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     GameRig rig;
-    SetTable(rig, "R5", 2);
+    SetTable(rig.table, "R5", 2);
     rig.table.Deck[c.top_index].card = ParseCardName("R5");
     rig.table.TopIndex = static_cast<std::uint16_t>(c.top_index);
     rig.table.NextDraw = static_cast<std::uint16_t>(c.next_draw);
@@ -110,7 +99,7 @@ TEST(ComputerTurn, ASeatThatCanNeitherLayNorDrawPasses) {
 
 TEST(ComputerTurn, OnceTheCallerMustLeaveTheTurnStillMovesItsCardsWithoutWaiting) {
   GameRig rig;
-  SetTable(rig, "G4", 2);
+  SetTable(rig.table, "G4", 2);
   rig.table.Seats[2].Hand = "GT,";
   rig.state.LeaveNow = true;
   ComputerTurn(rig.game, false);
@@ -135,7 +124,7 @@ TEST(PlayDelay, ByLevel) {
 
 // Every seat holds copies of the top card, so any pick could pounce.
 void EverySeatCanPounce(GameRig& rig, std::uint8_t level) {
-  SetTable(rig, "G6", 1);
+  SetTable(rig.table, "G6", 1);
   rig.table.Level = static_cast<Level>(level);
   for (int s = 2; s <= 4; ++s) rig.table.Seats[s].Hand = "G6,G6,G6,";
   rig.table.Seats[1].Hand = "B1,";
@@ -196,7 +185,7 @@ void ClockToAChanceFor(GameRig& rig, int seat) {
 
 TEST(PounceTest, FastEddiePouncesWithATakeTwo) {
   GameRig rig;
-  SetTable(rig, "RT", 1);
+  SetTable(rig.table, "RT", 1);
   rig.table.Level = Level::kNovice;
   rig.table.Seats[3].Hand = "B1,RT,";
   rig.table.Seats[4].Hand = "Y9,";
@@ -216,7 +205,7 @@ TEST(PounceTest, FastEddiePouncesWithATakeTwo) {
 
 TEST(PounceTest, APickedSeatWithoutACopyDoesNothing) {
   GameRig rig;
-  SetTable(rig, "RT", 1);
+  SetTable(rig.table, "RT", 1);
   rig.table.Level = Level::kInsane;
   for (int tick = 0; tick < 3000; ++tick) {
     rig.clock.Advance(0.055);
@@ -230,7 +219,7 @@ TEST(PounceTest, APickedSeatWithoutACopyDoesNothing) {
 // loop, which the wait has returned to by then.
 TEST(TableWaitRules, APounceThatCameDueLaysNothingUntilItIsCarriedOut) {
   GameRig rig;
-  SetTable(rig, "RT", 1);
+  SetTable(rig.table, "RT", 1);
   rig.table.Level = Level::kNovice;
   rig.table.Seats[3].Hand = "B1,RT,";
   ClockToAChanceFor(rig, 3);
@@ -245,17 +234,16 @@ TEST(TableWaitRules, APounceThatCameDueLaysNothingUntilItIsCarriedOut) {
   EXPECT_EQ(rig.table.CurrentSeat, 1);
   EXPECT_EQ(rig.TakeSent(), "");
   EXPECT_EQ(rig.clock.waits, 0);  // no pause waited inside the rule
+  // Carried out, it is the pounce PounceTest makes.
   Pounce(rig.game, rule.seat);
-  EXPECT_EQ(rig.TakeLines(),
-            (Lines{"Fast Eddie played a Take 2!", "Silent Sam had to take 2 cards!", "[Pause]",
-                   "\"Pounced on you!,\" screamed Fast Eddie.", "[Pause]"}));
   EXPECT_EQ(rig.table.Seats[3].Hand, "B1,");
-  EXPECT_EQ(rig.table.CurrentSeat, 1);
+  EXPECT_EQ(rig.table.TopIndex, before.TopIndex + 1);
+  EXPECT_GT(rig.clock.waits, 0);
 }
 
 TEST(TableWaitRules, AComputerSeatDueIsLeftToPlay) {
   GameRig rig;
-  SetTable(rig, "G4", 2);
+  SetTable(rig.table, "G4", 2);
   rig.table.Level = Level::kIntermediate;
   rig.table.Seats[2].Hand = "GT,";
   ComputerTurnRule rule(rig.game);

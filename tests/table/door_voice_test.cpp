@@ -13,45 +13,25 @@
 #include "cards/hand.h"
 #include "cards/rules.h"
 #include "cards/shuffle.h"
+#include "support/card_tables.h"
 #include "support/game_rig.h"
 #include "table/game.h"
 
 namespace kerblo {
 namespace {
 
+using testing::CardsIn;
 using testing::GameRig;
+using testing::LateTable;
+using testing::SetTop;
 using Lines = std::vector<std::string>;
-
-std::multiset<Card> CardsIn(const Table& table, int first, int last) {
-  std::multiset<Card> cards;
-  for (int slot = first; slot <= last; ++slot) cards.insert(table.Deck[slot].card);
-  return cards;
-}
-
-// A table late in a game: slots 1 to top are the discard pile, the cards of
-// slots top + 1 to next_draw - 1 are in the four hands (dealt round), and the
-// draw pile is next_draw to 156.
-void LateTable(GameRig& rig, int top, int next_draw) {
-  BuildDeck(rig.table);
-  for (int seat = 1; seat <= 4; ++seat) rig.table.Seats[seat].Hand.clear();
-  for (int slot = top + 1; slot < next_draw; ++slot) {
-    rig.table.Seats[1 + (slot % 4)].Hand += CardShortName(rig.table.Deck[slot].card) + ",";
-  }
-  rig.table.TopIndex = static_cast<std::uint16_t>(top);
-  rig.table.NextDraw = static_cast<std::uint16_t>(next_draw);
-}
-
-void SetTop(Table& table, std::string_view name) {
-  table.TopIndex = 10;
-  table.Deck[10].card = ParseCardName(name);
-}
 
 TEST(DrawCard, LastCardThenReshuffle) {
   // t = 126 discards move (their new slots overlap their old ones), and t = 5.
   for (const int top : {127, 6}) {
     SCOPED_TRACE(top);
     GameRig rig;
-    LateTable(rig, top, 156);
+    LateTable(rig.table, top, 156);
     rig.table.CurrentSeat = 3;
     const int moved = top - 1;
     Seat& drawer = rig.table.Seats[3];
@@ -82,7 +62,7 @@ TEST(DrawCard, LastCardThenReshuffle) {
 
 TEST(DrawCard, TheCallerBeatsOnTheMachine) {
   GameRig rig;
-  LateTable(rig, 50, 157);
+  LateTable(rig.table, 50, 157);
   rig.table.CurrentSeat = 1;
   ASSERT_TRUE(DrawCard(rig.game, rig.table.Seats[1].Hand));
   EXPECT_EQ(rig.TakeLines()[1], "You beat(s) on the wizram 2000.");
