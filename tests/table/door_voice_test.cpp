@@ -16,6 +16,7 @@
 #include "support/card_tables.h"
 #include "support/game_rig.h"
 #include "table/game.h"
+#include "terminal/ansi.h"
 
 namespace kerblo {
 namespace {
@@ -209,6 +210,48 @@ TEST(PlayIdenticalCard, AMatchWithASkip) {
   EXPECT_EQ(rig.table.Seats[1].Hand, "B2,G4,");
   EXPECT_EQ(rig.table.TopIndex, 11);
   EXPECT_EQ(CardShortName(rig.table.TopCard()), "RS");
+}
+
+// With ANSI on each event's line comes in its colour; the reshuffle's line and
+// the victims' lines keep the colour before them, and a card without an effect
+// sets the colour alone.
+TEST(DoorVoice, EachEventInItsColour) {
+  const std::string light_cyan = ansi::Color(ColorNumber(PcColor::kLightCyan));
+  const std::string yellow = ansi::Color(ColorNumber(PcColor::kYellow));
+  using Kind = TableEvent::Kind;
+  const struct {
+    TableEvent event;
+    std::string sent;
+  } cases[] = {
+      {{Kind::kDealt, 2}, light_cyan + "Aunt Bertha deals the cards.\n\r"},
+      {{Kind::kDealt, 1}, light_cyan + "You deal the cards.\n\r"},
+      {{Kind::kShuffle, 0}, yellow + "This wizram 2000 shuffles the deck...\n\r"},
+      {{Kind::kDeckRanOut, 3}, light_cyan + "Hit bottom of deck!\n\r"},
+      {{Kind::kDiscardsReshuffled, 4}, "Silent Sam beat(s) on the wizram 2000.\n\r"},
+      {{Kind::kCardEffect, 3, ParseCardName("GT")}, light_cyan + "Fast Eddie played a Take 2!\n\r"},
+      {{Kind::kCardEffect, 1, ParseCardName("BS")}, light_cyan + "You played a Skip!\n\r"},
+      {{Kind::kCardEffect, 2, kTakeFourWild},
+       light_cyan + "Aunt Bertha played a Take 4 Wild Kerblo!\n\r"},
+      {{Kind::kCardEffect, 4, ParseCardName("YB")}, light_cyan},
+      {{Kind::kCardEffect, 4, ParseCardName("R7")}, light_cyan},
+      {{Kind::kCardEffect, 4, kWildCard}, light_cyan},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    GameRig rig(true);
+    rig.game.voice.Tell(c.event);
+    EXPECT_EQ(rig.TakeSent(), c.sent);
+  }
+  // The events the caller must read end with the pause.
+  for (const TableEvent event :
+       {TableEvent{Kind::kSkipped, 1}, TableEvent{Kind::kTookCards, 3, 0, 4},
+        TableEvent{Kind::kDrawnAfterReshuffle, 2}}) {
+    GameRig rig(true);
+    rig.game.voice.Tell(event);
+    EXPECT_TRUE(
+        rig.TakeSent().ends_with("[Pause]" + std::string("\b \b\b \b\b \b\b \b\b \b\b \b\b \b")));
+    EXPECT_EQ(rig.clock.waits, 1);
+  }
 }
 
 }  // namespace
