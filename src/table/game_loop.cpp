@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cards/card.h"
-#include "cards/computer_player.h"
 #include "cards/deck.h"
 #include "cards/hand.h"
 #include "cards/rules.h"
