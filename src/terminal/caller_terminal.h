@@ -1,6 +1,8 @@
 // What the caller's terminal expects of the door's bytes: an ANSI-BBS terminal
 // takes code page 437 as it is; today's terminals (ssh, web terminals,
-// xterm-like telnet clients) want UTF-8 and a cursor home after a clear.
+// xterm-like telnet clients) want UTF-8 and a cursor home after a clear, or,
+// behind a board that translates the code page itself, code page 437 with the
+// home after a clear.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@ namespace kerblo {
 
 enum class CallerTerminal {
   kAnsiBbs,  // "ansi-bbs", the default: the bytes as the door writes them
+  kAnsi,     // "ansi": code page 437 as it is, a cursor home after every clear
   kUtf8,     // "utf8"
 };
 
@@ -26,6 +29,22 @@ std::optional<CallerTerminal> ParseCallerTerminal(std::string_view value);
 class Utf8CallerLine : public Line {
  public:
   explicit Utf8CallerLine(Line& line) : line_(line) {}
+
+  void Send(std::string_view bytes) override;
+  bool ReadRemoteByte(std::uint8_t& byte) override { return line_.ReadRemoteByte(byte); }
+  bool ByteWaiting() override { return line_.ByteWaiting(); }
+  bool CarrierPresent() override { return line_.CarrierPresent(); }
+
+ private:
+  Line& line_;
+};
+
+// The caller's line for a terminal that does not home the cursor on a clear
+// screen, behind a board that translates code page 437 itself: the bytes go as
+// they are, and every clear screen is followed by a cursor home.
+class AnsiCallerLine : public Line {
+ public:
+  explicit AnsiCallerLine(Line& line) : line_(line) {}
 
   void Send(std::string_view bytes) override;
   bool ReadRemoteByte(std::uint8_t& byte) override { return line_.ReadRemoteByte(byte); }
