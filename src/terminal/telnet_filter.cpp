@@ -103,11 +103,6 @@ void TelnetFilter::Handle(const telnet_event_t& event) {
     case TELNET_EV_IAC:
       if (event.iac.cmd == TELNET_AYT) AddReply(kHereAnswer);
       break;
-    case TELNET_EV_WONT:
-      if (event.neg.telopt == TELNET_TELOPT_NAWS && window_answer_ == WindowAnswer::kAwaited) {
-        window_answer_ = WindowAnswer::kRefused;
-      }
-      break;
     case TELNET_EV_SUBNEGOTIATION:
       if (event.sub.telopt == TELNET_TELOPT_NAWS) {
         TakeWindowReport(std::string_view(event.sub.buffer, event.sub.size));

@@ -32,8 +32,8 @@ class TelnetFilter {
   // How far the question of the window size has got.
   enum class WindowAnswer {
     kNotAsked,  // the door did not ask
-    kAwaited,   // asked; the client has not answered yet
-    kRefused,   // the client will not report its window
+    kAwaited,   // asked; no report yet (libtelnet answers a refusal itself,
+                // without a word: a client that refuses stays awaited)
     kReported,  // the client reported its window
   };
 

@@ -28,8 +28,8 @@ class TelnetLineDevice : public LineDevice {
 
   // With the window size asked for: waits at most limit for the client's
   // answer, read by whoever reads the device meanwhile (the serial driver's
-  // receiver). The window it reported; nullopt when it refused, did not answer
-  // in time, hung up, or was not asked.
+  // receiver). The window it reported; nullopt when it did not answer
+  // in time (a refusal included), hung up, or was not asked.
   std::optional<WindowSize> WaitForWindowSize(std::chrono::milliseconds limit);
 
   // The caller's data from what the client sent; count 0 when it was all

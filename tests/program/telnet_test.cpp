@@ -84,9 +84,10 @@ TEST(ProgramTelnet, NegotiationAtTheMenuAndInTheCardFieldIsNeverAKey) {
   caller.ReadFor(kQuiet);
   EXPECT_TRUE(NothingAnswered(caller, mark));
   EXPECT_FALSE(visit.door->Status().has_value()) << "the door left";
-  // Agreement to its own offers is not answered; both unoffered options are refused.
+  // Agreement to its own offers and question is not answered; the unoffered
+  // option is refused.
   const std::vector<std::string> expected = {IAC + "\xfb" + ECHO, IAC + "\xfb" + SGA,
-                                             IAC + DONT + NAWS, IAC + DONT + TTYPE};
+                                             IAC + DO + NAWS, IAC + DONT + TTYPE};
   EXPECT_EQ(caller.Commands(), expected);
 
   // Play on, up to the caller's first turn at the table.
@@ -244,7 +245,8 @@ TEST(ProgramCallerTerminal, UnknownCallerTerminalEndsWith255NamingTheVariable) {
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->WaitForExit(), ExitedWith(255));
   EXPECT_TRUE(door->Screen().Contains("KERBLO: Unable to open port COM1:2400,N,8,1."));
-  EXPECT_TRUE(door->Screen().Contains("KERBLO_CALLER_TERM=\"vt52\" is neither ansi-bbs nor utf8."))
+  EXPECT_TRUE(
+      door->Screen().Contains("KERBLO_CALLER_TERM=\"vt52\" is none of ansi-bbs, ansi and utf8."))
       << door->Screen().Text();
   caller.ReadFor(milliseconds(100));
   EXPECT_EQ(caller.Output(), "") << "the line is not touched";
