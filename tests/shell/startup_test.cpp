@@ -251,8 +251,7 @@ TEST(StartupGreeting, AWindowSmallerThanTheGameIsToldItsSizeBeforeTheIntroductio
       {WindowSize{40, 0}, "Kerblo is drawn for 80 x 25; your window is 40 x ?."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.window ? std::to_string(c.window->columns) + "x" +
-                                std::to_string(c.window->rows)
+    SCOPED_TRACE(c.window ? std::to_string(c.window->columns) + "x" + std::to_string(c.window->rows)
                           : "none");
     EXPECT_EQ(WindowSizeNote(c.window.value_or(WindowSize{})), c.note);
     StartupRig rig;

@@ -18,8 +18,7 @@ TEST(ParseCallerTerminal, KnowsItsThreeNamesAndNothingElse) {
       {"", CallerTerminal::kAnsiBbs},  {"ansi-bbs", CallerTerminal::kAnsiBbs},
       {"utf8", CallerTerminal::kUtf8}, {"UTF8", std::nullopt},
       {"utf-8", std::nullopt},         {"ansi", CallerTerminal::kAnsi},
-      {"ANSI", std::nullopt},
-      {"utf8 ", std::nullopt},
+      {"ANSI", std::nullopt},          {"utf8 ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCallerTerminal(c.value), c.kind) << c.value;
 }
