@@ -260,6 +260,17 @@ TEST(ProgramStdioLine, CallerAtTheConsoleSeesTheCallersStream) {
   EXPECT_TRUE(door->Screen().Seen("Thank you Ada Lovelace for playing Championship Kerblo!"));
 }
 
+// From the main menu, a game's opening clears the screen: with the home that
+// follows the clear, its first words are at the top.
+void ExpectTheGamesOpeningAtTheTop(SocketCaller& caller, Dialogue& talk) {
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "p"));
+  ASSERT_TRUE(talk.WaitFor("Your choice? "));
+  EXPECT_NE(talk.SinceLastAnswer().find(ansi::ClearScreen() + ansi::CursorTo(1, 1)),
+            std::string::npos);
+  EXPECT_EQ(caller.Screen().FindRow("So, what level do you want to play today?"), 1)
+      << caller.Screen().Text();
+}
+
 TEST(ProgramCallerTerminal, Utf8CallerSeesThePcGlyphsAndTheScreenHomedAfterAClear) {
   ScratchDir dir;
   PutCallerDoorFile(dir, "Ada Lovelace", 1, 2400);
@@ -272,13 +283,7 @@ TEST(ProgramCallerTerminal, Utf8CallerSeesThePcGlyphsAndTheScreenHomedAfterAClea
   ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(caller.Screen().Seen("═════════[Main Menu]═════════")) << caller.Screen().Text();
   EXPECT_EQ(caller.Data().find('\xcd'), std::string::npos) << "a CP437 byte went out as it is";
-  // A game's opening clears the screen: its first words are at the top.
-  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "p"));
-  ASSERT_TRUE(talk.WaitFor("Your choice? "));
-  EXPECT_NE(talk.SinceLastAnswer().find(ansi::ClearScreen() + ansi::CursorTo(1, 1)),
-            std::string::npos);
-  EXPECT_EQ(caller.Screen().FindRow("So, what level do you want to play today?"), 1)
-      << caller.Screen().Text();
+  ExpectTheGamesOpeningAtTheTop(caller, talk);
   caller.HangUp();
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
 }
@@ -297,12 +302,7 @@ TEST(ProgramCallerTerminal, AnsiCallerGetsThePcBytesAndTheScreenHomedAfterAClear
   EXPECT_TRUE(caller.Screen().Seen("═════════[Main Menu]═════════")) << caller.Screen().Text();
   EXPECT_NE(caller.Data().find('\xcd'), std::string::npos);
   EXPECT_EQ(caller.Data().find("\xe2\x95\x90"), std::string::npos) << "translated to UTF-8";
-  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "p"));
-  ASSERT_TRUE(talk.WaitFor("Your choice? "));
-  EXPECT_NE(talk.SinceLastAnswer().find(ansi::ClearScreen() + ansi::CursorTo(1, 1)),
-            std::string::npos);
-  EXPECT_EQ(caller.Screen().FindRow("So, what level do you want to play today?"), 1)
-      << caller.Screen().Text();
+  ExpectTheGamesOpeningAtTheTop(caller, talk);
   caller.HangUp();
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
 }
