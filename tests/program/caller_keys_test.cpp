@@ -16,6 +16,7 @@
 #include "support/scratch_dir.h"
 #include "support/scripted_player.h"
 #include "support/socket_caller.h"
+#include "terminal/ansi.h"
 
 namespace kerblo::testing {
 namespace {
@@ -62,8 +63,15 @@ void TryTodaysKeys(PtyEndpoint& caller, const std::function<const std::string&()
   // In the card field: the sequences type nothing, DEL erases the Q.
   const std::size_t asked_at = data().size();
   caller.Type("P");
+  // The field ends with backspaces to its start and the colour of its text.
+  const std::string field_ready = "]\b\b\b";
+  const std::string text_colour = ansi::Color(7);
   ASSERT_TRUE(caller.WaitUntil(
-      [&] { return data().find("]\b\b\b", asked_at) != std::string::npos; }, seconds(10)));
+      [&] {
+        const std::size_t at = data().find(field_ready, asked_at);
+        return at != std::string::npos && data().find(text_colour, at) != std::string::npos;
+      },
+      seconds(10)));
   mark = data().size();
   caller.Type("Z" + kUp + kF1 + "Q");
   caller.Type("\x7f");
