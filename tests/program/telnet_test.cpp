@@ -163,7 +163,8 @@ TEST(ProgramTelnet, AWindowSmallerThanTheGameIsToldItsSizeOnceBeforeTheIntroduct
     EXPECT_TRUE(
         caller.Output().starts_with(IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + NAWS));
     EXPECT_NE(caller.Data().find(NodeToIntroduction(c.note)), std::string::npos) << caller.Data();
-    // A later, smaller window changes nothing.
+    // A later, smaller window changes nothing (once the menu's last colour is in).
+    caller.ReadFor(milliseconds(200));
     const std::size_t mark = caller.Data().size();
     caller.Type(IAC + SB + NAWS + "\x00(\x00\x0a"s + IAC + SE);
     caller.ReadFor(milliseconds(300));
