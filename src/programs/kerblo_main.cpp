@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.Register(line_wake.Fd());
+  waiter.RegisterWake(line_wake);
 
   // The card table and the caller's record live for the whole visit: the series
   // total and the look of the graphic cards carry over from game to game. The
