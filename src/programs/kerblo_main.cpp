@@ -154,7 +154,11 @@ int main(int argc, char** argv) {
     const bool opened = d.info.LineFromFile
                             ? OpenPortOn(serial, d.info.LineName, speed, 'N', 8, 1, opening)
                             : OpenPortOn(serial, port_lines.Of(port), speed, 'N', 8, 1, opening);
-    if (!opened) return false;
+    if (!opened) {
+      // The sysop's line below "Unable to open port": why, in the line's own words.
+      if (!opening.error.empty()) port_problem = "KERBLO: " + opening.error + ".";
+      return false;
+    }
     if (*caller_term == CallerTerminal::kUtf8) {
       d.console.AttachLine(&utf8_line);
     } else {

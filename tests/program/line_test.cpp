@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
+#include "support/record_fixture.h"
 #include "support/scratch_dir.h"
 #include "terminal/ansi.h"
 #include "terminal/cp437.h"
@@ -38,6 +40,7 @@ class DoorDirectory {
   // never lands in (nor is anything ever removed from) a directory of others.
   DoorDirectory() : path_(scratch_.Path().string()) {}
   const std::string& Path() const { return path_; }
+  const testing::ScratchDir& Scratch() const { return scratch_; }
 
   // A caller who came in at connect_bps on COM<port>, the port run at port_bps.
   void WriteDoorFile(int port, std::int32_t connect_bps, std::int32_t port_bps) const {
@@ -143,6 +146,80 @@ TEST(ProgramLine, LineThatCannotBeOpenedEndsWith255) {
     EXPECT_EQ(door->WaitForExit(), ExitedWith(255)) << line;
     EXPECT_TRUE(door->Screen().Contains("KERBLO: Unable to open port COM1:2400,N,8,1.")) << line;
     EXPECT_FALSE(door->Screen().Contains("Active at")) << line;
+  }
+}
+
+// A socket of the board's own: listening on a loopback port, or never connected.
+int BoardSocket(bool listening) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0 || !listening) return fd;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A loopback port nobody listens on (it was listened on a moment ago).
+std::string ClosedPort() {
+  const int fd = BoardSocket(true);
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "1";
+  close(fd);
+  return std::to_string(ntohs(address.sin_port));
+}
+
+TEST(ProgramLine, TheSysopIsToldWhyTheLineCouldNotBeOpened) {
+  constexpr int kLineFd = 7;
+  const std::string closed_port = ClosedPort();
+  struct Case {
+    std::string line;     // KERBLO_COM1, or "DOOR32.SYS <kind>": the line from the door file
+    int socket;           // 0 none, 1 listening, 2 not connected, left open as kLineFd
+    std::string reason;   // the sysop's line below the port line
+  } cases[] = {
+      {"/nonexistent/ttyS7", 0, "KERBLO: /nonexistent/ttyS7: No such file or directory."},
+      {"fd:97", 0, "KERBLO: descriptor 97 is not open."},
+      {"fd:one", 0, "KERBLO: \"fd:one\" is not a line name."},
+      {"fd:7", 1, "KERBLO: descriptor 7 is a listening socket."},
+      {"telnet:7", 1, "KERBLO: descriptor 7 is a listening socket."},
+      {"fd:7", 2, "KERBLO: descriptor 7 is a socket that is not connected."},
+      {"DOOR32.SYS 1", 1, "KERBLO: descriptor 7 is a listening socket."},
+      {"DOOR32.SYS 2", 1, "KERBLO: descriptor 7 is a listening socket."},
+      {"tcp:127.0.0.1:" + closed_port, 0,
+       "KERBLO: connection to 127.0.0.1:" + closed_port + " refused."},
+  };
+  for (const Case& c : cases) {
+    DoorDirectory dir;
+    dir.WriteDoorFile(1, 2400, 2400);
+    const testing::ScratchDir& scratch = dir.Scratch();
+    const bool from_door32 = c.line.starts_with("DOOR32.SYS");
+    if (from_door32) {
+      const std::string kind = c.line.substr(11);
+      scratch.Put("DOOR32.SYS", kind + "\n7\n2400\nBBS\n1\nAda Lovelace\n\n50\n30\n1\n1\n");
+    }
+    const int fd = c.socket == 0 ? -1 : BoardSocket(c.socket == 1);
+    if (c.socket != 0) {
+      ASSERT_GE(fd, 0) << c.line;
+    }
+    testing::KerbloStreams run;
+    if (fd >= 0) run.inherit = {{kLineFd, fd}};
+    auto door = testing::StartKerblo({from_door32 ? "DOOR32.SYS" : "DOOR.SYS", "1"}, dir.Path(),
+                                     {{"KERBLO_COM1", from_door32 ? "/nonexistent/ttyS9" : c.line}},
+                                     run);
+    if (fd >= 0) close(fd);
+    ASSERT_NE(door, nullptr) << c.line;
+    EXPECT_EQ(door->WaitForExit(), ExitedWith(255)) << c.line;
+    const int port_row = door->Screen().FindRow("KERBLO: Unable to open port COM1:2400,N,8,1.");
+    ASSERT_GT(port_row, 0) << c.line << "\n" << door->Screen().Text();
+    EXPECT_EQ(door->Screen().RowText(port_row + 1).substr(0, c.reason.size()), c.reason)
+        << c.line << "\n" << door->Screen().Text();
+    EXPECT_FALSE(door->Screen().Contains("Active at")) << c.line;
+    EXPECT_FALSE(testing::FileExists(scratch.File("KERBLO.DAT"))) << c.line << ": nobody came";
   }
 }
 
