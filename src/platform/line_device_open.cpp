@@ -11,8 +11,8 @@ bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t spe
     opening.error = "\"" + line_name + "\" is not a line name";
     return false;
   }
-  OpenedLine line = OpenLineDevice(name, PortLineSettings(speed, parity, data_bits, stop_bits),
-                                   opening.options);
+  OpenedLine line =
+      OpenLineDevice(name, PortLineSettings(speed, parity, data_bits, stop_bits), opening.options);
   if (line.device == nullptr) {
     opening.error = line.error;
     return false;

@@ -141,8 +141,7 @@ std::string SocketProblem(int fd) {
   }
   sockaddr_storage peer{};
   socklen_t peer_length = sizeof peer;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 &&
-      errno == ENOTCONN) {
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 && errno == ENOTCONN) {
     return descriptor + " is a socket that is not connected";
   }
   return {};

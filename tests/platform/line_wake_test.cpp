@@ -47,8 +47,7 @@ const char* NameOf(Mark mark) {
 
 // The points of the first pass of a wait, in the order the wait reaches them.
 const char* const kMoments[] = {"the first clock read", "the pass's clock read",
-                                "after the carrier look", "after the byte look",
-                                "before the poll"};
+                                "after the carrier look", "after the byte look", "before the poll"};
 constexpr int kMomentCount = 5;
 
 // True when a poll on the line's wake or the signals' wake would end at once.

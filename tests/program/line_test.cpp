@@ -3,9 +3,9 @@
 // receives is read byte for byte; hang-ups end the visit with exit code 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -178,9 +178,9 @@ TEST(ProgramLine, TheSysopIsToldWhyTheLineCouldNotBeOpened) {
   constexpr int kLineFd = 7;
   const std::string closed_port = ClosedPort();
   struct Case {
-    std::string line;     // KERBLO_COM1, or "DOOR32.SYS <kind>": the line from the door file
-    int socket;           // 0 none, 1 listening, 2 not connected, left open as kLineFd
-    std::string reason;   // the sysop's line below the port line
+    std::string line;    // KERBLO_COM1, or "DOOR32.SYS <kind>": the line from the door file
+    int socket;          // 0 none, 1 listening, 2 not connected, left open as kLineFd
+    std::string reason;  // the sysop's line below the port line
   } cases[] = {
       {"/nonexistent/ttyS7", 0, "KERBLO: /nonexistent/ttyS7: No such file or directory."},
       {"fd:97", 0, "KERBLO: descriptor 97 is not open."},
@@ -208,16 +208,17 @@ TEST(ProgramLine, TheSysopIsToldWhyTheLineCouldNotBeOpened) {
     }
     testing::KerbloStreams run;
     if (fd >= 0) run.inherit = {{kLineFd, fd}};
-    auto door = testing::StartKerblo({from_door32 ? "DOOR32.SYS" : "DOOR.SYS", "1"}, dir.Path(),
-                                     {{"KERBLO_COM1", from_door32 ? "/nonexistent/ttyS9" : c.line}},
-                                     run);
+    auto door =
+        testing::StartKerblo({from_door32 ? "DOOR32.SYS" : "DOOR.SYS", "1"}, dir.Path(),
+                             {{"KERBLO_COM1", from_door32 ? "/nonexistent/ttyS9" : c.line}}, run);
     if (fd >= 0) close(fd);
     ASSERT_NE(door, nullptr) << c.line;
     EXPECT_EQ(door->WaitForExit(), ExitedWith(255)) << c.line;
     const int port_row = door->Screen().FindRow("KERBLO: Unable to open port COM1:2400,N,8,1.");
     ASSERT_GT(port_row, 0) << c.line << "\n" << door->Screen().Text();
     EXPECT_EQ(door->Screen().RowText(port_row + 1).substr(0, c.reason.size()), c.reason)
-        << c.line << "\n" << door->Screen().Text();
+        << c.line << "\n"
+        << door->Screen().Text();
     EXPECT_FALSE(door->Screen().Contains("Active at")) << c.line;
     EXPECT_FALSE(testing::FileExists(scratch.File("KERBLO.DAT"))) << c.line << ": nobody came";
   }
