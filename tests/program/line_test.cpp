@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -306,6 +307,93 @@ TEST(ProgramHangUp, SocketClosedByTheBbsEndsTheVisitWithinASecond) {
   close(pair[1]);
   EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
   ExpectLeftForLostCarrier(*door);
+}
+
+// The caller's end of a socket line, read until the main menu's prompt.
+class SocketCaller {
+ public:
+  SocketCaller() {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
+    fcntl(pair[1], F_SETFD, FD_CLOEXEC);
+    door_end_ = pair[0];
+    caller_end_ = pair[1];
+  }
+  ~SocketCaller() {
+    ReleaseDoorEnd();
+    HangUp();
+  }
+  bool Ok() const { return caller_end_ >= 0; }
+  std::string LineName() const { return "fd:" + std::to_string(door_end_); }
+  void ReleaseDoorEnd() {
+    if (door_end_ >= 0) close(door_end_);
+    door_end_ = -1;
+  }
+  // Reads what has come, without waiting; true once the menu's prompt is in.
+  bool AtTheMenu() {
+    char buffer[4096];
+    pollfd in{caller_end_, POLLIN, 0};
+    while (poll(&in, 1, 0) == 1) {
+      const ssize_t n = read(caller_end_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got_.find(kMainMenuPrompt) != std::string::npos;
+  }
+  void HangUp() {
+    if (caller_end_ >= 0) close(caller_end_);
+    caller_end_ = -1;
+  }
+  const std::string& Got() const { return got_; }
+
+ private:
+  int door_end_ = -1;
+  int caller_end_ = -1;
+  std::string got_;
+};
+
+// Short visits, several nodes at once, each caller hanging up the moment the
+// main menu has come: the hang-up lands wherever the door's wait happens to be,
+// and every visit must end within a second of it.
+TEST(ProgramHangUp, ManyShortVisitsHungUpAtTheMenuEachEndWithinASecond) {
+  constexpr int kNodes = 4;
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    DoorDirectory dirs[kNodes];
+    SocketCaller callers[kNodes];
+    std::unique_ptr<PtySession> doors[kNodes];
+    for (int node = 0; node < kNodes; ++node) {
+      ASSERT_TRUE(callers[node].Ok());
+      dirs[node].WriteDoorFile(1, 2400, 2400);
+      doors[node] = StartDoor(dirs[node], "1", {"KERBLO_COM1", callers[node].LineName()});
+      callers[node].ReleaseDoorEnd();
+      ASSERT_NE(doors[node], nullptr);
+    }
+    std::chrono::steady_clock::time_point hung_up[kNodes];
+    bool waiting[kNodes];
+    std::fill(std::begin(waiting), std::end(waiting), true);
+    const auto give_up = std::chrono::steady_clock::now() + milliseconds(20000);
+    for (int left = kNodes; left > 0;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "a door never reached its menu";
+      testing::PumpPtys(2);
+      for (int node = 0; node < kNodes; ++node) {
+        if (waiting[node] && callers[node].AtTheMenu()) {
+          callers[node].HangUp();
+          hung_up[node] = std::chrono::steady_clock::now();
+          waiting[node] = false;
+          --left;
+        }
+      }
+    }
+    for (int node = 0; node < kNodes; ++node) {
+      const auto left = kNoticeTime - (std::chrono::steady_clock::now() - hung_up[node]);
+      const auto budget = std::max(milliseconds(1), std::chrono::ceil<milliseconds>(left));
+      EXPECT_EQ(doors[node]->WaitForExit(budget), ExitedWith(0))
+          << "round " << round << ", node " << node << " outlived its hang-up by a second";
+      ExpectLeftForLostCarrier(*doors[node]);
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 TEST(ProgramHangUp, HangUpSignalOnTheStandardDescriptorsEndsTheVisitWithinASecond) {
