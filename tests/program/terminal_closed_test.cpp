@@ -14,6 +14,7 @@
 #include "support/dialogue.h"
 #include "support/door_texts.h"
 #include "support/game_directory.h"
+#include "support/kerblo_run.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
 #include "support/scripted_player.h"
@@ -67,6 +68,34 @@ TEST(ProgramTerminalClosed, ClosingThePlayersTerminalAtTheTableEndsTheGameRecord
   EXPECT_LT(records[0].Stats[4].Score, 0) << "and scored as a loss";
   EXPECT_TRUE(FileExists(dir.File("KERBLO.BBS")));
   EXPECT_TRUE(FileExists(dir.File("KERBLO.ANS")));
+}
+
+TEST(ProgramTerminalClosed, AtABoardTheSysopsTerminalClosingLeavesTheCallerPlaying) {
+  GameDirectory dir;
+  PutCallerDoorFile(dir, "Ada Lovelace", 1, 2400, 2400);
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  PtySession::Options options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "trap '' HUP; \"$0\" DOOR.SYS 1; exit $?", dir.Kerblo()};
+  options.working_directory = dir.Path().string();
+  options.env = {caller.EnvFor(1)};
+  std::string error;
+  auto sysop = PtySession::Start(options, &error);
+  ASSERT_NE(sysop, nullptr) << error;
+  Dialogue talk(caller);
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
+
+  sysop->CloseTerminal();
+  caller.ReadFor(milliseconds(300));
+  EXPECT_FALSE(sysop->Status().has_value()) << "the door ended with the sysop's screen";
+  // The caller goes on: the rankings, then out through the menu.
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "V"));
+  ASSERT_TRUE(talk.Answer("View wich rankings? ", "0"));
+  ASSERT_TRUE(talk.Answer("[Pause]", " "));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "Q"));
+  EXPECT_TRUE(caller.WaitForText("Thank you Ada Lovelace for playing Championship Kerblo!"));
+  EXPECT_EQ(sysop->WaitForExit(), ExitedWith(0));
 }
 
 }  // namespace
