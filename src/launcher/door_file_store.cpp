@@ -50,7 +50,8 @@ DoorFileResult FileDoorStore::WriteForGame(const std::string& name, const DoorIn
   const std::vector<std::string> names = DoorFileNames(name);
   int dos_error = 0;
   const int index = held_.PlaceUnderFreeName(temp, names, dos_error);
-  if (index < 0) return dos_error != 0 ? WriteErrorResult(name, dos_error) : OpenErrorResult(name);
+  // A name that could not be taken is a file that could not be created.
+  if (index < 0) return OpenErrorResult(name);
   taken = names[static_cast<std::size_t>(index)];
   return written;
 }
