@@ -3,7 +3,6 @@
 // receives is read byte for byte; hang-ups end the visit with exit code 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -14,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/line_device_speed.h"
 #include "support/captured_stream.h"
@@ -22,6 +22,7 @@
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/socket_caller.h"
 #include "terminal/ansi.h"
 #include "terminal/cp437.h"
 
@@ -150,29 +151,10 @@ TEST(ProgramLine, LineThatCannotBeOpenedEndsWith255) {
   }
 }
 
-// A socket of the board's own: listening on a loopback port, or never connected.
-int BoardSocket(bool listening) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0 || !listening) return fd;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A loopback port nobody listens on (it was listened on a moment ago).
 std::string ClosedPort() {
-  const int fd = BoardSocket(true);
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "1";
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
+  const testing::LoopbackListener gone;
+  return std::to_string(gone.Port());
 }
 
 TEST(ProgramLine, TheSysopIsToldWhyTheLineCouldNotBeOpened) {
@@ -203,7 +185,10 @@ TEST(ProgramLine, TheSysopIsToldWhyTheLineCouldNotBeOpened) {
       const std::string kind = c.line.substr(11);
       scratch.Put("DOOR32.SYS", kind + "\n7\n2400\nBBS\n1\nAda Lovelace\n\n50\n30\n1\n1\n");
     }
-    const int fd = c.socket == 0 ? -1 : BoardSocket(c.socket == 1);
+    // The board's socket: listening on a loopback port, or never connected.
+    const testing::LoopbackListener listener;
+    const int unconnected = c.socket == 2 ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    const int fd = c.socket == 1 ? listener.Fd() : unconnected;
     if (c.socket != 0) {
       ASSERT_GE(fd, 0) << c.line;
     }
@@ -212,7 +197,7 @@ TEST(ProgramLine, TheSysopIsToldWhyTheLineCouldNotBeOpened) {
     auto door =
         testing::StartKerblo({from_door32 ? "DOOR32.SYS" : "DOOR.SYS", "1"}, dir.Path(),
                              {{"KERBLO_COM1", from_door32 ? "/nonexistent/ttyS9" : c.line}}, run);
-    if (fd >= 0) close(fd);
+    if (unconnected >= 0) close(unconnected);
     ASSERT_NE(door, nullptr) << c.line;
     EXPECT_EQ(door->WaitForExit(), ExitedWith(255)) << c.line;
     const int port_row = door->Screen().FindRow("KERBLO: Unable to open port COM1:2400,N,8,1.");
@@ -309,49 +294,6 @@ TEST(ProgramHangUp, SocketClosedByTheBbsEndsTheVisitWithinASecond) {
   ExpectLeftForLostCarrier(*door);
 }
 
-// The caller's end of a socket line, read until the main menu's prompt.
-class SocketCaller {
- public:
-  SocketCaller() {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
-    fcntl(pair[1], F_SETFD, FD_CLOEXEC);
-    door_end_ = pair[0];
-    caller_end_ = pair[1];
-  }
-  ~SocketCaller() {
-    ReleaseDoorEnd();
-    HangUp();
-  }
-  bool Ok() const { return caller_end_ >= 0; }
-  std::string LineName() const { return "fd:" + std::to_string(door_end_); }
-  void ReleaseDoorEnd() {
-    if (door_end_ >= 0) close(door_end_);
-    door_end_ = -1;
-  }
-  // Reads what has come, without waiting; true once the menu's prompt is in.
-  bool AtTheMenu() {
-    char buffer[4096];
-    pollfd in{caller_end_, POLLIN, 0};
-    while (poll(&in, 1, 0) == 1) {
-      const ssize_t n = read(caller_end_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got_.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got_.find(kMainMenuPrompt) != std::string::npos;
-  }
-  void HangUp() {
-    if (caller_end_ >= 0) close(caller_end_);
-    caller_end_ = -1;
-  }
-  const std::string& Got() const { return got_; }
-
- private:
-  int door_end_ = -1;
-  int caller_end_ = -1;
-  std::string got_;
-};
-
 // Short visits, several nodes at once, each caller hanging up the moment the
 // main menu has come: the hang-up lands wherever the door's wait happens to be,
 // and every visit must end within a second of it.
@@ -360,13 +302,14 @@ TEST(ProgramHangUp, ManyShortVisitsHungUpAtTheMenuEachEndWithinASecond) {
   constexpr int kRounds = 25;
   for (int round = 0; round < kRounds; ++round) {
     DoorDirectory dirs[kNodes];
-    SocketCaller callers[kNodes];
+    std::vector<std::unique_ptr<testing::SocketCaller>> callers;
     std::unique_ptr<PtySession> doors[kNodes];
     for (int node = 0; node < kNodes; ++node) {
-      ASSERT_TRUE(callers[node].Ok());
+      callers.push_back(std::make_unique<testing::SocketCaller>(testing::SocketCaller::Options{}));
+      ASSERT_TRUE(callers[node]->Ok());
       dirs[node].WriteDoorFile(1, 2400, 2400);
-      doors[node] = StartDoor(dirs[node], "1", {"KERBLO_COM1", callers[node].LineName()});
-      callers[node].ReleaseDoorEnd();
+      doors[node] = StartDoor(dirs[node], "1", callers[node]->EnvFor(1));
+      callers[node]->ReleaseDoorEnd();
       ASSERT_NE(doors[node], nullptr);
     }
     std::chrono::steady_clock::time_point hung_up[kNodes];
@@ -377,8 +320,9 @@ TEST(ProgramHangUp, ManyShortVisitsHungUpAtTheMenuEachEndWithinASecond) {
       ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "a door never reached its menu";
       testing::PumpPtys(2);
       for (int node = 0; node < kNodes; ++node) {
-        if (waiting[node] && callers[node].AtTheMenu()) {
-          callers[node].HangUp();
+        const auto at_menu = callers[node]->Output().find(kMainMenuPrompt);
+        if (waiting[node] && at_menu != std::string::npos) {
+          callers[node]->HangUp();
           hung_up[node] = std::chrono::steady_clock::now();
           waiting[node] = false;
           --left;
