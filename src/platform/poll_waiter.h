@@ -29,9 +29,14 @@ class PollWaiter : public Waiter {
   // so that the looks after the wait see all it announced. wake must outlive
   // the waiter.
   void RegisterWake(EventFdWake& wake);
+  // Keys decoded outside the keyboard (the caller's line): ms_until_due gives
+  // the longest a wait may sleep before a pending ESC there must be settled
+  // (-1: any).
+  void WatchPendingKeys(std::function<int()> ms_until_due);
 
   // Sleeps in one poll until a descriptor is readable, a signal came, a
-  // pending ESC on the keyboard must be settled, or the clock reads deadline.
+  // pending ESC on the keyboard or the line must be settled, or the clock
+  // reads deadline.
   void WaitForInput(std::optional<ClockTime> deadline) override;
   // SIGHUP, SIGINT or SIGTERM has come.
   bool EndRequested() override;
@@ -44,6 +49,7 @@ class PollWaiter : public Waiter {
   std::function<double()> seconds_now_;
   std::vector<int> fds_;
   std::vector<EventFdWake*> wakes_;
+  std::function<int()> pending_keys_due_;
 };
 
 }  // namespace kerblo
