@@ -152,6 +152,9 @@ void WaitForEvent(Door& door, const TurnRule* turn) {
     const ClockTime reading = door.clock.Now();
     WatchdogPollAt(door, reading, wait_start, time_on, time_left);
     const bool turn_ended = turn != nullptr && turn->pass(time_on - wait_start);
+    // Whatever the door wrote before the wait, or in this pass, is on the line
+    // before the door looks for a key or sleeps: the caller sees the whole screen.
+    door.console.DoorFlush();
     if (door.console.DoorKeyPressed() || door.state.LeaveNow || turn_ended) return;
     door.waiter.WaitForInput(NextWakeReading(door, reading, wait_start, turn));
   }
