@@ -80,7 +80,8 @@ TEST_P(RecordPlaceRearranged, TheRecordIsFoundWhereItIsNowOrAddedOnce) {
   EXPECT_EQ(place.index, c.saved_at);
   EXPECT_EQ(ExperienceAt(c.saved_at), 99);
   for (std::size_t i = 0; i < c.after_save.size(); ++i) {
-    if (i != c.saved_at) EXPECT_EQ(ExperienceAt(i), 3) << "record " << i << " left alone";
+    if (i == c.saved_at) continue;
+    EXPECT_EQ(ExperienceAt(i), 3) << "record " << i << " left alone";
   }
 }
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rearranged{"RemovedAndTheFileShorter", {"Ann"}, {"Ann", "Cat"}, 1},
         Rearranged{
             "RemovedAndAnotherInItsPlace", {"Ann", "Bob", "Eve"}, {"Ann", "Bob", "Eve", "Cat"}, 3}),
-    [](const ::testing::TestParamInfo<Rearranged>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Rearranged>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace kerblo
