@@ -104,17 +104,19 @@ def memory_kib(pid):
 
 
 def pump(nodes, seconds):
+    # poll, not select: a thousand nodes hold descriptors far above select's 1,024.
     end = time.monotonic() + seconds
     fds = {}
+    poller = select.poll()
     for n in nodes:
-        fds[n.caller] = n
-        fds[n.console] = n
+        for fd in (n.caller, n.console):
+            fds[fd] = n
+            poller.register(fd, select.POLLIN)
     while True:
         left = end - time.monotonic()
         if left <= 0:
             return
-        ready, _, _ = select.select(list(fds), [], [], min(left, 0.5))
-        for fd in ready:
+        for fd, _ in poller.poll(int(min(left, 0.5) * 1000) + 1):
             fds[fd].drain()
 
 
