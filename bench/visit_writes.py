@@ -94,6 +94,7 @@ class Player:
         self.game_over = False
         self.done = False
         self.choice = ""
+        self.typing = []  # keys of a card name, typed one at a time as a caller does
 
     def feed(self, data):
         self.text = (self.text + data.decode("cp437"))[-32768:]
@@ -127,14 +128,17 @@ class Player:
 
     def act(self):
         tail = SEQUENCE.sub("", self.text[-600:])
-        if tail.endswith("[Pause]"):
+        if self.typing:
+            self.send(self.typing.pop(0))
+        elif tail.endswith("[Pause]"):
             self.send(b" ")
         elif tail.endswith("Your choice? "):
             self.send(b"4")
         elif tail.endswith("(Yes/No)"):
             self.send(b"n")
         elif tail.endswith("Which card: [  ]\b\b\b"):
-            self.send(self.choice.encode() + b"\r")
+            self.typing = [c.encode() for c in self.choice] + [b"\r"]
+            self.send(self.typing.pop(0))
         elif tail.endswith(TABLE_PROMPT):
             self.send(self.table_move())
         elif tail.endswith(MENU_PROMPT):
@@ -234,7 +238,7 @@ def telnet_visit(kerblo):
     with tempfile.TemporaryDirectory(prefix="kerblo-telnet-") as directory:
         write_door_file(os.path.join(directory, "DOOR.SYS"))
         capture = os.path.join(directory, "lo.pcap")
-        dump = subprocess.Popen([capture_tool, "-i", "lo", "-s", "128", "-U", "-w", capture,
+        dump = subprocess.Popen([capture_tool, "-i", "lo", "-s", "0", "-U", "-w", capture,
                                  "tcp port %d" % port], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         time.sleep(1.0)  # the capture is running before the first segment
