@@ -1,6 +1,7 @@
 // The door game program: builds the Linux pieces, the local screen and the door
 // console, wires the other parts of the visit into the start-up, and returns the
 // exit code through this one path.
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -32,10 +33,12 @@
 #include "table/game.h"
 #include "table/game_loop.h"
 #include "terminal/ansi.h"
+#include "terminal/caller_keys.h"
 #include "terminal/caller_terminal.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"
 #include "terminal/serial_port.h"
+#include "terminal/telnet_line_device.h"
 
 namespace {
 
@@ -64,11 +67,16 @@ int main(int argc, char** argv) {
   // DOOR32.SYS names the caller's line as a descriptor the board left open, and
   // only one it left open may pass as open. KERBLO_COM<N> then decides nothing.
   // Every open of the program's files goes through its one sharing state.
+  // A relative door-file path the board's directory does not hold is looked for
+  // in the node directory a Synchronet board names.
   ShareState share;
   DoorInfo door_file_info;
   std::optional<DoorFileResult> door_file;
+  const char* sbbs_node = std::getenv("SBBSNODE");
+  const std::string node_directory = sbbs_node != nullptr ? sbbs_node : "";
   if (ParseCommandLine(args).action == CommandLine::Action::kRun) {
-    door_file = ReadDoorFile(args[0], door_file_info, share, DescriptorIsOpen);
+    door_file =
+        FindAndReadDoorFile(args[0], node_directory, door_file_info, share, DescriptorIsOpen);
   }
   const bool line_from_file = door_file && door_file->ok && door_file_info.LineFromFile;
   const PortLines port_lines = ReadPortLines();
@@ -102,16 +110,26 @@ int main(int argc, char** argv) {
   // so that a key from the caller ends the main line's poll at once.
   EventFdWake line_wake;
   SerialPort serial;
+  // The caller's line as the door console sees it: the bytes translated for
+  // the caller's terminal on the way out, the caller's keys decoded on the
+  // way in.
   Utf8CallerLine utf8_line(serial);
+  AnsiCallerLine ansi_line(serial);
+  Line* terminal_line = &serial;
+  if (caller_term == CallerTerminal::kUtf8) terminal_line = &utf8_line;
+  if (caller_term == CallerTerminal::kAnsi) terminal_line = &ansi_line;
+  CallerKeyLine caller_line(*terminal_line, MonotonicMs);
+  TelnetLineDevice* telnet_line = nullptr;
   DoorConsole console(screen, *keyboard);
   // A screen goes out in one write, not a write for every colour and word.
   console.SetGathering(true);
   SystemClock clock;
   PollWaiter waiter(local_keys);
+  waiter.WatchPendingKeys([&caller_line] { return caller_line.MsUntilDue(); });
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.Register(line_wake.Fd());
+  waiter.RegisterWake(line_wake);
 
   // The card table and the caller's record live for the whole visit: the series
   // total and the look of the graphic cards carry over from game to game. The
@@ -133,9 +151,11 @@ int main(int argc, char** argv) {
   };
 
   DoorHooks hooks;
-  hooks.read_door_file = [&door_file, &door_file_info, &share](const std::string& path,
-                                                               DoorInfo& into) {
-    if (!door_file) return ReadDoorFile(path, into, share, DescriptorIsOpen);
+  hooks.read_door_file = [&door_file, &door_file_info, &share, &node_directory](
+                             const std::string& path, DoorInfo& into) {
+    if (!door_file) {
+      return FindAndReadDoorFile(path, node_directory, into, share, DescriptorIsOpen);
+    }
     if (door_file->ok) into = door_file_info;
     return *door_file;
   };
@@ -143,8 +163,8 @@ int main(int argc, char** argv) {
   hooks.port_error = [&port_problem] { return port_problem; };
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
     if (!caller_term) {
-      port_problem =
-          "KERBLO: KERBLO_CALLER_TERM=\"" + caller_term_text + "\" is neither ansi-bbs nor utf8.";
+      port_problem = "KERBLO: KERBLO_CALLER_TERM=\"" + caller_term_text +
+                     "\" is none of ansi-bbs, ansi and utf8.";
       return false;
     }
     PortOpening opening;
@@ -157,17 +177,26 @@ int main(int argc, char** argv) {
     const bool opened = d.info.LineFromFile
                             ? OpenPortOn(serial, d.info.LineName, speed, 'N', 8, 1, opening)
                             : OpenPortOn(serial, port_lines.Of(port), speed, 'N', 8, 1, opening);
-    if (!opened) return false;
-    if (*caller_term == CallerTerminal::kUtf8) {
-      d.console.AttachLine(&utf8_line);
-    } else {
-      d.console.AttachLine(&serial);
+    if (!opened) {
+      // The sysop's line below "Unable to open port": why, in the line's own words.
+      if (!opening.error.empty()) port_problem = "KERBLO: " + opening.error + ".";
+      return false;
     }
+    telnet_line = opening.telnet;
+    d.console.AttachLine(&caller_line);
     // A local caller on stdio sits at the BBS's console, which is the line.
     d.console.SetLineIsLocalConsole(caller_on_stdio);
     return true;
   };
+  hooks.caller_window = [&telnet_line](Door&) -> std::optional<WindowSize> {
+    // A telnet client answers the opening question at once when it answers at
+    // all; one that does not is not waited on for long.
+    constexpr std::chrono::milliseconds kWindowAnswerWait(500);
+    if (telnet_line == nullptr) return std::nullopt;
+    return telnet_line->WaitForWindowSize(kWindowAnswerWait);
+  };
   hooks.close_port = [&](Door& d) {
+    telnet_line = nullptr;
     d.console.AttachLine(nullptr);
     serial.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
   };
