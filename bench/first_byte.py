@@ -27,13 +27,7 @@ import tempfile
 import time
 import tty
 
-
-def write_door_file(path):
-    lines = ["COM1:", "2400", "8", "1", "2400", "Y", "N", "N", "N", "Ada Lovelace", "My House",
-             "My Phone", "My Bus Phone", "", "999", "1", "01/01/80", "3600", "60", "GR", "24",
-             "Y", "1,", "1", "01/01/99", "0"]
-    with open(path, "wb") as f:
-        f.write("".join(l + "\r\n" for l in lines).encode("cp437"))
+from bench_door_file import write_door_file
 
 
 def time_one(argv, env, master, directory):

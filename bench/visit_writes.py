@@ -32,18 +32,12 @@ import tempfile
 import time
 import tty
 
+from bench_door_file import write_door_file
+
 TABLE_PROMPT = "What do you do? [?=Help] "
 MENU_PROMPT = "[**] MAIN MENU: "
 QUIET = 0.25  # the door has written nothing for this long: it waits for a key
 SEQUENCE = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]")
-
-
-def write_door_file(path):
-    lines = ["COM1:", "2400", "8", "1", "2400", "Y", "N", "N", "N", "Ada Lovelace", "My House",
-             "My Phone", "My Bus Phone", "", "999", "1", "01/01/80", "3600", "60", "GR", "24",
-             "Y", "1,", "1", "01/01/99", "0"]
-    with open(path, "wb") as f:
-        f.write("".join(l + "\r\n" for l in lines).encode("cp437"))
 
 
 def without_telnet(data):
