@@ -23,7 +23,7 @@ void DoorConsole::DoorWrite(std::string_view text) {
     }
   }
   LocalWrite(text);
-  if (gathering_ && (line_out_.size() >= kGatherLimit || screen_.Gathered() >= kGatherLimit)) {
+  if (gathering_ && (line_out_.size() >= kGatherLimit || screen_.Gathered() >= kLocalGatherLimit)) {
     DoorFlush();
   }
 }

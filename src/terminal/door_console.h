@@ -51,9 +51,9 @@ class DoorConsole {
   void LocalWrite(std::string_view text);
 
   // Gathering on: texts are held, the caller's and the local screen's apart, and
-  // go out at DoorFlush or once either holds kGatherLimit bytes, the caller's
-  // first. Off (the start): every text goes out as it is written. Switching it
-  // off flushes.
+  // go out at DoorFlush, or once the caller's holds kGatherLimit bytes or the
+  // local screen's kLocalGatherLimit, the caller's first. Off (the start): every text goes out as
+  // it is written. Switching it off flushes.
   void SetGathering(bool on);
   bool Gathering() const { return gathering_; }
   // Hands what is held to the line in one write, then to the local screen. The
@@ -63,8 +63,10 @@ class DoorConsole {
   // Bytes held for the caller's line.
   std::size_t GatheredForLine() const { return line_out_.size(); }
   // What a line takes at once: a tty's output buffer and a little more than a
-  // drawn card table, so that one screen is one write.
+  // drawn card table, so that one screen is one write. The local screen's copy
+  // is larger (UTF-8 glyphs, the status rows) and may grow to four times that.
   static constexpr std::size_t kGatherLimit = 4096;
+  static constexpr std::size_t kLocalGatherLimit = 4 * kGatherLimit;
 
   LocalScreen& Screen() { return screen_; }
   Keyboard& Keys() { return keyboard_; }

@@ -194,6 +194,18 @@ TEST(DoorGathering, AFullBufferGoesOutAtOnceTheCallerFirst) {
   ASSERT_EQ(sink.caller_had.size(), 1u);
   EXPECT_EQ(sink.caller_had[0], written) << "the caller is sent the text before the screen";
   EXPECT_EQ(console.GatheredForLine(), 0u);
+
+  // With nothing for the caller (a local caller), the screen's own limit holds.
+  console.SetLocalMode(true);
+  const std::size_t emitted = sink.caller_had.size();
+  for (written = 0; written + chunk.size() < DoorConsole::kLocalGatherLimit;
+       written += chunk.size()) {
+    console.DoorWrite(chunk);
+  }
+  EXPECT_EQ(sink.caller_had.size(), emitted);
+  console.DoorWrite(chunk);
+  EXPECT_EQ(sink.caller_had.size(), emitted + 1);
+  EXPECT_EQ(line.sends, 1) << "nothing for the caller in local mode";
 }
 
 TEST(DoorGathering, LettingGoOfTheLineSendsWhatIsHeldToIt) {
