@@ -40,7 +40,8 @@ std::string ExecutableOf(pid_t pid) {
 TEST(ProgramRunKerblo, FindsTheBoardsDoorFilePassesItsArgumentsOnAndBecomesTheDoor) {
   const WrapperCase cases[] = {
       {"a name relative to the board's directory, with port and minutes",
-       {"DOOR.SYS", "1", "30"}, "Time Limit of 30 minute(s) in effect."},
+       {"DOOR.SYS", "1", "30"},
+       "Time Limit of 30 minute(s) in effect."},
       {"a node directory below it, and no port (port 1)", {"node1/DOOR.SYS"}, nullptr},
       {"an absolute path", {"{board}/node1/DOOR.SYS", "1"}, nullptr},
   };
