@@ -55,7 +55,7 @@ include(CPack)
 
 if(KERBLO_TESTS)
   # The package builds, and holds what dpkg must install with the right fields.
-  if(KERBLO_HARDEN AND NOT KERBLO_SANITIZE AND NOT KERBLO_FUZZ)
+  if(KERBLO_HARDENED)
     set(hardened 1)
   else()
     set(hardened 0)
