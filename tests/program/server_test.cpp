@@ -269,7 +269,7 @@ TEST(ProgramServer, HostilePeersLeaveTheServerServingOthers) {
     std::string bytes;
     const char* logged;
   };
-  const std::string megabyte(1024 * 1024, 'A');
+  const std::string megabyte(std::size_t{1024} * 1024, 'A');
   for (const Hostile& h : std::initializer_list<Hostile>{
            {"a handshake cut off", "\0board\0[KB]ri"s, "rlogin handshake cut off"},
            {"1 MB with no zero byte", megabyte, "not an rlogin handshake"},
