@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +324,54 @@ TEST(ProgramServer, RloginFromAPeerOutsideTheAllowedRangesIsClosedWithoutAByte) 
   // Telnet callers are asked who they are, so any address may call.
   TelnetVisit visit(server.TelnetPort());
   EXPECT_TRUE(visit.talk->WaitFor("Enter your name: "));
+}
+
+}  // namespace
+}  // namespace kerblo::testing
+
+namespace kerblo::testing {
+namespace {
+
+TEST(ProgramServer, SighupReadsTheSettingsFileAgain) {
+  GameDirectory dir;
+  dir.Put("kerblo-server.conf", "# one node for now\nnodes = 1\n");
+  ServerRun server(dir, {"--config", dir.File("kerblo-server.conf")});
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  const auto first = RloginCaller(server.RloginPort(), BoardHandshake("[KB]ann"));
+  ASSERT_TRUE(first->WaitForOutput(kMainMenuPrompt, seconds(15)));
+  const auto busy = RloginCaller(server.RloginPort(), BoardHandshake("[KB]bob"));
+  ASSERT_TRUE(busy->WaitUntil([&] { return busy->Closed(); }, seconds(5)));
+  EXPECT_EQ(busy->Output(), "All 1 nodes are busy.  Please call back later.\r\n");
+
+  dir.Put("kerblo-server.conf", "nodes = 2\nminutes = 30\n");
+  server.Session().SendSignal(SIGHUP);
+  ASSERT_TRUE(server.WaitForLog("SIGHUP: settings read again"));
+  const auto second = RloginCaller(server.RloginPort(), BoardHandshake("[KB]bob"));
+  ASSERT_TRUE(second->WaitForOutput(kMainMenuPrompt, seconds(15)));
+  EXPECT_TRUE(second->Screen().Seen("on Node 2"));
+  EXPECT_NE(server.NodeDoorFile(2).find("\r\n30\r\n1\r\n2\r\n"), std::string::npos);
+
+  // A file that no longer reads keeps the settings in force.
+  dir.Put("kerblo-server.conf", "nodes = none\n");
+  server.Session().SendSignal(SIGHUP);
+  EXPECT_TRUE(server.WaitForLog("SIGHUP: settings kept: "));
+}
+
+TEST(ProgramServer, ListensOnIpv6LoopbackAndTrustsItForRloginByDefault) {
+  GameDirectory dir;
+  ServerRun server(dir, {"--rlogin", "[::1]:0"});
+  ASSERT_TRUE(server.Ok());
+  std::smatch found;
+  const std::string log = server.Log();
+  ASSERT_TRUE(std::regex_search(log, found, std::regex(R"(rlogin callers on \[::1\]:([0-9]+))")))
+      << log;
+  const int fd = ConnectLoopback6(std::stoi(found[1]));
+  ASSERT_GE(fd, 0);
+  SocketCaller caller({}, nullptr);
+  caller.Adopt(fd);
+  caller.Type(BoardHandshake("[V6]ada"));
+  ASSERT_TRUE(caller.WaitForOutput(kMainMenuPrompt, seconds(15)));
+  EXPECT_TRUE(server.WaitForLog("::1 node 1 ada@V6 at the door"));
 }
 
 }  // namespace
