@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -372,6 +374,61 @@ TEST(ProgramServer, ListensOnIpv6LoopbackAndTrustsItForRloginByDefault) {
   caller.Type(BoardHandshake("[V6]ada"));
   ASSERT_TRUE(caller.WaitForOutput(kMainMenuPrompt, seconds(15)));
   EXPECT_TRUE(server.WaitForLog("::1 node 1 ada@V6 at the door"));
+}
+
+}  // namespace
+}  // namespace kerblo::testing
+
+namespace kerblo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The descriptors of every kerblo running in dir: number and what it names.
+std::vector<std::map<int, std::string>> DoorDescriptors(const fs::path& dir) {
+  std::vector<std::map<int, std::string>> doors;
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(process.path() / "exe", error).filename() != "kerblo" ||
+        fs::read_symlink(process.path() / "cwd", error) != fs::canonical(dir)) {
+      continue;
+    }
+    std::map<int, std::string> fds;
+    for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
+      fds[std::stoi(fd.path().filename().string())] = fs::read_symlink(fd.path(), error).string();
+    }
+    doors.push_back(fds);
+  }
+  return doors;
+}
+
+TEST(ProgramServer, ADoorGetsItsLineOnDescriptor3AndNoOtherOfTheServers) {
+  GameDirectory dir;
+  ServerRun server(dir);
+  ASSERT_TRUE(server.Ok());
+  const auto board = RloginCaller(server.RloginPort(), BoardHandshake("[KB]ann"));
+  ASSERT_TRUE(board->WaitForOutput(kMainMenuPrompt, seconds(15)));
+  TelnetVisit player(server.TelnetPort());
+  ASSERT_TRUE(player.Name("bea"));
+  ASSERT_TRUE(player.talk->Answer("Choose a password: ", "bea-pass\r"));
+  ASSERT_TRUE(player.talk->Answer("Type the password again: ", "bea-pass\r"));
+  ASSERT_TRUE(player.talk->WaitFor(kMainMenuPrompt, seconds(15)));
+
+  const auto doors = DoorDescriptors(dir.Path());
+  ASSERT_EQ(doors.size(), 2u);
+  for (const auto& fds : doors) {
+    for (int standard = 0; standard <= 2; ++standard) EXPECT_EQ(fds.at(standard), "/dev/null");
+    for (const auto& [fd, target] : fds) {
+      // The only socket is the line: no listener, no other caller's connection.
+      if (target.starts_with("socket:")) {
+        EXPECT_EQ(fd, 3) << target;
+      }
+    }
+    ASSERT_TRUE(fds.contains(3));
+    EXPECT_TRUE(fds.at(3).starts_with("socket:"));
+  }
 }
 
 }  // namespace
