@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -43,7 +44,12 @@ std::vector<std::string> DoorEnvironment(const DoorLaunch& launch) {
     for (const auto& [set_name, value] : launch.set_env) drop = drop || name == set_name;
     if (!drop) entries.push_back(text);
   }
-  for (const auto& [name, value] : launch.set_env) entries.push_back(name + "=" + value);
+  for (const auto& [name, value] : launch.set_env) {
+    std::string entry = name;
+    entry += "=";
+    entry += value;
+    entries.push_back(std::move(entry));
+  }
   return entries;
 }
 
@@ -65,12 +71,13 @@ void PrepareAndExec(const DoorLaunch& launch, int line_fd) {
   if (chdir(launch.directory.c_str()) != 0) return;
   std::vector<std::string> environment = DoorEnvironment(launch);
   std::vector<char*> env_pointers;
+  env_pointers.reserve(environment.size() + 1);
   for (auto& entry : environment) env_pointers.push_back(entry.data());
   env_pointers.push_back(nullptr);
-  std::vector<std::string> args;
-  args.push_back(launch.program);
-  for (const auto& a : launch.arguments) args.push_back(a);
+  std::vector<std::string> args{launch.program};
+  args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<char*> arg_pointers;
+  arg_pointers.reserve(args.size() + 1);
   for (auto& a : args) arg_pointers.push_back(a.data());
   arg_pointers.push_back(nullptr);
   execve(launch.program.c_str(), arg_pointers.data(), env_pointers.data());
@@ -114,7 +121,7 @@ bool PollAll(std::vector<PollEntry>& entries, int timeout_ms) {
   }
   const int ready = poll(fds.data(), fds.size(), timeout_ms);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const short got = ready > 0 ? fds[i].revents : 0;
+    const int got = ready > 0 ? fds[i].revents : 0;
     entries[i].readable = (got & POLLIN) != 0;
     entries[i].writable = (got & POLLOUT) != 0;
     entries[i].hung_up = (got & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -324,7 +331,9 @@ std::string FindOnPath(const std::string& name) {
     std::size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
     const std::string dir = path.substr(start, end - start);
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    std::string candidate = dir.empty() ? "." : dir;
+    candidate += "/";
+    candidate += name;
     if (IsExecutableFile(candidate)) return candidate;
     start = end + 1;
   }

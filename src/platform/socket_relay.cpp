@@ -48,7 +48,7 @@ bool WriteFrom(int fd, std::string& buffer) {
 
 }  // namespace
 
-int RelayToDoor(int caller_fd, int door_fd, pid_t door, std::string first_input,
+int RelayToDoor(int caller_fd, int door_fd, pid_t door, const std::string& first_input,
                 const std::function<std::string(std::string_view)>& from_caller) {
   sigset_t set;
   sigemptyset(&set);

@@ -20,7 +20,7 @@ inline constexpr std::size_t kRelayBuffer = 16384;
 // last (for at most a few seconds) and closes nothing. SIGTERM and SIGINT to
 // this process go on to the door. When the caller goes, the door reads end of
 // file. The door's exit code, or 128 + the signal that ended it.
-int RelayToDoor(int caller_fd, int door_fd, pid_t door, std::string first_input,
+int RelayToDoor(int caller_fd, int door_fd, pid_t door, const std::string& first_input,
                 const std::function<std::string(std::string_view)>& from_caller);
 
 }  // namespace kerblo

@@ -22,7 +22,7 @@ std::optional<std::string> ReadSettingsFile(const std::string& path) {
 
 // The door beside this program, else the first kerblo on PATH.
 std::string DefaultKerblo() {
-  const std::string beside = kerblo::OwnProgramDirectory() + "/kerblo";
+  std::string beside = kerblo::OwnProgramDirectory() + "/kerblo";
   if (kerblo::IsExecutableFile(beside)) return beside;
   return kerblo::FindOnPath("kerblo");
 }

@@ -104,7 +104,7 @@ bool GameServer::Start() {
     Log("kerblo-server: no door program at \"" + options_.kerblo + "\" (see --kerblo)");
     return false;
   }
-  if (!IsExecutableFile(options_.dir + "/.") && !EnsureDirectory(options_.dir)) {
+  if (!EnsureDirectory(options_.dir)) {
     Log("kerblo-server: the game directory \"" + options_.dir + "\" cannot be used");
     return false;
   }

@@ -30,6 +30,13 @@ class Questions {
       : channel_(channel), times_(times) {}
 
   void Say(std::string_view text) { gone_ = gone_ || !channel_.Write(text); }
+  // A question in the question's colour, the answer to come in its own.
+  void Ask(std::string_view question) {
+    std::string text = kQuestion;
+    text += question;
+    text += kAnswer;
+    Say(text);
+  }
 
   // One line typed: visible characters echoed (as stars when hidden) up to max,
   // backspace takes one back, CR ends it.
@@ -109,7 +116,7 @@ class Questions {
   bool gone_ = false;
 };
 
-DialogueResult Ended(Questions& ask, Outcome outcome, std::string how) {
+DialogueResult Ended(Questions& ask, Outcome outcome, const std::string& how) {
   if (outcome == Outcome::kIdle) {
     ask.Say(kLineEnd);
     ask.Say(kText + "No key for a minute.  Goodbye!" + std::string(kLineEnd));
@@ -130,7 +137,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
   std::string name;
   for (;;) {
     std::string typed;
-    ask.Say(kQuestion + "Enter your name: " + kAnswer);
+    ask.Ask("Enter your name: ");
     if (Outcome o = ask.ReadLine(kNameLength, false, typed); o != Outcome::kLine) {
       return Ended(ask, o, {});
     }
@@ -163,7 +170,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
   while (!stored) {
     std::string first;
     std::string second;
-    ask.Say(kQuestion + "Choose a password: " + kAnswer);
+    ask.Ask("Choose a password: ");
     if (Outcome o = ask.ReadLine(kMaxPassword, true, first); o != Outcome::kLine) {
       return Ended(ask, o, {});
     }
@@ -171,7 +178,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
       ask.Say(kWarning + "A password needs at least 4 characters." + std::string(kLineEnd));
       continue;
     }
-    ask.Say(kQuestion + "Type the password again: " + kAnswer);
+    ask.Ask("Type the password again: ");
     if (Outcome o = ask.ReadLine(kMaxPassword, true, second); o != Outcome::kLine) {
       return Ended(ask, o, {});
     }
@@ -199,7 +206,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
 
   for (int tries = 1;; ++tries) {
     std::string typed;
-    ask.Say(kQuestion + "Enter your password: " + kAnswer);
+    ask.Ask("Enter your password: ");
     if (Outcome o = ask.ReadLine(kMaxPassword, true, typed); o != Outcome::kLine) {
       return Ended(ask, o, {});
     }

@@ -26,9 +26,9 @@ std::string PasswordLine(std::string_view name, std::string_view hash) {
 std::string HashPassword(std::string_view password) {
   if (sodium_init() < 0) return {};
   char hash[crypto_pwhash_STRBYTES] = {};
-  if (crypto_pwhash_str_alg(hash, password.data(), password.size(),
-                            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  // crypto_pwhash_str's algorithm is Argon2id (the hash says so: "$argon2id$").
+  if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
     return {};
   }
   return hash;

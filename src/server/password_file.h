@@ -16,7 +16,7 @@ std::optional<std::string> FindPasswordHash(std::string_view contents, std::stri
 // The line that claims name with hash, its line end included.
 std::string PasswordLine(std::string_view name, std::string_view hash);
 
-// libsodium's crypto_pwhash_str with Argon2id at its interactive limits; empty
+// libsodium's crypto_pwhash_str (Argon2id) at its interactive limits; empty
 // when it could not (memory).
 std::string HashPassword(std::string_view password);
 bool PasswordMatches(std::string_view hash, std::string_view password);

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,7 +272,7 @@ TEST(ProgramServer, HostilePeersLeaveTheServerServingOthers) {
     std::string bytes;
     const char* logged;
   };
-  const std::string megabyte(1024 * 1024, 'A');
+  const std::string megabyte(std::size_t{1024} * 1024, 'A');
   for (const Hostile& h : std::initializer_list<Hostile>{
            {"a handshake cut off", "\0board\0[KB]ri"s, "rlogin handshake cut off"},
            {"1 MB with no zero byte", megabyte, "not an rlogin handshake"},
@@ -323,6 +326,109 @@ TEST(ProgramServer, RloginFromAPeerOutsideTheAllowedRangesIsClosedWithoutAByte) 
   // Telnet callers are asked who they are, so any address may call.
   TelnetVisit visit(server.TelnetPort());
   EXPECT_TRUE(visit.talk->WaitFor("Enter your name: "));
+}
+
+}  // namespace
+}  // namespace kerblo::testing
+
+namespace kerblo::testing {
+namespace {
+
+TEST(ProgramServer, SighupReadsTheSettingsFileAgain) {
+  GameDirectory dir;
+  dir.Put("kerblo-server.conf", "# one node for now\nnodes = 1\n");
+  ServerRun server(dir, {"--config", dir.File("kerblo-server.conf")});
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  const auto first = RloginCaller(server.RloginPort(), BoardHandshake("[KB]ann"));
+  ASSERT_TRUE(first->WaitForOutput(kMainMenuPrompt, seconds(15)));
+  const auto busy = RloginCaller(server.RloginPort(), BoardHandshake("[KB]bob"));
+  ASSERT_TRUE(busy->WaitUntil([&] { return busy->Closed(); }, seconds(5)));
+  EXPECT_EQ(busy->Output(), "All 1 nodes are busy.  Please call back later.\r\n");
+
+  dir.Put("kerblo-server.conf", "nodes = 2\nminutes = 30\n");
+  server.Session().SendSignal(SIGHUP);
+  ASSERT_TRUE(server.WaitForLog("SIGHUP: settings read again"));
+  const auto second = RloginCaller(server.RloginPort(), BoardHandshake("[KB]bob"));
+  ASSERT_TRUE(second->WaitForOutput(kMainMenuPrompt, seconds(15)));
+  EXPECT_TRUE(second->Screen().Seen("on Node 2"));
+  EXPECT_NE(server.NodeDoorFile(2).find("\r\n30\r\n1\r\n2\r\n"), std::string::npos);
+
+  // A file that no longer reads keeps the settings in force.
+  dir.Put("kerblo-server.conf", "nodes = none\n");
+  server.Session().SendSignal(SIGHUP);
+  EXPECT_TRUE(server.WaitForLog("SIGHUP: settings kept: "));
+}
+
+TEST(ProgramServer, ListensOnIpv6LoopbackAndTrustsItForRloginByDefault) {
+  GameDirectory dir;
+  ServerRun server(dir, {"--rlogin", "[::1]:0"});
+  ASSERT_TRUE(server.Ok());
+  std::smatch found;
+  const std::string log = server.Log();
+  ASSERT_TRUE(std::regex_search(log, found, std::regex(R"(rlogin callers on \[::1\]:([0-9]+))")))
+      << log;
+  const int fd = ConnectLoopback6(std::stoi(found[1]));
+  ASSERT_GE(fd, 0);
+  SocketCaller caller({}, nullptr);
+  caller.Adopt(fd);
+  caller.Type(BoardHandshake("[V6]ada"));
+  ASSERT_TRUE(caller.WaitForOutput(kMainMenuPrompt, seconds(15)));
+  EXPECT_TRUE(server.WaitForLog("::1 node 1 ada@V6 at the door"));
+}
+
+}  // namespace
+}  // namespace kerblo::testing
+
+namespace kerblo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The descriptors of every kerblo running in dir: number and what it names.
+std::vector<std::map<int, std::string>> DoorDescriptors(const fs::path& dir) {
+  std::vector<std::map<int, std::string>> doors;
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(process.path() / "exe", error).filename() != "kerblo" ||
+        fs::read_symlink(process.path() / "cwd", error) != fs::canonical(dir)) {
+      continue;
+    }
+    std::map<int, std::string> fds;
+    for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
+      fds[std::stoi(fd.path().filename().string())] = fs::read_symlink(fd.path(), error).string();
+    }
+    doors.push_back(fds);
+  }
+  return doors;
+}
+
+TEST(ProgramServer, ADoorGetsItsLineOnDescriptor3AndNoOtherOfTheServers) {
+  GameDirectory dir;
+  ServerRun server(dir);
+  ASSERT_TRUE(server.Ok());
+  const auto board = RloginCaller(server.RloginPort(), BoardHandshake("[KB]ann"));
+  ASSERT_TRUE(board->WaitForOutput(kMainMenuPrompt, seconds(15)));
+  TelnetVisit player(server.TelnetPort());
+  ASSERT_TRUE(player.Name("bea"));
+  ASSERT_TRUE(player.talk->Answer("Choose a password: ", "bea-pass\r"));
+  ASSERT_TRUE(player.talk->Answer("Type the password again: ", "bea-pass\r"));
+  ASSERT_TRUE(player.talk->WaitFor(kMainMenuPrompt, seconds(15)));
+
+  const auto doors = DoorDescriptors(dir.Path());
+  ASSERT_EQ(doors.size(), 2u);
+  for (const auto& fds : doors) {
+    for (int standard = 0; standard <= 2; ++standard) EXPECT_EQ(fds.at(standard), "/dev/null");
+    for (const auto& [fd, target] : fds) {
+      // The only socket is the line: no listener, no other caller's connection.
+      if (target.starts_with("socket:")) {
+        EXPECT_EQ(fd, 3) << target;
+      }
+    }
+    ASSERT_TRUE(fds.contains(3));
+    EXPECT_TRUE(fds.at(3).starts_with("socket:"));
+  }
 }
 
 }  // namespace

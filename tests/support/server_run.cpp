@@ -93,6 +93,20 @@ int ConnectLoopback(int port) {
   return fd;
 }
 
+int ConnectLoopback6(int port) {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  address.sin6_port = htons(static_cast<std::uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::unique_ptr<SocketCaller> TelnetCaller(int port) {
   auto caller = std::make_unique<SocketCaller>(SocketCaller::Options{.telnet = true}, nullptr);
   const int fd = ConnectLoopback(port);

@@ -48,8 +48,9 @@ class ServerRun {
   int rlogin_port_ = 0;
 };
 
-// A connection to 127.0.0.1:port, -1 when refused.
+// A connection to 127.0.0.1:port (or [::1]:port), -1 when refused.
 int ConnectLoopback(int port);
+int ConnectLoopback6(int port);
 
 // A telnet caller connected to the server.
 std::unique_ptr<SocketCaller> TelnetCaller(int port);
