@@ -20,6 +20,7 @@ constexpr std::size_t kHighWater = std::size_t{65536};  // a side holding this m
 constexpr int kWriteLimitMs = 10000;
 constexpr std::int64_t kLastWordsMs = 3000;
 constexpr int kHeaderBytes = 512;
+constexpr std::int64_t kIdleWakeMs = 60000;
 
 int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t len);
 
@@ -139,7 +140,8 @@ class WebCaller::Impl {
         exit_code_ = end.signal != 0 ? 128 + end.signal : end.exit_code;
         break;
       }
-      ServiceUntil(deadline >= 0 ? deadline : MonotonicMilliseconds() + 1000);
+      // Idle callers cost nothing: every event comes on a descriptor.
+      ServiceUntil(deadline >= 0 ? deadline : MonotonicMilliseconds() + kIdleWakeMs);
     }
     if (exit_code_ < 0) {
       SendSignal(door_pid_, kTerminateSignal);
