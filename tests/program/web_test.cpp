@@ -116,6 +116,17 @@ std::string TelnetScreenInUtf8(const SocketCaller& caller) {
   return TrimScreen(screen.Text());
 }
 
+// The server is serving the web and the browser has its page open.
+::testing::AssertionResult PageOpen(ServerRun& server, BrowserPage& page) {
+  if (!server.Ok() || server.WebPort() == 0) {
+    return ::testing::AssertionFailure() << "no web listener:\n" << server.Log();
+  }
+  if (!page.Ok() || !page.Open(PageUrl(server))) {
+    return ::testing::AssertionFailure() << "the page did not open";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::string WithoutNode(const std::string& screen) {
   return std::regex_replace(screen, std::regex("on Node [0-9]+"), "on Node N");
 }
@@ -123,10 +134,8 @@ std::string WithoutNode(const std::string& screen) {
 TEST(ProgramWeb, NewPlayerClaimsANameViewsRankingsPlaysWithTheGraphicHandAndQuits) {
   GameDirectory dir;
   ServerRun server(dir, kWebArgs);
-  ASSERT_TRUE(server.Ok() && server.WebPort() > 0) << server.Log();
   BrowserPage page;
-  ASSERT_TRUE(page.Ok());
-  ASSERT_TRUE(page.Open(PageUrl(server)));
+  ASSERT_TRUE(PageOpen(server, page));
   ASSERT_TRUE(ClaimName(page, "web walter", "walter-pass"));
 
   // The page: the game's title, 80 x 25 cells filling the window on one side,
@@ -183,10 +192,8 @@ TEST(ProgramWeb, NewPlayerClaimsANameViewsRankingsPlaysWithTheGraphicHandAndQuit
 TEST(ProgramWeb, TheDoorShowsTheWebPlayerWhatItShowsATelnetCallerAndTheConnectionComesAgain) {
   GameDirectory dir;
   ServerRun server(dir, kWebArgs);
-  ASSERT_TRUE(server.Ok() && server.WebPort() > 0) << server.Log();
   BrowserPage page;
-  ASSERT_TRUE(page.Ok());
-  ASSERT_TRUE(page.Open(PageUrl(server)));
+  ASSERT_TRUE(PageOpen(server, page));
   ASSERT_TRUE(ClaimName(page, "tess", "tess-pass"));
   ASSERT_TRUE(page.Type("q"));
   ASSERT_TRUE(server.WaitForLog("Tess ended: door exit code 0")) << server.Log();
@@ -317,10 +324,8 @@ TEST(ProgramWeb, AFrameOver64KiBClosesTheConnection) {
 TEST(ProgramWeb, ClosingThePageEndsTheDoorWithinASecondWithTheGameInPlayRecorded) {
   GameDirectory dir;
   ServerRun server(dir, kWebArgs);
-  ASSERT_TRUE(server.Ok() && server.WebPort() > 0) << server.Log();
   BrowserPage page;
-  ASSERT_TRUE(page.Ok());
-  ASSERT_TRUE(page.Open(PageUrl(server)));
+  ASSERT_TRUE(PageOpen(server, page));
   ASSERT_TRUE(ClaimName(page, "cleo", "cleo-pass"));
   ASSERT_TRUE(ToTheTable(page));
   const auto closed = Clock::now();

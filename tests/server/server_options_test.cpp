@@ -155,10 +155,11 @@ TEST(ServerOptions, TheWebListenerItsOriginsAndItsPage) {
   g_files = {{"/etc/kerblo.conf",
               "web = 0.0.0.0:8080\nweb-origin = https://old.example.org\ntelnet = 0.0.0.0:23\n"}};
   ServerOptions options;
-  const OptionsResult result = LoadServerOptions(
-      {"--config", "/etc/kerblo.conf", "--web", "[::1]:8080", "--web-origin",
-       "HTTPS://Games.Example.org", "--web-origin", "http://127.0.0.1:8080", "--web-root", "/srv/web"},
-      ReadFake, options);
+  const OptionsResult result =
+      LoadServerOptions({"--config", "/etc/kerblo.conf", "--web", "[::1]:8080", "--web-origin",
+                         "HTTPS://Games.Example.org", "--web-origin", "http://127.0.0.1:8080",
+                         "--web-root", "/srv/web"},
+                        ReadFake, options);
   ASSERT_TRUE(result.ok) << result.error;
   // The command line's web listeners and origins replace the file's; its telnet stays.
   ASSERT_EQ(options.listeners.size(), 2u);

@@ -76,12 +76,20 @@ TEST(Utf8KeyDecoder, KeysBecomeCp437AndCharactersItLacksAreDroppedWhole) {
            {"é", "\x82"},
            {"Ä½ß", "\x8e\xab\xe1"},
            {"░▒▓█", "\xb0\xb1\xb2\xdb"},
-           {"€a", "a"},             // no euro sign in code page 437
-           {"😀b", "b"},            // four bytes, dropped together
-           {"\xe2\x82" "c", "c"},   // a character cut short
-           {"\x80\xbf" "d", "d"},   // stray continuation bytes
-           {"\xc0\xaf" "e", "e"},   // an overlong '/'
-           {"\xff" "f", "f"},
+           {"€a", "a"},  // no euro sign in code page 437
+           {"😀b", "b"},  // four bytes, dropped together
+           {"\xe2\x82"
+            "c",
+            "c"},  // a character cut short
+           {"\x80\xbf"
+            "d",
+            "d"},  // stray continuation bytes
+           {"\xc0\xaf"
+            "e",
+            "e"},  // an overlong '/'
+           {"\xff"
+            "f",
+            "f"},
        }) {
     Utf8KeyDecoder decoder;
     EXPECT_EQ(decoder.Feed(c.utf8), c.cp437) << c.utf8;
