@@ -5,7 +5,6 @@
 #include <libwebsockets.h>
 
 #include <array>
-#include <cstring>
 
 #include "platform/server_sockets.h"
 #include "server/web_keys.h"
@@ -200,7 +199,7 @@ class WebCaller::Impl {
     }
   }
 
-  lws_sorted_usec_list_t wake_{};  // first: the wake's callback finds nothing else
+  lws_sorted_usec_list_t wake_{};  // ends a round of the context's poll at its deadline
 
  private:
   // One round of the context's poll, woken by the deadline at the latest.

@@ -1,7 +1,6 @@
 // The decoder of the web player's keys.
 #include "server/web_keys.h"
 
-#include <array>
 #include <map>
 
 #include "terminal/cp437.h"
