@@ -158,7 +158,10 @@ class WebCaller::Impl {
         page_sent_ = true;
         return -1;  // one page a connection: the game comes on a connection of its own
       case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
-        return MayPlay(wsi) ? 0 : 1;
+        if (MayPlay(wsi)) return 0;
+        // The refusal is answered, so that a proxy in front passes it on as it is.
+        (void)lws_return_http_status(wsi, HTTP_STATUS_FORBIDDEN, nullptr);
+        return 1;
       case LWS_CALLBACK_ESTABLISHED:
         ws_ = wsi;
         return 0;
