@@ -103,12 +103,14 @@ int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full) {
 // another node stored after this node's scan.
 enum class LateMatch { kLoadIt, kOverwriteIt };
 
-// With the file locked against every other writer: looks through the records
-// stored since scanned_records for the name (another node may have added it
-// meanwhile), then appends the record or handles that late match. full is set
-// when the file had no room for the record.
-int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t scanned_records,
-                   PlayerRecord& record, LateMatch late_match, bool& full) {
+// With the file locked against every other writer: looks through the whole
+// file again for the name, then appends the record or handles that late match.
+// Another node may have added the name meanwhile, and the sysop's tool may have
+// moved records up (deleting others) while the unlocked scan ran, so that scan
+// can have passed over a record that lies anywhere now. full is set when the
+// file had no room for the record.
+int StoreNewRecord(const RecordFiles& files, Handles& handles, PlayerRecord& record,
+                   LateMatch late_match, bool& full) {
   const std::string path = files.RecordPath();
   handles.writer = OpenShared(files, path, ShareWrite);
   if (handles.writer == kNoHandle) return files.share.ShareError;
@@ -117,7 +119,7 @@ int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t sca
   }
   handles.locked = true;
 
-  RecordReader late_reader(handles.reader, scanned_records);
+  RecordReader late_reader(handles.reader);
   PlayerRecord late_record;
   const std::optional<std::uint32_t> late = FindName(
       late_reader, record.UserName, late_match == LateMatch::kLoadIt ? &late_record : nullptr);
@@ -222,8 +224,7 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     current_player = PlayerRecord{};
     current_player.UserName = std::string(stored_name);
     bool full = false;
-    error =
-        StoreNewRecord(files, handles, reader.Position(), current_player, LateMatch::kLoadIt, full);
+    error = StoreNewRecord(files, handles, current_player, LateMatch::kLoadIt, full);
     if (error == 0 && full) {
       console.DoorColor(PcColor::kLightRed);
       console.DoorWriteLn(kRecordFileFullLine);
@@ -256,8 +257,7 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
     error = WriteRecordAt(handles.writer, *found, to_store);
   } else {
     bool full = false;  // the caller was told so when the visit began
-    error =
-        StoreNewRecord(files, handles, reader.Position(), to_store, LateMatch::kOverwriteIt, full);
+    error = StoreNewRecord(files, handles, to_store, LateMatch::kOverwriteIt, full);
   }
   return FileOutcome{handles.Finish(error, files.share)};
 }

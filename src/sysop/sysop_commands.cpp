@@ -217,7 +217,7 @@ int Command::Show(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("show takes one NAME");
   std::optional<PlayerFile> file = Open();
   if (!file) return kExitFailed;
-  const std::vector<RecordImage>& records = file->Contents().records;
+  const std::vector<RecordImage> records = file->Contents().records;
   const std::string name = StoredNameOf(args[0]);
   const std::optional<std::size_t> at = FindName(records, name);
   if (!at) return Fail("no player " + Quoted(name) + " on file");
@@ -256,7 +256,7 @@ int Command::Delete(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("delete takes one NAME or more");
   std::optional<PlayerFile> file = Open();
   if (!file) return kExitFailed;
-  const std::vector<RecordImage>& records = file->Contents().records;
+  const std::vector<RecordImage> records = file->Contents().records;
   std::set<std::size_t> doomed;
   std::vector<std::string> missing;
   for (const std::string& arg : args) {
@@ -290,7 +290,7 @@ int Command::Purge(const std::vector<std::string>& args) {
   if (args != std::vector<std::string>{"--unplayed"}) return Usage("purge takes --unplayed");
   std::optional<PlayerFile> file = Open();
   if (!file) return kExitFailed;
-  const std::vector<RecordImage>& records = file->Contents().records;
+  const std::vector<RecordImage> records = file->Contents().records;
   std::vector<RecordImage> kept;
   for (const RecordImage& image : records) {
     const PlayerRecord player = DecodeImage(image);
@@ -312,7 +312,7 @@ int Command::Reset(const std::vector<std::string>& given) {
   if (!args.empty()) return Usage("reset takes only --all");
   std::optional<PlayerFile> file = Open();
   if (!file) return kExitFailed;
-  const std::vector<RecordImage>& records = file->Contents().records;
+  const std::vector<RecordImage> records = file->Contents().records;
   ToolError error;
   const std::optional<std::string> backup = file->Backup(error);
   if (!backup) return Fail(error);
