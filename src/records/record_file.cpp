@@ -99,37 +99,32 @@ int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full) {
   return error;
 }
 
-// What the locked part of a load or save does with a record of the same name that
-// another node stored after this node's scan.
-enum class LateMatch { kLoadIt, kOverwriteIt };
-
-// With the file locked against every other writer: looks through the whole
-// file again for the name, then appends the record or handles that late match.
-// Another node may have added the name meanwhile, and the sysop's tool may have
-// moved records up (deleting others) while the unlocked scan ran, so that scan
-// can have passed over a record that lies anywhere now. full is set when the
-// file had no room for the record.
-int StoreNewRecord(const RecordFiles& files, Handles& handles, PlayerRecord& record,
-                   LateMatch late_match, bool& full) {
-  const std::string path = files.RecordPath();
-  handles.writer = OpenShared(files, path, ShareWrite);
+// Opens the writer's handle and locks the file against every other writer.
+int LockForWriting(const RecordFiles& files, Handles& handles) {
+  handles.writer = OpenShared(files, files.RecordPath(), ShareWrite);
   if (handles.writer == kNoHandle) return files.share.ShareError;
   if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
     return files.share.ShareError;
   }
   handles.locked = true;
+  return 0;
+}
 
+// With the file locked against every other writer: looks through the whole
+// file again for the name, then appends the record or loads that late match.
+// Another node may have added the name meanwhile, and the sysop's tool may have
+// moved records up (deleting others) while the unlocked scan ran, so that scan
+// can have passed over a record that lies anywhere now. full is set when the
+// file had no room for the record.
+int StoreNewRecord(const RecordFiles& files, Handles& handles, PlayerRecord& record, bool& full) {
+  if (const int error = LockForWriting(files, handles); error != 0) return error;
   RecordReader late_reader(handles.reader);
   PlayerRecord late_record;
-  const std::optional<std::uint32_t> late = FindName(
-      late_reader, record.UserName, late_match == LateMatch::kLoadIt ? &late_record : nullptr);
+  const std::optional<std::uint32_t> late = FindName(late_reader, record.UserName, &late_record);
   if (late_reader.Error() != 0) return late_reader.Error();
   if (!late) return AppendRecord(handles.writer, record, full);
-  if (late_match == LateMatch::kLoadIt) {
-    record = late_record;
-    return 0;
-  }
-  return WriteRecordAt(handles.writer, *late, record);
+  record = late_record;
+  return 0;
 }
 
 // The end of the progress line when the record file cannot be had at all.
@@ -224,7 +219,7 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     current_player = PlayerRecord{};
     current_player.UserName = std::string(stored_name);
     bool full = false;
-    error = StoreNewRecord(files, handles, current_player, LateMatch::kLoadIt, full);
+    error = StoreNewRecord(files, handles, current_player, full);
     if (error == 0 && full) {
       console.DoorColor(PcColor::kLightRed);
       console.DoorWriteLn(kRecordFileFullLine);
@@ -234,10 +229,15 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
 }
 
 FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
-  const std::string path = files.RecordPath();
   Handles handles;
-  handles.reader = OpenShared(files, path, ShareRead);
+  handles.reader = OpenShared(files, files.RecordPath(), ShareRead);
   if (handles.reader == kNoHandle) return FileOutcome{files.share.ShareError};
+  // Locked before the search: the sysop's tool moves records up when it deletes
+  // one, so a place found without the lock may hold another player by the time
+  // it is written.
+  if (const int error = LockForWriting(files, handles); error != 0) {
+    return FileOutcome{handles.Finish(error, files.share)};
+  }
 
   PlayerRecord to_store = record;
   to_store.UserName = std::string(StoredName(record.UserName));
@@ -247,17 +247,10 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
 
   int error = 0;
   if (found) {
-    handles.writer = OpenShared(files, path, ShareWrite);
-    if (handles.writer == kNoHandle)
-      return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
-    if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
-      return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
-    }
-    handles.locked = true;
     error = WriteRecordAt(handles.writer, *found, to_store);
   } else {
     bool full = false;  // the caller was told so when the visit began
-    error = StoreNewRecord(files, handles, to_store, LateMatch::kOverwriteIt, full);
+    error = AppendRecord(handles.writer, to_store, full);
   }
   return FileOutcome{handles.Finish(error, files.share)};
 }

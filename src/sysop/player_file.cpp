@@ -178,7 +178,7 @@ std::optional<std::string> PlayerFile::Backup(ToolError& error) const {
   std::string name;
   int fd = -1;
   int code = 0;
-  for (int copy = 1; fd < 0 && copy < 100; ++copy) {
+  for (int copy = 1; fd < 0 && copy <= 100000; ++copy) {
     name = stem + (copy == 1 ? "" : "-" + std::to_string(copy)) + ".bak";
     fd = OsCreateExclusive(files_->PathOf(name), code);
     if (fd < 0 && code != 80) break;
