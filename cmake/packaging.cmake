@@ -1,5 +1,4 @@
-# The Debian package, built by `make deb` with CPack: the two programs
-# (stripped), the help text, the manual pages and the documentation under /usr.
+# The Debian package, built by `make deb` with CPack: the programs (stripped), the help text, the manual pages and the documentation under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kerblo)
 set(CPACK_PACKAGE_VENDOR "Championship Kerblo")
@@ -15,7 +14,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "writes bulletins of the top players. The door reads DOOR.SYS and DOOR32.SYS"
   "and reaches the caller on a serial line, a pty, its standard input and"
   "output or a telnet socket. fireside, a local launcher, plays the same game"
-  "at a terminal without a BBS.")
+  "at a terminal without a BBS, and kerblo-sysop keeps the player file while"
+  "nodes play.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

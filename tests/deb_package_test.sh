@@ -23,8 +23,9 @@ deb=${debs[0]}
 
 # The files, as dpkg lists them.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
-expected=(/usr/bin/kerblo /usr/bin/fireside /usr/share/man/man6/kerblo.6.gz
-          /usr/share/man/man6/fireside.6.gz /usr/share/kerblo/how2play.doc
+expected=(/usr/bin/kerblo /usr/bin/fireside /usr/bin/kerblo-sysop /usr/share/man/man6/kerblo.6.gz
+          /usr/share/man/man6/fireside.6.gz /usr/share/man/man6/kerblo-sysop.6.gz
+          /usr/share/kerblo/how2play.doc
           /usr/share/doc/kerblo/README.md)
 for page in "$source_dir"/docs/*.md; do
   [ -e "$page" ] && expected+=("/usr/share/doc/kerblo/docs/$(basename "$page")")
@@ -37,16 +38,19 @@ grep -q '^/usr/local' "$scratch/files" && fail "files under /usr/local"
 # The files themselves: the programs stripped and executable, the pages gzipped
 # man pages, the help text as shipped.
 dpkg-deb -x "$deb" "$scratch/root"
-for program in kerblo fireside; do
+for program in kerblo fireside kerblo-sysop; do
   path=$scratch/root/usr/bin/$program
   [ -x "$path" ] || fail "$program is not executable"
   readelf -S "$path" | grep -qE '\.symtab|\.debug_info' && fail "$program is not stripped"
 done
-for page in kerblo fireside; do
+for page in kerblo fireside kerblo-sysop; do
   gzip -t "$scratch/root/usr/share/man/man6/$page.6.gz" || fail "$page.6.gz is not gzip"
   zcat "$scratch/root/usr/share/man/man6/$page.6.gz" | cmp -s - "$source_dir/docs/man/$page.6" ||
     fail "$page.6.gz does not hold the page"
 done
+# The sysop's tool runs from the package as it is.
+"$scratch/root/usr/bin/kerblo-sysop" --help | grep -q '^Usage: kerblo-sysop ' ||
+  fail "kerblo-sysop --help does not run"
 cmp -s "$scratch/root/usr/share/kerblo/how2play.doc" "$source_dir/data/how2play.doc" ||
   fail "how2play.doc differs from the shipped one"
 
@@ -61,7 +65,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Every library the programs link directly comes from a package named in Depends
 # (what those libraries link in turn is their own packages' concern).
 depends=" $(field Depends | tr ',|' '  ') "
-for program in kerblo fireside; do
+for program in kerblo fireside kerblo-sysop; do
   binary="$scratch/root/usr/bin/$program"
   needed=" $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}' | tr '\n' ' ') "
   for library in $(ldd "$binary" | awk -v needed="$needed" \

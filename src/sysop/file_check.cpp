@@ -11,8 +11,8 @@ namespace kerblo::sysop {
 namespace {
 
 std::string Where(std::size_t index) {
-  return "record " + std::to_string(index + 1) + " (offset " +
-         std::to_string(index * kRecordSize) + ")";
+  return "record " + std::to_string(index + 1) + " (offset " + std::to_string(index * kRecordSize) +
+         ")";
 }
 
 std::string Quoted(const std::string& cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
@@ -32,15 +32,15 @@ std::string BadLengthLine(std::size_t index, const RecordImage& image) {
 
 template <typename Int>
 Int Saturated(long long sum) {
-  return static_cast<Int>(std::clamp<long long>(sum, std::numeric_limits<Int>::min(),
-                                                std::numeric_limits<Int>::max()));
+  return static_cast<Int>(
+      std::clamp<long long>(sum, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()));
 }
 
 }  // namespace
 
 void AddResults(PlayerRecord& into, const PlayerRecord& from) {
-  into.Experience = Saturated<std::uint16_t>(static_cast<long long>(into.Experience) +
-                                             from.Experience);
+  into.Experience =
+      Saturated<std::uint16_t>(static_cast<long long>(into.Experience) + from.Experience);
   for (int level = 1; level <= 4; ++level) {
     LevelStats& a = into.Stats[static_cast<std::size_t>(level)];
     const LevelStats& b = from.Stats[static_cast<std::size_t>(level)];

@@ -152,8 +152,8 @@ bool PlayerFile::Replace(const std::vector<RecordImage>& records, bool keep_tail
   for (const RecordImage& image : records) new_bytes.append(image.begin(), image.end());
   if (keep_tail) new_bytes += contents_.tail;
 
-  const auto differ = std::mismatch(new_bytes.begin(), new_bytes.end(), old_bytes.begin(),
-                                    old_bytes.end());
+  const auto differ =
+      std::mismatch(new_bytes.begin(), new_bytes.end(), old_bytes.begin(), old_bytes.end());
   const auto from = static_cast<std::size_t>(differ.first - new_bytes.begin());
   int code = 0;
   if (from < new_bytes.size()) {

@@ -45,8 +45,8 @@ class PlayerFile {
   // Opens the file in files' directory and takes the lock, waiting at most
   // wait_ms for nodes that hold it. A missing file fails unless missing is
   // kCreate; a name that is not a regular file always fails.
-  static std::optional<PlayerFile> Open(const RecordFiles& files, Missing missing,
-                                        ToolError& error, int wait_ms = kLockWaitMs);
+  static std::optional<PlayerFile> Open(const RecordFiles& files, Missing missing, ToolError& error,
+                                        int wait_ms = kLockWaitMs);
 
   PlayerFile(PlayerFile&& other) noexcept;
   PlayerFile& operator=(PlayerFile&&) = delete;

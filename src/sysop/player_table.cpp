@@ -78,9 +78,9 @@ bool ReadNumber(const Json& object, const char* key, Int& value, const std::stri
     return false;
   }
   const auto number = found->get<long long>();
-  if (found->is_number_unsigned() && found->get<unsigned long long>() >
-                                         static_cast<unsigned long long>(
-                                             std::numeric_limits<long long>::max())) {
+  if (found->is_number_unsigned() &&
+      found->get<unsigned long long>() >
+          static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
     error = where + ": \"" + key + "\" is out of range";
     return false;
   }
@@ -156,8 +156,8 @@ std::optional<PlayerRecord> ParsePlayer(const Json& object, const std::string& w
 std::string TextTable(const std::vector<PlayerRecord>& players) {
   constexpr int kBlock = 26;  // games 6, wins 6, score 8, best 6
   std::string heading(kNameWidth + 1 + 10 + 2 + kTitleWidth, ' ');
-  std::string columns = Left("Name", kNameWidth) + " " + "Experience" + "  " +
-                        Left("Title", kTitleWidth);
+  std::string columns =
+      Left("Name", kNameWidth) + " " + "Experience" + "  " + Left("Title", kTitleWidth);
   for (int level = 1; level <= 4; ++level) {
     heading += "  " + Left(kLevelNames[level], kBlock);
     columns += "  " + Left(" Games  Wins   Score  Best", kBlock);
@@ -169,8 +169,8 @@ std::string TextTable(const std::vector<PlayerRecord>& players) {
                        "  " + Left(ExperienceTitle(p.Experience), kTitleWidth);
     for (int level = 1; level <= 4; ++level) {
       const LevelStats& s = p.Stats[static_cast<std::size_t>(level)];
-      line += "  " + Right(s.Games, 6) + Right(s.Wins, 6) + Right(s.Score, 8) +
-              Right(s.HighScore, 6);
+      line +=
+          "  " + Right(s.Games, 6) + Right(s.Wins, 6) + Right(s.Score, 8) + Right(s.HighScore, 6);
     }
     text += line + "\n";
   }

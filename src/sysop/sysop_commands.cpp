@@ -90,7 +90,8 @@ class Command {
     return false;
   }
   void Holds(std::size_t count) {
-    out_ << kRecordFileName << " now holds " << count << (count == 1 ? " player.\n" : " players.\n");
+    out_ << kRecordFileName << " now holds " << count
+         << (count == 1 ? " player.\n" : " players.\n");
   }
 
   const RecordFiles& files_;
@@ -199,10 +200,9 @@ int Command::List(const std::vector<std::string>& given) {
   }
   // Best first, as the rankings order them; players equal under the order stay
   // in file order.
-  std::stable_sort(players.begin(), players.end(),
-                   [key](const PlayerRecord& a, const PlayerRecord& b) {
-                     return RanksAhead(a, b, key);
-                   });
+  std::stable_sort(
+      players.begin(), players.end(),
+      [key](const PlayerRecord& a, const PlayerRecord& b) { return RanksAhead(a, b, key); });
   if (format == "csv") {
     out_ << CsvTable(players);
   } else if (format == "json") {

@@ -227,8 +227,7 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
     std::vector<ScriptedPlayer*> players;
     for (int n = 0; n < kNodes; ++n) {
       nodes[n].player = std::make_unique<ScriptedPlayer>(
-          nodes[n].line,
-          ScriptedPlayer::Options{.level = static_cast<char>('0' + level_of(n))});
+          nodes[n].line, ScriptedPlayer::Options{.level = static_cast<char>('0' + level_of(n))});
       nodes[n].player->StartGame();
       players.push_back(nodes[n].player.get());
     }

@@ -102,8 +102,9 @@ TEST_F(ProgramSysop, ListsEveryPlayerBestFirstInEachFormat) {
 
   const SysopRun json = Run({"list", "--sort=2", "--format=json"});
   ASSERT_EQ(json.exit_code, 0) << json;
-  EXPECT_TRUE(json.out.starts_with("[\n  {\n    \"name\": \"Zoë\",\n    \"experience\": 55,\n"
-                                   "    \"title\": \"Kerblo Player II\",\n"))
+  EXPECT_TRUE(
+      json.out.starts_with("[\n  {\n    \"name\": \"Zoë\",\n    \"experience\": 55,\n"
+                           "    \"title\": \"Kerblo Player II\",\n"))
       << json.out;
   EXPECT_TRUE(Unchanged());
 }
@@ -335,10 +336,17 @@ TEST_F(ProgramSysop, ABadImportChangesNothing) {
 }
 
 TEST_F(ProgramSysop, UsageErrorsEndWithCodeTwo) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"frobnicate"}, {"list", "--sort", "5"},
-        {"list", "--format", "xml"}, {"show"}, {"rename", "Cy Young"}, {"delete"},
-        {"reset", "--everything"}, {"check", "--fix"}, {"import"}, {"--dir"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"frobnicate"},
+                                               {"list", "--sort", "5"},
+                                               {"list", "--format", "xml"},
+                                               {"show"},
+                                               {"rename", "Cy Young"},
+                                               {"delete"},
+                                               {"reset", "--everything"},
+                                               {"check", "--fix"},
+                                               {"import"},
+                                               {"--dir"}}) {
     const SysopRun run = Run(args);
     EXPECT_EQ(run.exit_code, 2) << (args.empty() ? "" : args[0]) << "\n" << run;
     EXPECT_NE(run.err, "");
@@ -351,8 +359,8 @@ TEST_F(ProgramSysop, UsageErrorsEndWithCodeTwo) {
 
 TEST_F(ProgramSysop, WorksOnTheDirectoryDirNames) {
   ScratchDir elsewhere;
-  const SysopRun shown = RunSysopTool(elsewhere.Path(), {"--dir", dir_.Path().string(), "show",
-                                                         "Ada Lovelace"});
+  const SysopRun shown =
+      RunSysopTool(elsewhere.Path(), {"--dir", dir_.Path().string(), "show", "Ada Lovelace"});
   EXPECT_EQ(shown.exit_code, 0) << shown;
   EXPECT_TRUE(shown.out.starts_with("Ada Lovelace\n")) << shown;
 }
@@ -363,8 +371,10 @@ TEST_F(ProgramSysop, AMissingOrSpecialPlayerFileIsAClearFailure) {
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.err, "kerblo-sysop: no KERBLO.DAT here: is this the door's directory?\n");
   std::filesystem::create_directory(dir.File("KERBLO.DAT"));
-  for (const auto& args : {std::vector<std::string>{"list"}, {"reset", "--all"},
-                           {"import", "-"}, {"check", "--repair"}}) {
+  for (const auto& args : {std::vector<std::string>{"list"},
+                           {"reset", "--all"},
+                           {"import", "-"},
+                           {"check", "--repair"}}) {
     const SysopRun run = RunSysopTool(dir.Path(), args, "[]");
     EXPECT_EQ(run.exit_code, 1) << run;
     EXPECT_EQ(run.err, "kerblo-sysop: KERBLO.DAT is not a regular file\n") << run;
