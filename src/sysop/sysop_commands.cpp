@@ -14,6 +14,7 @@
 #include "records/rankings.h"
 #include "records/record_codec.h"
 #include "records/record_file.h"
+#include "sysop/command_args.h"
 #include "sysop/file_check.h"
 #include "sysop/player_file.h"
 #include "sysop/player_table.h"
@@ -99,68 +100,6 @@ class Command {
   std::ostream& out_;
   std::ostream& err_;
 };
-
-// A name as typed (UTF-8) in the file's code page, cut to 30 characters as the
-// door cuts a caller's name before it looks for it.
-std::string StoredNameOf(const std::string& typed) {
-  return std::string(StoredName(Cp437FromUtf8(typed)));
-}
-
-std::string Quoted(const std::string& cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
-
-// The first record of the name, as the door finds it.
-std::optional<std::size_t> FindName(const std::vector<RecordImage>& records,
-                                    const std::string& name) {
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (RecordNameIs(records[i], name)) return i;
-  }
-  return std::nullopt;
-}
-
-std::vector<PlayerRecord> Decoded(const std::vector<RecordImage>& records) {
-  std::vector<PlayerRecord> players;
-  players.reserve(records.size());
-  for (const RecordImage& image : records) players.push_back(DecodeImage(image));
-  return players;
-}
-
-// Takes "--flag VALUE" or "--flag=VALUE" out of args; nullopt when absent, an
-// empty value reported through missing.
-std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& flag,
-                                      bool& missing) {
-  for (auto it = args.begin(); it != args.end(); ++it) {
-    if (*it == flag) {
-      if (std::next(it) == args.end()) {
-        missing = true;
-        return std::nullopt;
-      }
-      std::string value = *std::next(it);
-      args.erase(it, std::next(it, 2));
-      return value;
-    }
-    if (it->starts_with(flag + "=")) {
-      std::string value = it->substr(flag.size() + 1);
-      args.erase(it);
-      return value;
-    }
-  }
-  return std::nullopt;
-}
-
-bool TakeFlag(std::vector<std::string>& args, const std::string& flag) {
-  const auto it = std::find(args.begin(), args.end(), flag);
-  if (it == args.end()) return false;
-  args.erase(it);
-  return true;
-}
-
-// An argument left that looks like an option, if any.
-std::optional<std::string> StrayOption(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg.size() > 1 && arg[0] == '-') return arg;
-  }
-  return std::nullopt;
-}
 
 int Command::Run(const std::string& name, const std::vector<std::string>& args) {
   if (name == "list") return List(args);
