@@ -110,23 +110,6 @@ int LockForWriting(const RecordFiles& files, Handles& handles) {
   return 0;
 }
 
-// With the file locked against every other writer: looks through the whole
-// file again for the name, then appends the record or loads that late match.
-// Another node may have added the name meanwhile, and the sysop's tool may have
-// moved records up (deleting others) while the unlocked scan ran, so that scan
-// can have passed over a record that lies anywhere now. full is set when the
-// file had no room for the record.
-int StoreNewRecord(const RecordFiles& files, Handles& handles, PlayerRecord& record, bool& full) {
-  if (const int error = LockForWriting(files, handles); error != 0) return error;
-  RecordReader late_reader(handles.reader);
-  PlayerRecord late_record;
-  const std::optional<std::uint32_t> late = FindName(late_reader, record.UserName, &late_record);
-  if (late_reader.Error() != 0) return late_reader.Error();
-  if (!late) return AppendRecord(handles.writer, record, full);
-  record = late_record;
-  return 0;
-}
-
 // The end of the progress line when the record file cannot be had at all.
 FileOutcome FirstOpenFailed(DoorConsole& console, int error, std::string_view doing) {
   console.DoorWriteLn("Unexpected error " + NumberText(error) + " while " + std::string(doing) +
@@ -205,6 +188,13 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     }
   }
 
+  // The search holds the writers' lock, as a save does: another node adding the
+  // same name waits for this one, and the sysop's tool, which moves records up
+  // when it deletes one, never moves them under the search (which could then pass
+  // over the caller's record, or read it half moved).
+  if (const int error = LockForWriting(files, handles); error != 0) {
+    return FileOutcome{handles.Finish(error, files.share)};
+  }
   const std::string_view stored_name = StoredName(name);
   RecordReader reader(handles.reader);
   const bool found = FindName(reader, stored_name, &current_player).has_value();
@@ -219,7 +209,7 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     current_player = PlayerRecord{};
     current_player.UserName = std::string(stored_name);
     bool full = false;
-    error = StoreNewRecord(files, handles, current_player, full);
+    error = AppendRecord(handles.writer, current_player, full);
     if (error == 0 && full) {
       console.DoorColor(PcColor::kLightRed);
       console.DoorWriteLn(kRecordFileFullLine);
