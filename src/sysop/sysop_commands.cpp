@@ -46,6 +46,11 @@ constexpr std::string_view kUsage =
     "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage,\n"
     "3 check found problems.\n";
 
+// "1 player", "2 players".
+std::string Counted(std::size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 class Command {
  public:
   Command(const RecordFiles& files, std::istream& in, std::ostream& out, std::ostream& err)
@@ -91,8 +96,7 @@ class Command {
     return false;
   }
   void Holds(std::size_t count) {
-    out_ << kRecordFileName << " now holds " << count
-         << (count == 1 ? " player.\n" : " players.\n");
+    out_ << kRecordFileName << " now holds " << Counted(count, "player") << ".\n";
   }
 
   const RecordFiles& files_;
@@ -239,8 +243,7 @@ int Command::Purge(const std::vector<std::string>& args) {
   }
   if (!Store(*file, kept, true)) return kExitFailed;
   const std::size_t removed = records.size() - kept.size();
-  out_ << "Removed " << removed << (removed == 1 ? " player" : " players")
-       << " who never played a game.\n";
+  out_ << "Removed " << Counted(removed, "player") << " who never played a game.\n";
   Holds(kept.size());
   return kExitOk;
 }
@@ -266,9 +269,10 @@ int Command::Reset(const std::vector<std::string>& given) {
   }
   if (!Store(*file, after, !all)) return kExitFailed;
   if (all) {
-    out_ << "Removed all " << records.size() << " players.\n";
+    out_ << "Removed all " << Counted(records.size(), "player") << ".\n";
   } else {
-    out_ << "Set the experience and results of " << records.size() << " players to zero.\n";
+    out_ << "Set the experience and results of " << Counted(records.size(), "player")
+         << " to zero.\n";
   }
   return kExitOk;
 }
@@ -283,13 +287,13 @@ int Command::Check(const std::vector<std::string>& given) {
   const std::vector<std::string> problems = FindProblems(contents);
   for (const std::string& problem : problems) out_ << problem << "\n";
   if (problems.empty()) {
-    out_ << kRecordFileName << ": " << contents.records.size() << " records, no problems.\n";
+    out_ << kRecordFileName << ": " << Counted(contents.records.size(), "record")
+         << ", no problems.\n";
     return kExitOk;
   }
   if (!repair) {
-    out_ << kRecordFileName << ": " << problems.size()
-         << (problems.size() == 1 ? " problem" : " problems") << " in " << contents.records.size()
-         << " records.\n";
+    out_ << kRecordFileName << ": " << Counted(problems.size(), "problem") << " in "
+         << Counted(contents.records.size(), "record") << ".\n";
     return kExitProblems;
   }
   const RepairPlan plan = PlanRepair(contents);
@@ -341,7 +345,7 @@ int Command::Export(const std::vector<std::string>& args) {
   target << json;
   target.close();
   if (!target) return Fail("cannot write " + args[0]);
-  out_ << "Exported " << players.size() << " players to " << args[0] << ".\n";
+  out_ << "Exported " << Counted(players.size(), "player") << " to " << args[0] << ".\n";
   return kExitOk;
 }
 
@@ -391,10 +395,10 @@ int Command::Import(const std::vector<std::string>& given) {
   }
   if (!Store(*file, records, false)) return kExitFailed;
   if (merge) {
-    out_ << "Imported " << players->size() << " players: " << added << " added, " << replaced
-         << " replaced.\n";
+    out_ << "Imported " << Counted(players->size(), "player") << ": " << added << " added, "
+         << replaced << " replaced.\n";
   } else {
-    out_ << "Imported " << players->size() << " players in place of those on file.\n";
+    out_ << "Imported " << Counted(players->size(), "player") << " in place of those on file.\n";
   }
   Holds(records.size());
   return kExitOk;
