@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "doorfile/door_file_lines.h"
 #include "doorfile/door_file_messages.h"
 
 namespace kerblo {
 namespace {
 
 constexpr std::size_t kDoor32Lines = 11;
-constexpr std::size_t kMaxText = 255;
 constexpr char kEndOfFileMark = '\x1a';
 constexpr std::int64_t kMaxDescriptor = std::numeric_limits<int>::max();
 constexpr std::int64_t kMax16 = 65535;
@@ -25,27 +25,14 @@ constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 // Descriptors 0 to 2 are the door's own standard input, output and error.
 constexpr std::int64_t kFirstInheritedDescriptor = 3;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// Up to the first kDoor32Lines lines: each ends at CR LF or LF (or a CR alone,
-// so that no text keeps a line end); a last line without its end still counts.
+// Up to the first kDoor32Lines lines, ended by CR LF, LF or a CR alone.
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(kEndOfFileMark));
-  std::vector<std::string_view> lines;
-  while (!bytes.empty() && lines.size() < kDoor32Lines) {
-    const std::size_t end = bytes.find_first_of("\r\n");
-    lines.push_back(bytes.substr(0, end));
-    if (end == std::string_view::npos) break;
-    const bool cr_lf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
-    bytes.remove_prefix(end + (cr_lf ? 2 : 1));
-  }
-  return lines;
+  return SplitDoorFileLines(bytes, kDoor32Lines);
 }
 
 // A line holding one decimal number from min to max, blanks around it allowed.
 std::optional<std::int64_t> LineNumber(std::string_view line, std::int64_t min, std::int64_t max) {
-  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  line = TrimmedLine(line);
   if (line.empty() || line.front() < '0' || line.front() > '9') return std::nullopt;
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
@@ -54,7 +41,7 @@ std::optional<std::int64_t> LineNumber(std::string_view line, std::int64_t min, 
   return value;
 }
 
-std::string LineText(std::string_view line) { return std::string(line.substr(0, kMaxText)); }
+std::string LineText(std::string_view line) { return DoorFileText(line); }
 
 }  // namespace
 
@@ -66,26 +53,60 @@ bool IsDoor32File(std::string_view bytes) {
 
 DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
                                std::string_view path, DoorInfo& info) {
+  return ParseDoor32File(bytes, file_time, DoorFilePaths{path, path}, info);
+}
+
+DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
+                               const DoorFilePaths& paths, DoorInfo& info) {
   const std::vector<std::string_view> lines = SplitLines(bytes);
-  if (lines.size() < kDoor32Lines) return FormatErrorResult(path);
+  const auto broken = [&](const std::string& what) {
+    return WithReason(FormatErrorResult(paths.shown), paths.file, what);
+  };
+  if (lines.size() < kDoor32Lines) {
+    return broken("is a DOOR32.SYS with only " + std::to_string(lines.size()) +
+                  (lines.size() == 1 ? " line" : " lines") + ", and the DOOR32.SYS format has 11");
+  }
+  const auto bad_line = [&](std::size_t number, std::string_view what) {
+    return broken("is not in DOOR32.SYS format: line " + std::to_string(number) + " " +
+                  QuotedLine(lines[number - 1]) + " " + std::string(what));
+  };
   const std::optional<std::int64_t> kind = LineNumber(lines[0], kDoor32Local, kDoor32Telnet);
-  if (!kind || lines[0].size() != 1) return FormatErrorResult(path);
+  if (!kind || lines[0].size() != 1) return bad_line(1, "is no kind of line (0, 1 or 2)");
   const bool local = *kind == kDoor32Local;
 
   // A local caller's descriptor and speed mean nothing (0 by the format); a line's
-  // descriptor is one the board left open beside the standard three, and a
-  // caller on a line came in at some speed.
+  // descriptor is one the board left open beside the standard three, or -1 for a
+  // board that hands the line over some other way, and a caller on a line came in
+  // at some speed.
+  const bool no_connection = !local && TrimmedLine(lines[1]) == "-1";
   const auto descriptor =
-      LineNumber(lines[1], local ? 0 : kFirstInheritedDescriptor, kMaxDescriptor);
-  const auto speed = LineNumber(lines[2], local ? 0 : 1, kMax32);
-  const auto record_number = LineNumber(lines[4], 0, kMax16);
-  const auto security = LineNumber(lines[7], 0, kMax16);
-  const auto minutes = LineNumber(lines[8], 0, kMax16);
-  const auto emulation = LineNumber(lines[9], 0, 4);
-  const auto node = LineNumber(lines[10], 0, kMax16);
-  if (!descriptor || !speed || !record_number || !security || !minutes || !emulation || !node) {
-    return FormatErrorResult(path);
+      no_connection ? std::optional<std::int64_t>(-1)
+                    : LineNumber(lines[1], local ? 0 : kFirstInheritedDescriptor, kMaxDescriptor);
+  if (!descriptor) {
+    return bad_line(2, local ? "is no descriptor"
+                             : "is no descriptor the board left open (3 or more, or -1 for none)");
   }
+  const auto speed = LineNumber(lines[2], local ? 0 : 1, kMax32);
+  if (!speed)
+    return bad_line(3, local ? "is no speed" : "is no speed above 0 for a caller on a line");
+  const struct {
+    std::size_t line;
+    std::int64_t max;
+    const char* what;
+  } numbers[] = {
+      {5, kMax16, "is no record number from 0 to 65535"},
+      {8, kMax16, "is no security level from 0 to 65535"},
+      {9, kMax16, "is no number of minutes from 0 to 65535"},
+      {10, 4, "is no emulation from 0 to 4"},
+      {11, kMax16, "is no node number from 0 to 65535"},
+  };
+  std::int64_t values[12] = {};
+  for (const auto& n : numbers) {
+    const auto value = LineNumber(lines[n.line - 1], 0, n.max);
+    if (!value) return bad_line(n.line, n.what);
+    values[n.line] = *value;
+  }
+  const std::int64_t minutes = values[9];
 
   // The rankings and bulletins show the name to every caller: the alias it is,
   // unless the board gave none.
@@ -94,32 +115,21 @@ DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
   read.PortNumber = 0;  // "COM0:": no serial port of the door's own choosing
   read.ConnectBps = local ? 0 : static_cast<std::int32_t>(*speed);
   read.PortBps = read.ConnectBps;
-  read.NodeNumber = static_cast<std::uint16_t>(*node);
-  read.SecurityLevel = static_cast<std::uint16_t>(*security);
-  read.MinutesLeft = static_cast<std::uint16_t>(*minutes);
-  read.SecondsLeft = static_cast<std::int32_t>(*minutes * 60);
-  read.GraphicsMode = *emulation == 0 ? "NG" : "GR";
-  read.UserRecordNumber = static_cast<std::uint16_t>(*record_number);
+  read.NodeNumber = static_cast<std::uint16_t>(values[11]);
+  read.SecurityLevel = static_cast<std::uint16_t>(values[8]);
+  read.MinutesLeft = static_cast<std::uint16_t>(minutes);
+  read.SecondsLeft = static_cast<std::int32_t>(minutes * 60);
+  read.GraphicsMode = values[10] == 0 ? "NG" : "GR";
+  read.UserRecordNumber = static_cast<std::uint16_t>(values[5]);
   read.DoorFileTime = file_time;
-  read.LineFromFile = true;
-  if (!local) {
+  read.LineFromFile = !no_connection;
+  read.PortFromCommandLine = no_connection;
+  if (!local && !no_connection) {
     read.LineDescriptor = static_cast<int>(*descriptor);
     read.LineName = (*kind == kDoor32Serial ? "fd:" : "telnet:") + std::to_string(*descriptor);
   }
   info = std::move(read);
-  return DoorFileResult{true, 0, {}, -1};
-}
-
-DoorFileResult ReadDoorFile(const std::string& path, DoorInfo& info, ShareState& share,
-                            const DescriptorCheck& line_open) {
-  DoorInfo read;
-  DoorFileResult result = ReadDoorFile(path, read, share);
-  if (!result.ok) return result;
-  if (read.LineDescriptor >= 0 && line_open && !line_open(read.LineDescriptor)) {
-    return FormatErrorResult(path);
-  }
-  info = std::move(read);
-  return result;
+  return DoorFileResult(true, 0, {}, -1);
 }
 
 }  // namespace kerblo

@@ -23,10 +23,14 @@ bool IsDoor32File(std::string_view bytes);
 
 // Parses a DOOR32.SYS: 11 lines ended by CR LF or LF, or a lone CR (byte 26 ends
 // the file and lines after the 11th are ignored). The fields the file does not give take the
-// launcher's defaults. A missing line, a number out of range, or a descriptor
-// 0 to 2 for a line that is not local is an error with exit code 2 and the
-// DOOR.SYS format message.
+// launcher's defaults. A line whose descriptor is -1 names no connection: the
+// command line's port is the caller's line, as for a DOOR.SYS. A missing line,
+// a number out of range, or a descriptor 0 to 2 for a line that is not local
+// is an error with exit code 2, the DOOR.SYS format message and a reason line
+// that calls the file a DOOR32.SYS.
 DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
                                std::string_view path, DoorInfo& info);
+DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
+                               const DoorFilePaths& paths, DoorInfo& info);
 
 }  // namespace kerblo

@@ -1,6 +1,6 @@
 // The DOOR.SYS layout on bytes: reading the 26 lines into DoorInfo (or handing a
-// DOOR32.SYS to its own reader), writing them back out, and the launcher's
-// defaults.
+// DOOR32.SYS, DORINFOn.DEF or CHAIN.TXT to its own reader), writing them back
+// out, and the launcher's defaults.
 #include "doorfile/door_file.h"
 
 #include <algorithm>
@@ -9,8 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "doorfile/chain_file.h"
 #include "doorfile/door32_file.h"
+#include "doorfile/door_file_lines.h"
 #include "doorfile/door_file_messages.h"
+#include "doorfile/dorinfo_file.h"
 
 namespace kerblo {
 namespace {
@@ -81,18 +84,30 @@ class LineReader {
 
   // One number, which may stand on a later line when this one is blank; the rest
   // of its line is passed over. At the end of the file the number is 0. False on
-  // an input error.
+  // an input error, whose line and word BadLine and BadWord then give.
   bool ReadNumber(std::int32_t& value) {
     value = 0;
-    while (pos_ < data_.size() && IsBlank(data_[pos_])) ++pos_;
+    while (pos_ < data_.size() && IsBlank(data_[pos_])) {
+      if (data_[pos_] == line_end_) ++line_;
+      ++pos_;
+    }
     if (pos_ >= data_.size()) return true;
     const std::size_t start = pos_;
     while (pos_ < data_.size() && !IsBlank(data_[pos_])) ++pos_;
-    const bool ok = ParseNumber(data_.substr(start, pos_ - start), value);
+    const std::string_view word = data_.substr(start, pos_ - start);
+    const bool ok = ParseNumber(word, value);
+    if (!ok && bad_line_ == 0) {
+      bad_line_ = line_;
+      bad_word_ = word;
+    }
     pos_ = LineEnd();
     SkipLineEnd();
     return ok;
   }
+
+  // The line (counted from 1) and the word of the first number that did not read.
+  std::size_t BadLine() const { return bad_line_; }
+  std::string_view BadWord() const { return bad_word_; }
 
  private:
   std::size_t LineEnd() const {
@@ -100,14 +115,37 @@ class LineReader {
     return end == std::string_view::npos ? data_.size() : end;
   }
   void SkipLineEnd() {
-    if (pos_ < data_.size() && data_[pos_] == line_end_) ++pos_;
+    if (pos_ < data_.size() && data_[pos_] == line_end_) {
+      ++pos_;
+      ++line_;
+    }
     if (line_end_ == '\r' && pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
   }
 
   std::string_view data_;
   char line_end_;
   std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+  std::size_t bad_line_ = 0;
+  std::string_view bad_word_;
 };
+
+// A DORINFOn.DEF's n: 1 to 9 for their nodes, 0 for node 10, A to Z (in any
+// case) for nodes 11 to 36. 0 when name is no DORINFOn.DEF.
+std::uint16_t DorinfoNode(std::string_view name) {
+  if (name.size() != 12 || !SameIgnoringCase(name.substr(0, 7), "DORINFO") ||
+      !SameIgnoringCase(name.substr(8), ".DEF")) {
+    return 0;
+  }
+  const char n = UpperAscii(name[7]);
+  if (n >= '1' && n <= '9') return static_cast<std::uint16_t>(n - '0');
+  if (n == '0') return 10;
+  if (n >= 'A' && n <= 'Z') return static_cast<std::uint16_t>(n - 'A' + 11);
+  return 0;
+}
+
+DoorFileResult ParseDoorSys(std::string_view bytes, std::int32_t file_time,
+                            const DoorFilePaths& paths, DoorInfo& info);
 
 // A text as the layout can hold it: up to its first CR or end-of-file mark (which
 // would end its line or the file), at most 255 characters.
@@ -119,9 +157,45 @@ std::string_view WritableText(const std::string& text) {
 
 }  // namespace
 
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+DoorFileFormat DoorFileFormatOf(std::string_view file_name, std::string_view bytes) {
+  if (SameIgnoringCase(file_name, "CHAIN.TXT")) return {DoorFileKind::kChainTxt, 1};
+  if (const std::uint16_t node = DorinfoNode(file_name); node != 0) {
+    return {DoorFileKind::kDorinfo, node};
+  }
+  if (IsDoor32File(bytes)) return {DoorFileKind::kDoor32, 0};
+  return {DoorFileKind::kDoorSys, 0};
+}
+
 DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std::string_view path,
                              DoorInfo& info) {
-  if (IsDoor32File(bytes)) return ParseDoor32File(bytes, file_time, path, info);
+  return ParseDoorFileAs(DoorFileFormatOf(FileNameOf(path), bytes), bytes, file_time, {path, path},
+                         info);
+}
+
+DoorFileResult ParseDoorFileAs(const DoorFileFormat& format, std::string_view bytes,
+                               std::int32_t file_time, const DoorFilePaths& paths, DoorInfo& info) {
+  switch (format.kind) {
+    case DoorFileKind::kDoor32:
+      return ParseDoor32File(bytes, file_time, paths, info);
+    case DoorFileKind::kDorinfo:
+      return ParseDorinfoFile(bytes, format.node, file_time, paths, info);
+    case DoorFileKind::kChainTxt:
+      return ParseChainFile(bytes, file_time, paths, info);
+    case DoorFileKind::kDoorSys:
+      break;
+  }
+  return ParseDoorSys(bytes, file_time, paths, info);
+}
+
+namespace {
+
+DoorFileResult ParseDoorSys(std::string_view bytes, std::int32_t file_time,
+                            const DoorFilePaths& paths, DoorInfo& info) {
   // Exactly 26 lines are read, in this order; whatever follows them is ignored.
   LineReader reader(bytes);
   DoorInfo read;
@@ -164,16 +238,27 @@ DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std
   number16(read.UserRecordNumber);
   read.DoorFileTime = file_time;
 
-  if (input_error) return FormatErrorResult(path);
+  if (input_error) {
+    return WithReason(FormatErrorResult(paths.shown), paths.file,
+                      "is not in DOOR.SYS format: line " + std::to_string(reader.BadLine()) +
+                          " holds " + QuotedLine(reader.BadWord()) + " where a number belongs");
+  }
 
   const char port_char = read.PortText.size() >= 4 ? read.PortText[3] : '\0';
-  if (port_char < '0' || port_char > '9') return ComportErrorResult(path);
+  if (port_char < '0' || port_char > '9') {
+    return WithReason(ComportErrorResult(paths.shown), paths.file,
+                      bytes.empty() ? std::string("is empty")
+                                    : "is a DOOR.SYS whose line 1 " + QuotedLine(read.PortText) +
+                                          " names no COM port (as COM1: does)");
+  }
   read.PortNumber = static_cast<std::uint16_t>(port_char - '0');
   if (read.PortNumber == 0) read.ConnectBps = 0;
 
   info = std::move(read);
-  return DoorFileResult{true, 0, {}, -1};
+  return DoorFileResult(true, 0, {}, -1);
 }
+
+}  // namespace
 
 std::string FormatDoorFile(const DoorInfo& info) {
   std::string out;

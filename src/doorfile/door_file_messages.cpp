@@ -17,7 +17,7 @@ DoorFileResult Failure(int exit_code, std::string_view before, std::string_view 
   message.append("\"");
   message.append(path);
   message.append("\".");
-  return DoorFileResult{false, exit_code, std::move(message), color};
+  return DoorFileResult(false, exit_code, std::move(message), color);
 }
 
 }  // namespace
@@ -36,6 +36,29 @@ DoorFileResult ComportErrorResult(std::string_view path) {
 
 DoorFileResult WriteErrorResult(std::string_view path, int dos_error) {
   return Failure(dos_error, "Error writing ", path, ColorNumber(PcColor::kWhite));
+}
+
+std::string ReasonLine(std::string_view file, std::string_view what) {
+  std::string line = "  \"";
+  line.append(file);
+  line.append("\" ");
+  line.append(what);
+  line.append(".");
+  return line;
+}
+
+DoorFileResult WithReason(DoorFileResult result, std::string_view file, std::string_view what) {
+  result.reason = ReasonLine(file, what);
+  return result;
+}
+
+std::string QuotedLine(std::string_view line) {
+  constexpr std::size_t kMostShown = 40;
+  std::string quoted = "\"";
+  quoted.append(line.substr(0, kMostShown));
+  if (line.size() > kMostShown) quoted.append("...");
+  quoted.append("\"");
+  return quoted;
 }
 
 }  // namespace kerblo

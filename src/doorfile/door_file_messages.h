@@ -2,6 +2,7 @@
 // program's exit code. Shared by the byte parser and the file reader and writer.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "doorfile/door_file.h"
@@ -16,5 +17,16 @@ DoorFileResult FormatErrorResult(std::string_view path);
 DoorFileResult ComportErrorResult(std::string_view path);
 // A failed write or close while writing the file: the DOS error is the exit code.
 DoorFileResult WriteErrorResult(std::string_view path, int dos_error);
+
+// The sysop's plain-words line below the failure message: two blanks, the file in double
+// quotes, what is wrong with it and a full stop, as in
+//   "node1/CHAIN.TXT" is a CHAIN.TXT with only 12 lines.
+std::string ReasonLine(std::string_view file, std::string_view what);
+
+// result with the reason line for file and what.
+DoorFileResult WithReason(DoorFileResult result, std::string_view file, std::string_view what);
+
+// A door file's line as a reason quotes it: in double quotes, cut to 40 characters.
+std::string QuotedLine(std::string_view line);
 
 }  // namespace kerblo

@@ -1,5 +1,5 @@
-// The values of a door information file (DOOR.SYS or DOOR32.SYS), one record per
-// program.
+// The values of a door information file (DOOR.SYS, DOOR32.SYS, DORINFOn.DEF or
+// CHAIN.TXT), one record per program.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,10 @@ struct DoorInfo {
   bool LineFromFile = false;
   std::string LineName;
   int LineDescriptor = -1;  // the inherited descriptor LineName names; -1: none
+  // The file names no COM port of its own (DORINFOn.DEF, CHAIN.TXT, a DOOR32.SYS
+  // that names no connection): the command line's port and its KERBLO_COM<N>
+  // are the caller's line.
+  bool PortFromCommandLine = false;
 };
 
 // The defaults the launcher uses when it has no door file of its own yet.

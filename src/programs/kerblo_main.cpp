@@ -64,11 +64,16 @@ int main(int argc, char** argv) {
   // DOOR32.SYS names the caller's line as a descriptor the board left open, and
   // only one it left open may pass as open. KERBLO_COM<N> then decides nothing.
   // Every open of the program's files goes through its one sharing state.
+  // A relative door-file path the board's directory does not hold is looked for
+  // in the node directory a Synchronet board names.
   ShareState share;
   DoorInfo door_file_info;
   std::optional<DoorFileResult> door_file;
+  const char* sbbs_node = std::getenv("SBBSNODE");
+  const std::string node_directory = sbbs_node != nullptr ? sbbs_node : "";
   if (ParseCommandLine(args).action == CommandLine::Action::kRun) {
-    door_file = ReadDoorFile(args[0], door_file_info, share, DescriptorIsOpen);
+    door_file =
+        FindAndReadDoorFile(args[0], node_directory, door_file_info, share, DescriptorIsOpen);
   }
   const bool line_from_file = door_file && door_file->ok && door_file_info.LineFromFile;
   const PortLines port_lines = ReadPortLines();
@@ -130,9 +135,11 @@ int main(int argc, char** argv) {
   };
 
   DoorHooks hooks;
-  hooks.read_door_file = [&door_file, &door_file_info, &share](const std::string& path,
-                                                               DoorInfo& into) {
-    if (!door_file) return ReadDoorFile(path, into, share, DescriptorIsOpen);
+  hooks.read_door_file = [&door_file, &door_file_info, &share, &node_directory](
+                             const std::string& path, DoorInfo& into) {
+    if (!door_file) {
+      return FindAndReadDoorFile(path, node_directory, into, share, DescriptorIsOpen);
+    }
     if (door_file->ok) into = door_file_info;
     return *door_file;
   };

@@ -224,12 +224,21 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
   if (!read.ok) {
     if (read.message_color >= 0) screen.SetTextColor(read.message_color);
     if (!SysopLine(screen, read.message)) return kExitLocalWriteFault;
+    if (!read.reason.empty() && !SysopLine(screen, read.reason)) return kExitLocalWriteFault;
     return read.exit_code;
   }
+  // A door file found under another name or in another place is named, so that
+  // the sysop knows which one the door took.
+  if (!read.found.empty() && !SysopLine(screen, "KERBLO: Door file \"" + command.door_file +
+                                                    "\" read from \"" + read.found + "\".")) {
+    return kExitLocalWriteFault;
+  }
   console.SetLocalMode(info.ConnectBps == 0);
-  // A door file that names the line itself gives no COM port: the command
-  // line's number stands in for it, as for a local caller.
-  if (console.LocalMode() || info.LineFromFile) info.PortNumber = command.port;
+  // A door file that names the line itself, or names no COM port, gives no COM
+  // port: the command line's number stands in for it, as for a local caller.
+  if (console.LocalMode() || info.LineFromFile || info.PortFromCommandLine) {
+    info.PortNumber = command.port;
+  }
   if (info.GraphicsMode != "GR") console.DoorToggleAnsi();
 
   bool port_open = false;

@@ -188,7 +188,7 @@ TEST(ParseDoor32File, EveryBadFileEndsWithTheFormatMessage) {
     int line;
     const char* value;
   } bad_values[] = {
-      {2, "-1"},       {2, "2147483648"}, {2, "seven"},
+      {2, "-2"},       {2, "2147483648"}, {2, "seven"},
       {2, ""},         {2, "0"},          {2, "1"},
       {2, "2"},        {2, "7 8"},        {2, "+7"},
       {3, "0"},        {3, "-2400"},      {3, "2147483648"},
@@ -224,7 +224,74 @@ TEST(ParseDoor32File, EveryBadFileEndsWithTheFormatMessage) {
     EXPECT_EQ(result.message, kFormatError) << what;
     EXPECT_EQ(result.message_color, -1) << what;
     EXPECT_EQ(info.CallerName, "untouched") << what;
+    // The reason below it calls the file what it is.
+    EXPECT_TRUE(result.reason.starts_with("  \"DOOR32.SYS\" is ")) << what << ": " << result.reason;
+    EXPECT_NE(result.reason.find(" DOOR32.SYS "), std::string::npos)
+        << what << ": " << result.reason;
   }
+}
+
+TEST(ParseDoor32File, TheReasonNamesTheLineAndWhatIsWrongWithIt) {
+  const struct {
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {JoinLines({"2", "7", "38400"}),
+       "is a DOOR32.SYS with only 3 lines, and the DOOR32.SYS "
+       "format has 11"},
+      {SampleWith(2, "1"),
+       "is not in DOOR32.SYS format: line 2 \"1\" is no descriptor the board "
+       "left open (3 or more, or -1 for none)"},
+      {SampleWith(3, "0"),
+       "is not in DOOR32.SYS format: line 3 \"0\" is no speed above 0 for a "
+       "caller on a line"},
+      {SampleWith(9, "-1"),
+       "is not in DOOR32.SYS format: line 9 \"-1\" is no number of minutes "
+       "from 0 to 65535"},
+      {SampleWith(10, "ANSI"),
+       "is not in DOOR32.SYS format: line 10 \"ANSI\" is no emulation "
+       "from 0 to 4"},
+  };
+  for (const auto& c : cases) {
+    DoorInfo info;
+    const auto result = ParseDoorFile(c.bytes, 0, "node1/door32.sys", info);
+    EXPECT_EQ(result.exit_code, 2) << c.why;
+    EXPECT_EQ(result.reason, std::string("  \"node1/door32.sys\" ") + c.why + ".");
+  }
+}
+
+TEST(ParseDoor32File, ADescriptorOfMinusOneNamesNoConnection) {
+  // The line is then the command line's port, and everything else the file's.
+  for (const char* kind : {"1", "2"}) {
+    for (const std::string end : {"\r\n", "\n"}) {
+      auto lines = SampleLines();
+      lines[0] = kind;
+      lines[1] = "-1";
+      lines[2] = "115200";
+      DoorInfo info;
+      const auto result = Parse(JoinLines(lines, end), info);
+      ASSERT_TRUE(result.ok) << kind << ": " << result.reason;
+      EXPECT_FALSE(info.LineFromFile) << kind;
+      EXPECT_TRUE(info.PortFromCommandLine) << kind;
+      EXPECT_EQ(info.LineName, "") << kind;
+      EXPECT_EQ(info.LineDescriptor, -1) << kind;
+      EXPECT_EQ(info.PortNumber, 0) << kind;
+      EXPECT_EQ(info.ConnectBps, 115200) << kind;
+      EXPECT_EQ(info.CallerName, "Sparky") << kind;
+      EXPECT_EQ(info.NodeNumber, 3) << kind;
+      EXPECT_EQ(info.SecondsLeft, 45 * 60) << kind;
+      EXPECT_EQ(info.GraphicsMode, "GR") << kind;
+    }
+  }
+  // A caller on a line still came in at some speed.
+  auto lines = SampleLines();
+  lines[1] = "-1";
+  lines[2] = "0";
+  DoorInfo info;
+  EXPECT_EQ(Parse(JoinLines(lines), info).exit_code, 2);
+  // A file that names its descriptor is read as before.
+  ASSERT_TRUE(Parse(JoinLines(SampleLines()), info).ok);
+  EXPECT_FALSE(info.PortFromCommandLine);
 }
 
 TEST(ReadDoor32File, TheNamedDescriptorMustBeOpen) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,48 @@ void ReplayCorpus(const std::string& name,
 TEST(DoorFileCorpus, EveryInputKeepsTheParseInvariants) {
   ReplayCorpus("doorfile", CheckDoorFileParse);
   ReplayCorpus("door32", CheckDoor32FileParse);
+  ReplayCorpus("dorinfo_chain", CheckDorinfoAndChainParse);
+}
+
+TEST(DoorFileCorpus, HandMadeDorinfoAndChainInputsReadAsIntended) {
+  // The name each is read under, and the caller's name when it is accepted.
+  const struct {
+    const char* input;
+    const char* read_as;
+    std::optional<std::string> name;  // none: refused with exit code 2
+  } cases[] = {
+      {"dorinfo-crlf.def", "DORINFO1.DEF", "Joe Caller"},
+      {"dorinfo-lf.def", "DORINFO1.DEF", "Joe Caller"},
+      {"dorinfo-local.def", "DORINFO1.DEF", "Joe Caller"},
+      {"dorinfo-nln.def", "DORINFO1.DEF", "Joe"},
+      {"dorinfo-long-name.def", "DORINFO1.DEF", std::string(255, 'x')},
+      {"dorinfo-short.def", "DORINFO1.DEF", std::nullopt},
+      {"dorinfo-no-baud.def", "DORINFO1.DEF", std::nullopt},
+      {"dorinfo-word-level.def", "DORINFO1.DEF", std::nullopt},
+      {"dorinfo-minutes-huge.def", "DORINFO1.DEF", std::nullopt},
+      {"chain-crlf.txt", "CHAIN.TXT", "Sparky"},
+      {"chain-lf.txt", "CHAIN.TXT", "Sparky"},
+      {"chain-kb.txt", "CHAIN.TXT", "Sparky"},
+      {"chain-fraction.txt", "CHAIN.TXT", "Sparky"},
+      {"chain-no-alias.txt", "CHAIN.TXT", "Joe Caller"},
+      {"both-cr-only.txt", "CHAIN.TXT", "Sparky"},
+      {"chain-short.txt", "CHAIN.TXT", std::nullopt},
+      {"chain-bad-speed.txt", "CHAIN.TXT", std::nullopt},
+      {"chain-word-ansi.txt", "CHAIN.TXT", std::nullopt},
+      {"end-mark.txt", "CHAIN.TXT", std::nullopt},
+      {"empty.txt", "DORINFO1.DEF", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    DoorInfo info;
+    const auto result =
+        ParseDoorFile(ReadBytes(kCorpora / "dorinfo_chain" / c.input), 0, c.read_as, info);
+    EXPECT_EQ(result.ok, c.name.has_value()) << c.input << ": " << result.reason;
+    if (!c.name) {
+      EXPECT_EQ(result.exit_code, 2) << c.input;
+    } else {
+      EXPECT_EQ(info.CallerName, *c.name) << c.input;
+    }
+  }
 }
 
 TEST(DoorFileCorpus, HandMadeInputsReadAsIntended) {

@@ -290,13 +290,15 @@ TEST(ProgramSysopTerminal, StartsThatEndBeforeTheVisitWritePlainLinesToAPipe) {
        {"MISSING.SYS", "2"},
        {},
        1,
-       std::string(kVersionLines) + "■ Unable to open \"MISSING.SYS\".\n"},
+       std::string(kVersionLines) +
+           "■ Unable to open \"MISSING.SYS\".\n  \"MISSING.SYS\" names no file.\n"},
       // A control byte in a path shows as the blank the PC screen shows.
       {"escape in the path",
        {"\x1b[2JX.SYS", "2"},
        {},
        1,
-       std::string(kVersionLines) + "■ Unable to open \" [2JX.SYS\".\n"},
+       std::string(kVersionLines) +
+           "■ Unable to open \" [2JX.SYS\".\n  \" [2JX.SYS\" names no file.\n"},
       {"port not opened",
        {"DOOR.SYS", "1"},
        {{"KERBLO_COM1", "/nonexistent/ttyS7"}},
@@ -362,17 +364,24 @@ TEST(ProgramSysopTerminal, StartsUnderStdioTellTheSysopOnStandardError) {
        {"MISSING.SYS", "1"},
        nullptr,
        1,
-       std::string(kVersionLines) + "■ Unable to open \"MISSING.SYS\".\n"},
+       std::string(kVersionLines) +
+           "■ Unable to open \"MISSING.SYS\".\n  \"MISSING.SYS\" names no file.\n"},
       {"malformed door file",
        {"DOOR.SYS", "1"},
        "COM1:\r\n2400BPS\r\n",
        2,
-       std::string(kVersionLines) + "■ Error in DOOR.SYS format in \"DOOR.SYS\".\n"},
+       std::string(kVersionLines) +
+           "■ Error in DOOR.SYS format in \"DOOR.SYS\".\n"
+           "  \"DOOR.SYS\" is not in DOOR.SYS format: line 2 holds \"2400BPS\" where a number "
+           "belongs.\n"},
       {"no port in the door file",
        {"DOOR.SYS", "1"},
        "COMX:\r\n2400\r\n",
        3,
-       std::string(kVersionLines) + "■ Error determining Comport from \"DOOR.SYS\".\n"},
+       std::string(kVersionLines) +
+           "■ Error determining Comport from \"DOOR.SYS\".\n"
+           "  \"DOOR.SYS\" is a DOOR.SYS whose line 1 \"COMX:\" names no COM port (as COM1: "
+           "does).\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -393,9 +402,11 @@ TEST(ProgramSysopTerminal, StartsUnderStdioTellTheSysopOnStandardError) {
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->WaitForExit(), ExitedWith(1));
   const VtermScreen& screen = session->Screen();
-  const std::string expected = std::string(kVersionLines) + "■ Unable to open \"MISSING.SYS\".\n";
+  const std::string expected =
+      std::string(kVersionLines) +
+      "■ Unable to open \"MISSING.SYS\".\n  \"MISSING.SYS\" names no file.\n";
   EXPECT_EQ(screen.Text().substr(0, expected.size()), expected) << screen.Text();
-  EXPECT_EQ(screen.CursorRow(), 5);
+  EXPECT_EQ(screen.CursorRow(), 6);
   EXPECT_EQ(screen.CursorColumn(), 1);
   EXPECT_EQ(session->Output().find('\x1b'), std::string::npos);
 }

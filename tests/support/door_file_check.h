@@ -11,6 +11,10 @@ namespace kerblo::testing {
 // A door file written by hand: the lines, each followed by end.
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view end = "\r\n");
 
+// A board's CHAIN.TXT for the alias Sparky (real name Joe Caller) at 2400 bps
+// with an hour left: the 31 lines of the public layout (hand-written).
+std::vector<std::string> SampleChainLines();
+
 // Parses bytes as the game reads any door file and checks the result: a success
 // keeps every text within 255 characters; a DOOR.SYS has its port within 0-9
 // (taken from line 1's fourth character, with ConnectBps 0 for port 0) and writes
@@ -25,5 +29,13 @@ std::string CheckDoorFileParse(std::string_view bytes);
 // their ranges, and reads back the same from an 11-line file written from it;
 // a failure carries exit code 2 and the format message, and fills nothing.
 std::string CheckDoor32FileParse(std::string_view bytes);
+
+// Parses bytes as a DORINFO1.DEF and as a CHAIN.TXT and checks each result: a
+// success names no line and no COM port of its own (the command line's port is
+// the line), keeps its texts within 255 characters, its speed, time and graphics
+// in their ranges, and reads back the same from a file of its kind written from
+// it; a failure carries exit code 2, the DOOR.SYS format message and a reason
+// line that names the file and its format, and fills nothing.
+std::string CheckDorinfoAndChainParse(std::string_view bytes);
 
 }  // namespace kerblo::testing

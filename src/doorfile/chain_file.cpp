@@ -1,0 +1,82 @@
+// CHAIN.TXT on bytes: the lines the door uses into DoorInfo, the port left to the
+// command line.
+#include "doorfile/chain_file.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doorfile/door_file_lines.h"
+#include "doorfile/door_file_messages.h"
+
+namespace kerblo {
+namespace {
+
+constexpr std::size_t kChainLines = 22;
+constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMax16 = 65535;
+
+// The lines that hold numbers, by number; 16, the seconds left, may be written
+// with a fraction.
+constexpr std::size_t kNumberLines[] = {1, 9, 10, 11, 14, 16, 22};
+constexpr std::size_t kSecondsLine = 16;
+
+}  // namespace
+
+DoorFileResult ParseChainFile(std::string_view bytes, std::int32_t file_time,
+                              const DoorFilePaths& paths, DoorInfo& info) {
+  const std::vector<std::string_view> lines = SplitDoorFileLines(bytes, kChainLines);
+  const auto broken = [&](const std::string& what) {
+    return WithReason(FormatErrorResult(paths.shown), paths.file, what);
+  };
+  if (lines.size() < kChainLines) {
+    return broken("is a CHAIN.TXT with only " + std::to_string(lines.size()) +
+                  (lines.size() == 1 ? " line" : " lines") + ", and the CHAIN.TXT format has 22");
+  }
+  const auto bad_line = [&](std::size_t number, std::string_view what) {
+    return broken("is not in CHAIN.TXT format: line " + std::to_string(number) + " " +
+                  QuotedLine(lines[number - 1]) + " " + std::string(what));
+  };
+
+  std::int64_t numbers[23] = {};
+  for (const std::size_t number : kNumberLines) {
+    const auto value = WholeNumberLine(lines[number - 1], number == kSecondsLine);
+    if (!value) return bad_line(number, "is no number");
+    numbers[number] = *value;
+  }
+  // Line 21: KB for a caller at the board's keyboard, else the caller's speed.
+  const std::string_view speed_line = TrimmedLine(lines[20]);
+  const bool local = SameIgnoringCase(speed_line, "KB");
+  std::int64_t speed = 0;
+  if (!local) {
+    const auto value = WholeNumberLine(speed_line);
+    if (!value || *value < 1 || *value > kMax32) return bad_line(21, "is neither KB nor a speed");
+    speed = *value;
+  }
+  const std::int64_t seconds = std::clamp<std::int64_t>(numbers[kSecondsLine], 0, kMax32);
+
+  // The rankings and bulletins show the name to every caller: the alias it is,
+  // unless the board gave none.
+  const std::string_view alias = lines[1];
+  DoorInfo read = LauncherDefaults(DoorFileText(alias.empty() ? lines[2] : alias));
+  read.PortNumber = 0;
+  read.PortFromCommandLine = true;
+  read.ConnectBps = static_cast<std::int32_t>(speed);
+  read.PortBps = read.ConnectBps;
+  read.NodeNumber = 1;
+  read.SecurityLevel = static_cast<std::uint16_t>(numbers[11]);  // the low 16 bits
+  read.SecondsLeft = static_cast<std::int32_t>(seconds);
+  read.MinutesLeft = static_cast<std::uint16_t>(std::min(seconds / 60, kMax16));
+  read.GraphicsMode = numbers[14] != 0 ? "GR" : "NG";
+  read.UserRecordNumber = static_cast<std::uint16_t>(numbers[1]);
+  read.DoorFileTime = file_time;
+  info = std::move(read);
+  return DoorFileResult(true, 0, {}, -1);
+}
+
+}  // namespace kerblo
