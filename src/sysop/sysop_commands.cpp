@@ -4,6 +4,7 @@
 #include "sysop/sysop_commands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -340,6 +341,10 @@ int Command::Export(const std::vector<std::string>& args) {
   if (args.empty()) {
     out_ << json;
     return kExitOk;
+  }
+  std::error_code same_error;
+  if (std::filesystem::equivalent(args[0], files_.RecordPath(), same_error)) {
+    return Fail(args[0] + " is the player file itself; nothing written");
   }
   std::ofstream target(args[0], std::ios::binary | std::ios::trunc);
   target << json;

@@ -310,7 +310,7 @@ TEST_F(ProgramSysop, ExportAndImportMoveThePlayersWhole) {
   EXPECT_EQ(Stored(), Describe(expected));
 }
 
-TEST_F(ProgramSysop, ABadImportChangesNothing) {
+TEST_F(ProgramSysop, ABadImportOrExportChangesNothing) {
   const struct {
     std::string json;
     std::string line;
@@ -332,6 +332,11 @@ TEST_F(ProgramSysop, ABadImportChangesNothing) {
     EXPECT_TRUE(Unchanged()) << c.json;
   }
   EXPECT_EQ(Run({"import", "missing.json"}).exit_code, 1);
+  EXPECT_TRUE(Unchanged());
+  // Nor does an export over the player file itself.
+  const SysopRun over = Run({"export", "./KERBLO.DAT"});
+  EXPECT_EQ(over.exit_code, 1) << over;
+  EXPECT_EQ(over.err, "kerblo-sysop: ./KERBLO.DAT is the player file itself; nothing written\n");
   EXPECT_TRUE(Unchanged());
 }
 
