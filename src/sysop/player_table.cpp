@@ -98,7 +98,8 @@ bool OnlyKeys(const Json& object, const std::set<std::string>& allowed, const st
               std::string& error) {
   for (const auto& [key, value] : object.items()) {
     if (allowed.count(key) == 0) {
-      error = where + ": unknown key \"" + key + "\"";
+      error = where;
+      error.append(": unknown key \"").append(key).append("\"");
       return false;
     }
   }
