@@ -13,6 +13,7 @@ bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t spe
     opening.error = line.error;
     return false;
   }
+  opening.telnet = line.telnet;
   port.OpenDevice(std::move(line.device), opening.wake);
   return true;
 }

@@ -439,7 +439,11 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
   }
   opened.device = std::make_unique<PosixLineDevice>(*setup, interrupt_fd, options);
   if (name.kind == LineKind::kTelnet) {
-    opened.device = std::make_unique<TelnetLineDevice>(std::move(opened.device));
+    // The door asks for the caller's window with its opening offers.
+    auto telnet = std::make_unique<TelnetLineDevice>(
+        std::move(opened.device), TelnetFilter::Options{.ask_window_size = true});
+    opened.telnet = telnet.get();
+    opened.device = std::move(telnet);
     // The offers go before the first text; a client gone already is found
     // as a lost carrier by the visit.
     opened.device->SendOwedOutput(kOpeningWriteMs);

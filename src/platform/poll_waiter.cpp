@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "platform/signals.h"
 
@@ -24,6 +25,10 @@ void PollWaiter::Unregister(int fd) {
   fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
 }
 
+void PollWaiter::WatchPendingKeys(std::function<int()> ms_until_due) {
+  pending_keys_due_ = std::move(ms_until_due);
+}
+
 bool PollWaiter::EndRequested() { return VisitEndSignalled(); }
 
 int PollWaiter::TimeoutFor(std::optional<ClockTime> deadline) {
@@ -32,10 +37,11 @@ int PollWaiter::TimeoutFor(std::optional<ClockTime> deadline) {
     const double ms = std::ceil(SecondsUntilReading(*deadline, seconds_now_()) * 1000.0);
     timeout = static_cast<int>(std::clamp(ms, 0.0, static_cast<double>(INT_MAX)));
   }
-  if (keyboard_ != nullptr) {
-    const int due = keyboard_->MsUntilDue();
+  const auto sooner = [&timeout](int due) {
     if (due >= 0 && (timeout < 0 || due < timeout)) timeout = due;
-  }
+  };
+  if (keyboard_ != nullptr) sooner(keyboard_->MsUntilDue());
+  if (pending_keys_due_) sooner(pending_keys_due_());
   return timeout;
 }
 

@@ -24,9 +24,14 @@ class PollWaiter : public Waiter {
   // harmless; Unregister removes it.
   void Register(int fd);
   void Unregister(int fd);
+  // Keys decoded outside the keyboard (the caller's line): ms_until_due gives
+  // the longest a wait may sleep before a pending ESC there must be settled
+  // (-1: any).
+  void WatchPendingKeys(std::function<int()> ms_until_due);
 
   // Sleeps in one poll until a descriptor is readable, a signal came, a
-  // pending ESC on the keyboard must be settled, or the clock reads deadline.
+  // pending ESC on the keyboard or the line must be settled, or the clock
+  // reads deadline.
   void WaitForInput(std::optional<ClockTime> deadline) override;
   // SIGHUP, SIGINT or SIGTERM has come.
   bool EndRequested() override;
@@ -38,6 +43,7 @@ class PollWaiter : public Waiter {
   PolledKeyboard* keyboard_;
   std::function<double()> seconds_now_;
   std::vector<int> fds_;
+  std::function<int()> pending_keys_due_;
 };
 
 }  // namespace kerblo
