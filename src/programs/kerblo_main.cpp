@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.Register(line_wake.Fd());
+  waiter.RegisterWake(line_wake);
 
   // The card table and the caller's record live for the whole visit: the series
   // total and the look of the graphic cards carry over from game to game. The
@@ -174,7 +174,11 @@ int main(int argc, char** argv) {
     const bool opened = d.info.LineFromFile
                             ? OpenPortOn(serial, d.info.LineName, speed, 'N', 8, 1, opening)
                             : OpenPortOn(serial, port_lines.Of(port), speed, 'N', 8, 1, opening);
-    if (!opened) return false;
+    if (!opened) {
+      // The sysop's line below "Unable to open port": why, in the line's own words.
+      if (!opening.error.empty()) port_problem = "KERBLO: " + opening.error + ".";
+      return false;
+    }
     telnet_line = opening.telnet;
     d.console.AttachLine(&caller_line);
     // A local caller on stdio sits at the BBS's console, which is the line.

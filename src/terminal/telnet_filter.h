@@ -19,8 +19,14 @@ namespace kerblo {
 
 class TelnetFilter {
  public:
-  // At most this many bytes of answers wait to be taken; a client that floods
-  // the door with negotiation and reads none of the answers loses the rest.
+  // At most this many bytes of answers wait to be taken (here and, on a line,
+  // owed to the client); answers beyond them are dropped. A client that floods
+  // the door with negotiation and reads none of the answers is mostly held back
+  // by the connection instead: once it is full, the door's own text waits for
+  // room with the line held, the receiver reads nothing of the client until
+  // that text goes or is given up (the send's stall limit), and the client's
+  // bytes back up in the connection. Whatever the client sends is read once it
+  // reads again; nothing grows without bound.
   static constexpr std::size_t kMaxReplyBytes = 4096;
 
   struct Options {

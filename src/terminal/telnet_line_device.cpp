@@ -38,6 +38,8 @@ DeviceResult TelnetLineDevice::Read(std::span<std::uint8_t> buffer, int timeout_
     filter_.Receive(std::span<const std::uint8_t>(raw_.data(), got.count));
     data = filter_.TakeData();
     const std::string replies = filter_.TakeReplies();
+    // Answers past the limit are dropped: a client that reads none of them
+    // cannot make the door hold more.
     if (owed_.size() + replies.size() <= TelnetFilter::kMaxReplyBytes) owed_ += replies;
     window_answered = awaited && filter_.WindowState() != TelnetFilter::WindowAnswer::kAwaited;
   }
