@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
   CallerKeyLine caller_line(*terminal_line, MonotonicMs);
   TelnetLineDevice* telnet_line = nullptr;
   DoorConsole console(screen, *keyboard);
+  // A screen goes out in one write, not a write for every colour and word.
+  console.SetGathering(true);
   SystemClock clock;
   PollWaiter waiter(local_keys);
   waiter.WatchPendingKeys([&caller_line] { return caller_line.MsUntilDue(); });
@@ -135,13 +137,14 @@ int main(int argc, char** argv) {
   Table table;
   Random random;
   PlayerRecord player;
+  RecordPlace player_place;  // where LoadPlayer found the record, for the saves
   Game game{door, table, random, player};
   const RecordFiles record_files{"", share};
 
   MenuHooks menu;
   menu.play_game = [&game] { PlayGame(game); };
-  menu.view_rankings = [&door, &record_files, &player] {
-    return ViewRankings(door, record_files, player).ExitCode;
+  menu.view_rankings = [&door, &record_files, &player, &player_place] {
+    return ViewRankings(door, record_files, player, &player_place).ExitCode;
   };
   menu.view_text_file = [&door, &share](const std::string& name, std::uint8_t lines_per_page) {
     ViewTextFile(door, name, lines_per_page, share);
@@ -198,15 +201,17 @@ int main(int argc, char** argv) {
     serial.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
   };
   hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
-  hooks.load_player = [&record_files, &player](Door& visit) {
-    return LoadPlayer(visit.console, record_files, visit.info.CallerName, player).ExitCode;
+  hooks.load_player = [&record_files, &player, &player_place](Door& visit) {
+    return LoadPlayer(visit.console, record_files, visit.info.CallerName, player, &player_place)
+        .ExitCode;
   };
-  hooks.save_player = [&record_files, &player](Door&) {
-    return SavePlayer(record_files, player).ExitCode;
+  hooks.save_player = [&record_files, &player, &player_place](Door&) {
+    return SavePlayer(record_files, player, &player_place).ExitCode;
   };
   hooks.write_bulletins = [&record_files](Door&) { return WriteBulletins(record_files).ExitCode; };
 
   const int exit_code = RunDoor(args, door, hooks);
+  console.DoorFlush();
   serial.ClosePort(false);  // already released on every way out; the terminal is last
   raw->RestoreForGood();
   return exit_code;

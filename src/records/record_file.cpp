@@ -69,6 +69,17 @@ std::optional<std::uint32_t> FindName(RecordReader& reader, std::string_view nam
   return std::nullopt;
 }
 
+// True when record index of the file is whole and holds name; error is set when
+// the file could not be read there.
+bool RecordAtHolds(DosHandle reader, std::uint32_t index, std::string_view name, int& error) {
+  std::array<std::uint8_t, kRecordSize> bytes{};
+  DosSeek(reader, OffsetOf(index), 0, error);
+  if (error != 0) return false;
+  const std::int64_t got = DosRead(reader, bytes.data(), bytes.size(), error);
+  return error == 0 && got == static_cast<std::int64_t>(kRecordSize) &&
+         RecordNameIs(ConstRecordBytes{bytes}, name);
+}
+
 int WriteRecordAt(DosHandle writer, std::uint32_t index, const PlayerRecord& record) {
   std::array<std::uint8_t, kRecordSize> bytes{};
   EncodePlayerRecord(record, bytes);
@@ -82,8 +93,10 @@ int WriteRecordAt(DosHandle writer, std::uint32_t index, const PlayerRecord& rec
 // Appends record at the end of the file's whole records, so that bytes a broken
 // write left after the last whole record are overwritten. A failed or short write
 // cuts the file back to its whole records. A full file (65,535 records) takes no
-// more: full is then set and nothing is written.
-int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full) {
+// more: full is then set and nothing is written. stored_at is set to the record's
+// number when it was written.
+int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full,
+                 std::optional<std::uint32_t>& stored_at) {
   int error = 0;
   const std::int64_t size = DosSeek(writer, 0, 2, error);
   if (error != 0) return error;
@@ -95,8 +108,10 @@ int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full) {
   if (error != 0) {
     int cut_error = 0;
     DosTruncate(writer, OffsetOf(index), cut_error);
+    return error;
   }
-  return error;
+  stored_at = index;
+  return 0;
 }
 
 // Opens the writer's handle and locks the file against every other writer.
@@ -163,13 +178,15 @@ std::span<const std::uint8_t> RecordReader::NextRecords() {
 }
 
 FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
-                       PlayerRecord& current_player) {
+                       PlayerRecord& current_player, RecordPlace* place) {
   console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("Loading information for ");
   console.DoorColor(PcColor::kLightBlue);
   console.DoorWrite(name);
   console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("...");
+  // The caller sees the line while the file is read (or waited for).
+  console.DoorFlush();
 
   const std::string path = files.RecordPath();
   Handles handles;
@@ -197,11 +214,11 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
   }
   const std::string_view stored_name = StoredName(name);
   RecordReader reader(handles.reader);
-  const bool found = FindName(reader, stored_name, &current_player).has_value();
+  std::optional<std::uint32_t> stored_at = FindName(reader, stored_name, &current_player);
   if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
 
   int error = 0;
-  if (found) {
+  if (stored_at) {
     console.DoorWriteLn("Done!");
   } else {
     console.DoorNewLine();
@@ -209,39 +226,48 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     current_player = PlayerRecord{};
     current_player.UserName = std::string(stored_name);
     bool full = false;
-    error = AppendRecord(handles.writer, current_player, full);
+    error = AppendRecord(handles.writer, current_player, full, stored_at);
     if (error == 0 && full) {
       console.DoorColor(PcColor::kLightRed);
       console.DoorWriteLn(kRecordFileFullLine);
     }
   }
+  if (place != nullptr) place->index = error == 0 ? stored_at : std::nullopt;
   return FileOutcome{handles.Finish(error, files.share)};
 }
 
-FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
+FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record, RecordPlace* place) {
   Handles handles;
   handles.reader = OpenShared(files, files.RecordPath(), ShareRead);
   if (handles.reader == kNoHandle) return FileOutcome{files.share.ShareError};
-  // Locked before the search: the sysop's tool moves records up when it deletes
-  // one, so a place found without the lock may hold another player by the time
-  // it is written.
   if (const int error = LockForWriting(files, handles); error != 0) {
     return FileOutcome{handles.Finish(error, files.share)};
   }
 
   PlayerRecord to_store = record;
   to_store.UserName = std::string(StoredName(record.UserName));
-  RecordReader reader(handles.reader);
-  const std::optional<std::uint32_t> found = FindName(reader, to_store.UserName, nullptr);
-  if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
-
+  // Where the record was is where it is, unless the file was rearranged since:
+  // the name stored there tells, and only then is the file searched.
+  std::optional<std::uint32_t> stored_at;
   int error = 0;
-  if (found) {
-    error = WriteRecordAt(handles.writer, *found, to_store);
+  if (place != nullptr && place->index &&
+      RecordAtHolds(handles.reader, *place->index, to_store.UserName, error)) {
+    stored_at = place->index;
+  }
+  if (error != 0) return FileOutcome{handles.Finish(error, files.share)};
+  if (!stored_at) {
+    RecordReader reader(handles.reader);
+    stored_at = FindName(reader, to_store.UserName, nullptr);
+    if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
+  }
+
+  if (stored_at) {
+    error = WriteRecordAt(handles.writer, *stored_at, to_store);
   } else {
     bool full = false;  // the caller was told so when the visit began
-    error = AppendRecord(handles.writer, to_store, full);
+    error = AppendRecord(handles.writer, to_store, full, stored_at);
   }
+  if (place != nullptr) place->index = error == 0 ? stored_at : std::nullopt;
   return FileOutcome{handles.Finish(error, files.share)};
 }
 
