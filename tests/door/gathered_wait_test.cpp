@@ -106,8 +106,7 @@ TEST(GatheredWait, WhatATurnWritesIsSentBeforeTheNextSleep) {
   const std::size_t sleeps_before = rig.waiter.sent_at_sleep.size();
   WaitForEvent(rig.door, &turn);
   ASSERT_GT(rig.waiter.sent_at_sleep.size(), sleeps_before) << "the second wait never slept";
-  EXPECT_NE(rig.waiter.sent_at_sleep[sleeps_before].find("Fast Eddie plays R5"),
-            std::string::npos)
+  EXPECT_NE(rig.waiter.sent_at_sleep[sleeps_before].find("Fast Eddie plays R5"), std::string::npos)
       << "the move reached the caller before the table slept again";
   EXPECT_EQ(rig.line.sent.find("Fast Eddie plays R5"), 0u);
 }
