@@ -28,13 +28,15 @@ deb=${debs[0]}
 
 # The files, as dpkg lists them.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
-programs=(kerblo fireside kerblo-sysop)
-expected=(/usr/games/kerblo /usr/games/fireside /usr/games/kerblo-sysop
-          /usr/share/man/man6/kerblo.6.gz /usr/share/man/man6/fireside.6.gz
+programs=(kerblo fireside kerblo-server kerblo-sysop)
+expected=(/usr/games/kerblo /usr/games/fireside /usr/games/kerblo-server
+          /usr/games/kerblo-sysop /usr/share/man/man6/kerblo.6.gz
+          /usr/share/man/man6/fireside.6.gz /usr/share/man/man6/kerblo-server.6.gz
           /usr/share/man/man6/kerblo-sysop.6.gz /usr/share/kerblo/how2play.doc
           /usr/share/kerblo/install-xtrn.ini /usr/share/kerblo/enigma-doors.hjson
           /usr/share/doc/kerblo/README.md /usr/share/doc/kerblo/copyright
-          /usr/share/doc/kerblo/changelog.gz)
+          /usr/share/doc/kerblo/changelog.gz /usr/lib/systemd/system/kerblo-server.service
+          /usr/share/doc/kerblo/kerblo-server.conf.example)
 for page in "$source_dir"/docs/*.md; do
   [ -e "$page" ] && expected+=("/usr/share/doc/kerblo/docs/$(basename "$page")")
 done
@@ -74,6 +76,14 @@ done
 # The sysop's tool runs from the package as it is.
 "$scratch/root/usr/games/kerblo-sysop" --help | grep -q '^Usage: kerblo-sysop ' ||
   fail "kerblo-sysop --help does not run"
+# The service starts the packaged server, as the dynamic user it names.
+unit=$scratch/root/usr/lib/systemd/system/kerblo-server.service
+server_path=$(grep -m1 '/kerblo-server$' "$scratch/files" || true)
+grep -qxF "ExecStart=$server_path --dir /var/lib/kerblo --config /etc/kerblo/kerblo-server.conf" "$unit" ||
+  fail "the service's ExecStart is '$(grep ExecStart= "$unit")'"
+for line in DynamicUser=yes StateDirectory=kerblo RuntimeDirectory=kerblo; do
+  grep -qxF "$line" "$unit" || fail "the service has no $line"
+done
 cmp -s "$scratch/root/usr/share/kerblo/how2play.doc" "$source_dir/data/how2play.doc" ||
   fail "how2play.doc differs from the shipped one"
 
