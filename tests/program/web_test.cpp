@@ -290,7 +290,9 @@ TEST(ProgramWeb, OnlyThePagesOwnOriginOrAnAllowedOneMayOpenAGame) {
     const std::string answer = Handshake(port, c.origin, c.host, fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 101", 0) == 0, c.accepted) << c.origin << ": " << answer;
     // A refusal is answered, not just dropped, so that a proxy passes it on.
-    if (!c.accepted) EXPECT_NE(answer.find(" 403 Forbidden"), std::string::npos) << answer;
+    if (!c.accepted) {
+      EXPECT_NE(answer.find(" 403 Forbidden"), std::string::npos) << answer;
+    }
     if (fd >= 0) close(fd);
   }
   EXPECT_TRUE(server.WaitForLog("WebSocket refused: origin \"http://evil.example\""));
