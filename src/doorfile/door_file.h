@@ -20,7 +20,9 @@ namespace kerblo {
 // colour currently set). reason, when not empty, is the line shown below it that
 // says in plain words what is wrong. found is the file read when a search found
 // it under another name or in another place (FindAndReadDoorFile), else empty.
-struct DoorFileResult {
+// The door file's outcome, with the texts the failure is shown by; its
+// exit_code is one of platform/exit_codes.h, or the DOS error of a write.
+struct [[nodiscard]] DoorFileResult {
   DoorFileResult() = default;
   DoorFileResult(bool ok_, int exit_code_, std::string message_, int message_color_,
                  std::string reason_ = {})

@@ -1,6 +1,7 @@
 // The door game program: builds the Linux pieces, the local screen and the door
 // console, wires the other parts of the visit into the start-up, and returns the
 // exit code through this one path.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -57,7 +58,13 @@ bool CallerOnStandardIo(const std::vector<std::string>& args, const kerblo::Port
 
 int main(int argc, char** argv) {
   using namespace kerblo;
-  SafeStandardDescriptors();
+  // A closed standard descriptor left closed would become the next file opened,
+  // and the screen's output would go into it.
+  if (const Outcome standard = SafeStandardDescriptors(); !standard.Ok()) {
+    std::fprintf(stderr, "kerblo: the standard descriptors cannot be kept open (DOS error %d)\n",
+                 standard.ExitCode);
+    return standard.ExitCode;
+  }
   InstallSignalHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The door file is read before the door opens a descriptor of its own: a

@@ -40,6 +40,6 @@ void BuildBulletins(const AllRankings& tables, BulletinTexts& texts);
 // (which will show everything it saved) leaves the bulletins to that node and
 // writes nothing. When a file cannot be written completely, the old bulletins
 // stay and the DOS error number comes back as the exit code.
-FileOutcome WriteBulletins(const RecordFiles& files);
+Outcome WriteBulletins(const RecordFiles& files);
 
 }  // namespace kerblo

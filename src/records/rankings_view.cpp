@@ -78,7 +78,7 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
   console.DoorNewLine();
 }
 
-FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player) {
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player) {
   DoorConsole& console = door.console;
   console.DoorWriteLn("View Rankings.");
   console.DoorNewLine();
@@ -96,7 +96,7 @@ FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecor
     key_char = WaitForKey(door);
     if (door.state.LeaveNow || (key_char >= '0' && key_char <= '4')) break;
   }
-  if (door.state.LeaveNow) return FileOutcome{};
+  if (door.state.LeaveNow) return Outcome{};
   const auto key = static_cast<RankKey>(key_char - '0');
   console.DoorColor(kChoices[key].color);
   console.DoorWriteLn(kChoices[key].echo);
@@ -112,9 +112,9 @@ FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecor
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
 
-  if (const FileOutcome saved = SavePlayer(files, current_player); !saved.Ok()) return saved;
+  if (const Outcome saved = SavePlayer(files, current_player); !saved.Ok()) return saved;
   Rankings rankings;
-  if (const FileOutcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
+  if (const Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
   for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
     ShowRankLine(console, rankings.RankTable[slot], key);
   }
@@ -127,7 +127,7 @@ FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecor
   console.DoorWriteLn(Rule(79));
   console.DoorNewLine();
   console.DoorNewLine();
-  return FileOutcome{};
+  return Outcome{};
 }
 
 }  // namespace kerblo

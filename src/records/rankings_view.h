@@ -15,6 +15,6 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
 // The whole view. Saves current_player first, so that the caller's latest games
 // are ranked. Returns when the caller has seen the list or must leave (LeaveNow);
 // a failing file operation comes back as the exit code the program must end with.
-FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player);
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player);
 
 }  // namespace kerblo

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/exit_codes.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
@@ -131,10 +132,10 @@ int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t sca
 }
 
 // The end of the progress line when the record file cannot be had at all.
-FileOutcome FirstOpenFailed(DoorConsole& console, int error, std::string_view doing) {
+Outcome FirstOpenFailed(DoorConsole& console, int error, std::string_view doing) {
   console.DoorWriteLn("Unexpected error " + NumberText(error) + " while " + std::string(doing) +
                       " KERBLO.DAT!");
-  return FileOutcome{100};
+  return Outcome{kExitRecordFileFailed};
 }
 
 }  // namespace
@@ -182,8 +183,8 @@ std::span<const std::uint8_t> RecordReader::NextRecords() {
   return records;
 }
 
-FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
-                       PlayerRecord& current_player) {
+Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
+                   PlayerRecord& current_player) {
   console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("Loading information for ");
   console.DoorColor(PcColor::kLightBlue);
@@ -201,7 +202,7 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     // Created without emptying: another node may have made it a moment ago.
     const DosHandle created = DosCreateNew(path, files.share);
     if (created == kNoHandle) return FirstOpenFailed(console, files.share.ShareError, "creating");
-    if (const int error = CloseKeeping(created, 0); error != 0) return FileOutcome{error};
+    if (const int error = CloseKeeping(created, 0); error != 0) return Outcome{error};
     handles.reader = OpenShared(files, path, ShareRead);
     if (handles.reader == kNoHandle) {
       return FirstOpenFailed(console, files.share.ShareError, "loading");
@@ -211,7 +212,7 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
   const std::string_view stored_name = StoredName(name);
   RecordReader reader(handles.reader);
   const bool found = FindName(reader, stored_name, &current_player).has_value();
-  if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
+  if (reader.Error() != 0) return Outcome{handles.Finish(reader.Error(), files.share)};
 
   int error = 0;
   if (found) {
@@ -229,28 +230,28 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
       console.DoorWriteLn(kRecordFileFullLine);
     }
   }
-  return FileOutcome{handles.Finish(error, files.share)};
+  return Outcome{handles.Finish(error, files.share)};
 }
 
-FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
+Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
   const std::string path = files.RecordPath();
   Handles handles;
   handles.reader = OpenShared(files, path, ShareRead);
-  if (handles.reader == kNoHandle) return FileOutcome{files.share.ShareError};
+  if (handles.reader == kNoHandle) return Outcome{files.share.ShareError};
 
   PlayerRecord to_store = record;
   to_store.UserName = std::string(StoredName(record.UserName));
   RecordReader reader(handles.reader);
   const std::optional<std::uint32_t> found = FindName(reader, to_store.UserName, nullptr);
-  if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
+  if (reader.Error() != 0) return Outcome{handles.Finish(reader.Error(), files.share)};
 
   int error = 0;
   if (found) {
     handles.writer = OpenShared(files, path, ShareWrite);
     if (handles.writer == kNoHandle)
-      return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
+      return Outcome{handles.Finish(files.share.ShareError, files.share)};
     if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
-      return FileOutcome{handles.Finish(files.share.ShareError, files.share)};
+      return Outcome{handles.Finish(files.share.ShareError, files.share)};
     }
     handles.locked = true;
     error = WriteRecordAt(handles.writer, *found, to_store);
@@ -259,7 +260,7 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
     error =
         StoreNewRecord(files, handles, reader.Position(), to_store, LateMatch::kOverwriteIt, full);
   }
-  return FileOutcome{handles.Finish(error, files.share)};
+  return Outcome{handles.Finish(error, files.share)};
 }
 
 }  // namespace kerblo

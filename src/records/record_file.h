@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.h"
 #include "records/player_record.h"
 #include "records/record_codec.h"
 #include "sharedfile/shared_file.h"
@@ -33,14 +34,9 @@ struct RecordFiles {
   std::string RecordPath() const { return PathOf(kRecordFileName); }
 };
 
-// What an operation on the record or bulletin files left for main: 0 when it
-// went well, otherwise the exit code the program must end with (100 after a
-// failed first open, else the DOS error number). Main releases the port with DTR
-// kept up and ends through its one exit path.
-struct FileOutcome {
-  int ExitCode = 0;
-  bool Ok() const { return ExitCode == 0; }
-};
+// An operation on the record or bulletin files returns an Outcome: its exit
+// code is 100 after a failed first open, else the DOS error number. Main
+// releases the port with DTR kept up and ends through its one exit path.
 
 // A byte range of the record file that nodes lock (exclusively, waiting for
 // other holders).
@@ -68,13 +64,13 @@ inline bool LockRecordRange(DosHandle handle, std::uint8_t action, LockRange ran
 // Finds the caller's record (name cut to 30 characters) or appends a first-time
 // one, leaving it in current_player, and writes the progress line to the caller.
 // When the file is full the caller is told that this visit's games are not kept.
-FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
-                       PlayerRecord& current_player);
+Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
+                   PlayerRecord& current_player);
 
 // Writes record over the first stored record of the same name, or appends it when
 // there is none. In-place writes and appends hold an exclusive lock of the whole
 // file, so nodes never lose each other's new records.
-FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record);
+Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record);
 
 // Reads the whole records of an open file in order, a block at a time, so that a
 // scan costs one system call per block and the same memory for any file. Bytes

@@ -9,17 +9,11 @@
 
 #include "door/door.h"
 #include "doorfile/door_file.h"
+#include "platform/exit_codes.h"
 
 namespace kerblo {
 
 inline constexpr const char* kReleaseDate = "[1992.09.10]";
-
-// Exit codes of the game program.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitBadPortArgument = 5;
-inline constexpr int kExitPortNotOpened = 255;
-// The local console would not take a text (the DOS write-fault error).
-inline constexpr int kExitLocalWriteFault = 101;
 
 // The pieces of the visit that live in other parts of the program, wired by
 // main. Every hook but read_door_file may be left empty: its step is skipped.
