@@ -110,6 +110,9 @@ TEST(ReadWholeNumber, ReadsOnlyWholeNumbersInRange) {
     EXPECT_EQ(ReadWholeNumber(c.text, INT32_MIN, INT32_MAX), c.value) << '"' << c.text << '"';
   }
   EXPECT_EQ(ReadWholeNumber("32768", INT16_MIN, INT16_MAX), std::nullopt);
+  // A range far from 0 holds to its top: port 4 is a port.
+  EXPECT_EQ(ReadWholeNumber("4", 1, 4), 4);
+  EXPECT_EQ(ReadWholeNumber("5", 1, 4), std::nullopt);
 }
 
 TEST(StartupCommandLine, FollowsTheRulesForEachArgument) {
