@@ -1,9 +1,9 @@
 # The two commands: `make play` builds and starts a local game, `make test`
-# builds and runs every test (a normal build and a sanitizer build).
+# builds and runs every test (a normal build and two sanitizer builds).
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all play test build build-asan deps bench clean install deb lint fuzz format
+.PHONY: all play test build build-asan build-tsan deps bench clean install deb lint fuzz format
 
 all: build
 
@@ -18,13 +18,20 @@ build-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERBLO_SANITIZE=ON -DKERBLO_WERROR=$(WERROR) -DKERBLO_LINK_COMPILE_COMMANDS=OFF >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
+# ThreadSanitizer: the receiver thread beside the main line, the signal
+# handlers and the watchers of the modem lines, checked for data races.
+build-tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBLO_TSAN=ON -DKERBLO_WERROR=$(WERROR) -DKERBLO_LINK_COMPILE_COMMANDS=OFF >/dev/null
+	cmake --build build-tsan -j $(JOBS)
+
 play: build
 	@tools/play-setup build play
 	cd play && ./fireside
 
-test: build build-asan
+test: build build-asan build-tsan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cd build-tsan && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERBLO_BENCH=ON -DKERBLO_TESTS=OFF -DKERBLO_LINK_COMPILE_COMMANDS=OFF >/dev/null
@@ -58,4 +65,4 @@ deb: build
 	cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-lint
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-lint

@@ -52,7 +52,11 @@ VisitTimes TimesAt(const Door& door, std::int32_t now) {
 void CheckTimeAt(Door& door, const ClockTime& reading, std::int32_t& time_on,
                  std::int32_t& time_left) {
   const bool watch_carrier = !door.console.LocalMode();
-  const bool carrier_gone = watch_carrier && !door.console.CarrierPresent();
+  // In launcher mode the player's own terminal is the line: when it hangs up
+  // nobody can play on, and the visit ends as for a lost carrier. At a board
+  // the sysop's terminal going away only leaves the local screen unseen.
+  const bool terminal_gone = door.state.LauncherMode && door.console.Keys().Gone();
+  const bool carrier_gone = terminal_gone || (watch_carrier && !door.console.CarrierPresent());
   door.state.CarrierLost = carrier_gone;
   if (door.waiter.EndRequested()) door.state.EndRequested = true;
   if (door.state.EndRequested) door.state.LeaveNow = true;

@@ -197,16 +197,23 @@ class Fireside {
   bool RunGame() {
     WriteLn("Saving information...");
     if (!OutputOk()) return false;
-    const DoorFileResult saved = hooks_.store.Write(kLauncherDoorFile, info_);
+    // The game gets the file this launcher wrote, even when another launcher
+    // in the same directory runs its game at the same moment.
+    std::string door_file;
+    const DoorFileResult saved = hooks_.store.WriteForGame(kLauncherDoorFile, info_, door_file);
     if (!saved.ok) {
       ShowDoorFileFailure(saved);
       return Stop(output_failed_ ? kExitLocalWriteFault : saved.exit_code);
     }
     WriteLn("Loading Championship Kerblo!");
-    if (!OutputOk()) return false;
+    if (!OutputOk()) {
+      hooks_.store.GameEnded();
+      return false;
+    }
     hooks_.screen.ReleaseTerminal();
-    run_ = hooks_.runner.Run(
-        hooks_.game_path, {kLauncherDoorFile, std::string(1, port_char_), kLauncherModeArgument});
+    run_ = hooks_.runner.Run(hooks_.game_path,
+                             {door_file, std::string(1, port_char_), kLauncherModeArgument});
+    hooks_.store.GameEnded();
     hooks_.screen.TakeTerminal();
     return true;
   }

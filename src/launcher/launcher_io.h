@@ -57,6 +57,15 @@ class DoorFileStore {
   virtual bool Exists(const std::string& name) = 0;
   virtual DoorFileResult Read(const std::string& name, DoorInfo& info) = 0;
   virtual DoorFileResult Write(const std::string& name, const DoorInfo& info) = 0;
+  // Writes the door file for one run of the game and holds it until GameEnded:
+  // under name, or under a name of its own while another launcher's game in
+  // the same place holds name. taken is the name written, for the game.
+  virtual DoorFileResult WriteForGame(const std::string& name, const DoorInfo& info,
+                                      std::string& taken) {
+    taken = name;
+    return Write(name, info);
+  }
+  virtual void GameEnded() {}
 };
 
 // How one attempt to run a program ended, in DOS terms.

@@ -6,13 +6,18 @@ namespace kerblo {
 bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t speed, char parity,
                 int data_bits, int stop_bits, PortOpening& opening) {
   port.ClosePort(false);
+  const LineName name = ParseLineName(line_name);
+  if (name.kind == LineKind::kInvalid) {
+    opening.error = "\"" + line_name + "\" is not a line name";
+    return false;
+  }
   OpenedLine line =
-      OpenLineDevice(ParseLineName(line_name),
-                     PortLineSettings(speed, parity, data_bits, stop_bits), opening.options);
+      OpenLineDevice(name, PortLineSettings(speed, parity, data_bits, stop_bits), opening.options);
   if (line.device == nullptr) {
     opening.error = line.error;
     return false;
   }
+  opening.telnet = line.telnet;
   port.OpenDevice(std::move(line.device), opening.wake);
   return true;
 }

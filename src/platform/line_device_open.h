@@ -14,6 +14,9 @@ struct PortOpening {
   WakeSignal* wake = nullptr;  // raised when bytes arrive; outlives the open port
   LineOptions options;
   std::string error;  // filled when the line cannot be opened
+  // Set when the line opened is a telnet one: its device, owned by the port
+  // and gone when the port closes.
+  TelnetLineDevice* telnet = nullptr;
 };
 
 // Opens the line named line_name at the speed and framing the BIOS parameter

@@ -131,6 +131,23 @@ bool IsSocket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// Why a socket cannot carry a caller, or empty when it can: one that listens
+// has nobody on it, and neither has one that is not connected.
+std::string SocketProblem(int fd) {
+  const std::string descriptor = "descriptor " + std::to_string(fd);
+  int listening = 0;
+  socklen_t length = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0) {
+    return descriptor + " is a listening socket";
+  }
+  sockaddr_storage peer{};
+  socklen_t peer_length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 && errno == ENOTCONN) {
+    return descriptor + " is a socket that is not connected";
+  }
+  return {};
+}
+
 class PosixLineDevice : public LineDevice {
  public:
   struct Setup {
@@ -314,9 +331,14 @@ std::optional<PosixLineDevice::Setup> PrepareDescriptor(int fd, std::string& err
     error = "descriptor " + std::to_string(fd) + " is not open";
     return std::nullopt;
   }
-  if (isatty(fd) != 1 && !IsSocket(fd)) {
+  const bool socket = IsSocket(fd);
+  if (isatty(fd) != 1 && !socket) {
     error = "descriptor " + std::to_string(fd) + " is neither a terminal nor a socket";
     return std::nullopt;
+  }
+  if (socket) {
+    error = SocketProblem(fd);
+    if (!error.empty()) return std::nullopt;
   }
   if (!MakeNonBlocking(fd, setup.saved_read_flags, error)) return std::nullopt;
   return setup;
@@ -440,7 +462,11 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
   }
   opened.device = std::make_unique<PosixLineDevice>(*setup, interrupt_fd, options);
   if (name.kind == LineKind::kTelnet) {
-    opened.device = std::make_unique<TelnetLineDevice>(std::move(opened.device));
+    // The door asks for the caller's window with its opening offers.
+    auto telnet = std::make_unique<TelnetLineDevice>(
+        std::move(opened.device), TelnetFilter::Options{.ask_window_size = true});
+    opened.telnet = telnet.get();
+    opened.device = std::move(telnet);
     // The offers go before the first text; a client gone already is found
     // as a lost carrier by the visit.
     opened.device->SendOwedOutput(kOpeningWriteMs);

@@ -11,6 +11,7 @@
 
 #include "terminal/line_device.h"
 #include "terminal/serial_settings.h"
+#include "terminal/telnet_line_device.h"
 
 namespace kerblo {
 
@@ -61,12 +62,16 @@ struct LineOptions {
 struct OpenedLine {
   std::unique_ptr<LineDevice> device;  // null when the line cannot be opened
   std::string error;                   // why, for the sysop
+  // The device itself when the line is a telnet one (for the caller's window
+  // size); it lives as long as device.
+  TelnetLineDevice* telnet = nullptr;
 };
 
 // Opens a line. A device, and a standard input that is a terminal, are set
 // raw at the settings' speed and framing, CLOCAL on, HUPCL and software flow
 // control off, DTR and RTS raised. A descriptor must be open and be a terminal
-// or a socket; on a telnet one the door's offers have gone out when it returns.
+// or a socket; on a telnet one the door's offers (the window size asked for
+// among them) have gone out when it returns.
 // A tcp: line is connected within kConnectTimeoutMs. A write to a gone line is
 // only an error: sockets are written without SIGPIPE, and for the other kinds
 // the program's signal set-up (InstallSignalHandlers) ignores it.

@@ -1,5 +1,5 @@
 // The receiver's wake for the main line's poll: an eventfd that the serial
-// driver raises when bytes arrive and clears when it finds none waiting.
+// driver raises when the line's state changes, lowered by the wait itself.
 #pragma once
 
 #include <mutex>
@@ -19,8 +19,11 @@ class EventFdWake : public WakeSignal {
   // line then finds bytes at its next timed poll).
   int Fd() const { return fd_; }
   void Raise() override;
-  // Reads the eventfd only when it was raised since the last Clear.
-  void Clear() override;
+  // Lowers the wake; reads the eventfd only when it was raised since the last
+  // Clear. The wait calls it when it wakes, before the door looks at the line
+  // again: what was marked before it is seen by those looks, what is marked
+  // after it raises the wake for the next wait.
+  void Clear();
 
  private:
   int fd_;

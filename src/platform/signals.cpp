@@ -19,13 +19,13 @@ int g_wake_write = -1;
 extern "C" void OnVisitSignal(int signal_number) {
   switch (signal_number) {
     case SIGHUP:
-      g_flags.hangup = 1;
+      g_flags.hangup = true;
       break;
     case SIGINT:
-      g_flags.interrupt = 1;
+      g_flags.interrupt = true;
       break;
     default:
-      g_flags.terminate = 1;
+      g_flags.terminate = true;
       break;
   }
   const int saved_errno = errno;
@@ -68,12 +68,12 @@ void InstallSignalHandlers() {
 
 bool VisitEndSignalled() { return g_flags.hangup || g_flags.interrupt || g_flags.terminate; }
 
-bool HangupSignalled() { return g_flags.hangup != 0; }
+bool HangupSignalled() { return g_flags.hangup; }
 
 void ClearSignalFlags() {
-  g_flags.hangup = 0;
-  g_flags.interrupt = 0;
-  g_flags.terminate = 0;
+  g_flags.hangup = false;
+  g_flags.interrupt = false;
+  g_flags.terminate = false;
   char drain[64];
   while (g_wake_read >= 0 && ::read(g_wake_read, drain, sizeof drain) > 0) {
   }

@@ -4,7 +4,7 @@
 // so that the caller's record is still saved on the way out.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 
 namespace kerblo {
 
@@ -13,12 +13,15 @@ namespace kerblo {
 // line that is gone fails with EPIPE instead of ending the program.
 void InstallSignalHandlers();
 
-// The flags the handlers set. They stay set until cleared.
+// The flags the handlers set. They stay set until cleared. Lock-free atomics:
+// safe to set in a handler, and seen in order by every thread that reads them
+// (the receiver reads the hang-up beside the main line, where the handler runs).
 struct SignalFlags {
-  volatile std::sig_atomic_t hangup = 0;     // SIGHUP seen
-  volatile std::sig_atomic_t interrupt = 0;  // SIGINT seen
-  volatile std::sig_atomic_t terminate = 0;  // SIGTERM seen
+  std::atomic<bool> hangup{false};     // SIGHUP seen
+  std::atomic<bool> interrupt{false};  // SIGINT seen
+  std::atomic<bool> terminate{false};  // SIGTERM seen
 };
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may set only these");
 SignalFlags& ProcessSignalFlags();
 
 // A signal asked the visit to end (any of the three): it ends as a lost carrier.

@@ -55,7 +55,16 @@ std::uint8_t TerminalKeyboard::ReadKey() {
   return decoder_.TakeKey();
 }
 
+bool TerminalKeyboard::Gone() {
+  if (!ended_ && !decoder_.HasKey()) Pump();
+  return ended_;
+}
+
 int TerminalKeyboard::MsUntilDue() {
+  if (ended_ && !end_announced_) {
+    end_announced_ = true;
+    return 0;
+  }
   const std::int64_t left = decoder_.MsUntilSettled(now_ms_());
   return left < 0 ? -1 : static_cast<int>(left);
 }

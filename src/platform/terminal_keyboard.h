@@ -20,11 +20,15 @@ class TerminalKeyboard : public Keyboard, public PolledKeyboard {
   // Takes what the terminal has sent so far, without waiting.
   bool KeyPressed() override;
   std::uint8_t ReadKey() override;
+  // Looks at the terminal first, so that a hang-up waiting there is seen now.
+  bool Gone() override;
 
   // The descriptor to wait on for keys; -1 once the input has ended (end of file
   // or a terminal that hung up), so that no wait keeps waking for it.
   int PollFd() const override { return ended_ ? -1 : fd_; }
   // The longest a wait may sleep before a pending ESC must be settled; -1: any.
+  // 0 for the first wait after the input ended: the descriptor is no longer
+  // waited on, so that wait must not sleep before the end has been looked at.
   int MsUntilDue() override;
 
  private:
@@ -34,6 +38,7 @@ class TerminalKeyboard : public Keyboard, public PolledKeyboard {
   std::function<std::int64_t()> now_ms_;
   KeyDecoder decoder_;
   bool ended_ = false;
+  bool end_announced_ = false;  // a wait has been told of the end
 };
 
 }  // namespace kerblo

@@ -1,6 +1,7 @@
 // The door game program: builds the Linux pieces, the local screen and the door
 // console, wires the other parts of the visit into the start-up, and returns the
 // exit code through this one path.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,10 +34,12 @@
 #include "table/game.h"
 #include "table/game_loop.h"
 #include "terminal/ansi.h"
+#include "terminal/caller_keys.h"
 #include "terminal/caller_terminal.h"
 #include "terminal/door_console.h"
 #include "terminal/local_screen.h"
 #include "terminal/serial_port.h"
+#include "terminal/telnet_line_device.h"
 
 namespace {
 
@@ -114,14 +117,24 @@ int main(int argc, char** argv) {
   // so that a key from the caller ends the main line's poll at once.
   EventFdWake line_wake;
   SerialPort serial;
+  // The caller's line as the door console sees it: the bytes translated for
+  // the caller's terminal on the way out, the caller's keys decoded on the
+  // way in.
   Utf8CallerLine utf8_line(serial);
+  AnsiCallerLine ansi_line(serial);
+  Line* terminal_line = &serial;
+  if (caller_term == CallerTerminal::kUtf8) terminal_line = &utf8_line;
+  if (caller_term == CallerTerminal::kAnsi) terminal_line = &ansi_line;
+  CallerKeyLine caller_line(*terminal_line, MonotonicMs);
+  TelnetLineDevice* telnet_line = nullptr;
   DoorConsole console(screen, *keyboard);
   SystemClock clock;
   PollWaiter waiter(local_keys);
+  waiter.WatchPendingKeys([&caller_line] { return caller_line.MsUntilDue(); });
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  waiter.Register(line_wake.Fd());
+  waiter.RegisterWake(line_wake);
 
   // The card table and the caller's record live for the whole visit: the series
   // total and the look of the graphic cards carry over from game to game. The
@@ -154,8 +167,8 @@ int main(int argc, char** argv) {
   hooks.port_error = [&port_problem] { return port_problem; };
   hooks.open_port = [&](Door& d, std::uint16_t port, std::int32_t speed) {
     if (!caller_term) {
-      port_problem =
-          "KERBLO: KERBLO_CALLER_TERM=\"" + caller_term_text + "\" is neither ansi-bbs nor utf8.";
+      port_problem = "KERBLO: KERBLO_CALLER_TERM=\"" + caller_term_text +
+                     "\" is none of ansi-bbs, ansi and utf8.";
       return false;
     }
     PortOpening opening;
@@ -168,17 +181,26 @@ int main(int argc, char** argv) {
     const bool opened = d.info.LineFromFile
                             ? OpenPortOn(serial, d.info.LineName, speed, 'N', 8, 1, opening)
                             : OpenPortOn(serial, port_lines.Of(port), speed, 'N', 8, 1, opening);
-    if (!opened) return false;
-    if (*caller_term == CallerTerminal::kUtf8) {
-      d.console.AttachLine(&utf8_line);
-    } else {
-      d.console.AttachLine(&serial);
+    if (!opened) {
+      // The sysop's line below "Unable to open port": why, in the line's own words.
+      if (!opening.error.empty()) port_problem = "KERBLO: " + opening.error + ".";
+      return false;
     }
+    telnet_line = opening.telnet;
+    d.console.AttachLine(&caller_line);
     // A local caller on stdio sits at the BBS's console, which is the line.
     d.console.SetLineIsLocalConsole(caller_on_stdio);
     return true;
   };
+  hooks.caller_window = [&telnet_line](Door&) -> std::optional<WindowSize> {
+    // A telnet client answers the opening question at once when it answers at
+    // all; one that does not is not waited on for long.
+    constexpr std::chrono::milliseconds kWindowAnswerWait(500);
+    if (telnet_line == nullptr) return std::nullopt;
+    return telnet_line->WaitForWindowSize(kWindowAnswerWait);
+  };
   hooks.close_port = [&](Door& d) {
+    telnet_line = nullptr;
     d.console.AttachLine(nullptr);
     serial.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
   };

@@ -68,6 +68,14 @@ void WriteActiveAt(DoorConsole& console, const DoorInfo& info) {
   console.DoorWriteLn(NumberText(info.NodeNumber));
 }
 
+// The caller's window, asked once before the introduction: a known dimension
+// below the game's screen gets its note; later reports change nothing.
+std::string CallerWindowNote(Door& door, const DoorHooks& hooks) {
+  if (!hooks.caller_window || door.console.LocalMode() || door.state.LauncherMode) return {};
+  const std::optional<WindowSize> window = hooks.caller_window(door);
+  return window ? WindowSizeNote(*window) : std::string();
+}
+
 // Ends the program after a fatal failure once the line is open: the line is
 // released with DTR up first, so that the board keeps the caller.
 int FatalWithPortOpen(Door& door, const DoorHooks& hooks, bool port_open, int code) {
@@ -78,8 +86,13 @@ int FatalWithPortOpen(Door& door, const DoorHooks& hooks, bool port_open, int co
 // From "Active at" to the end of the visit; returns the exit code.
 int Visit(Door& door, const DoorHooks& hooks, bool port_open) {
   DoorConsole& console = door.console;
+  const std::string window_note = CallerWindowNote(door, hooks);
   console.DoorColor(PcColor::kLightCyan);
   if (!door.state.LauncherMode) WriteActiveAt(console, door.info);
+  if (!window_note.empty()) {
+    console.DoorColor(PcColor::kYellow);
+    console.DoorWriteLn(window_note);
+  }
   WriteIntroduction(console);
   WriteWelcome(console, door.info);
 
@@ -99,6 +112,19 @@ int Visit(Door& door, const DoorHooks& hooks, bool port_open) {
 }  // namespace
 
 void LeaveLocalScreenTidy(LocalScreen& screen) { screen.LeaveTidy(); }
+
+std::string WindowSizeNote(const WindowSize& window) {
+  constexpr int kGameColumns = 80;
+  constexpr int kGameRows = 25;
+  const bool narrow = window.columns != 0 && window.columns < kGameColumns;
+  const bool short_window = window.rows != 0 && window.rows < kGameRows;
+  if (!narrow && !short_window) return {};
+  const auto dimension = [](std::uint16_t size) {
+    return size == 0 ? std::string("?") : std::to_string(size);
+  };
+  return "Kerblo is drawn for 80 x 25; your window is " + dimension(window.columns) + " x " +
+         dimension(window.rows) + ".";
+}
 
 bool ShowUsage(LocalScreen& screen) {
   static constexpr const char* kUsage[] = {

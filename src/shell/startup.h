@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
 #include "doorfile/door_file.h"
 #include "platform/exit_codes.h"
+#include "terminal/window_size.h"
 
 namespace kerblo {
 
@@ -28,6 +30,9 @@ struct DoorHooks {
   std::function<std::string()> port_error;
   // Releases the line with DTR kept up, so that the modem holds the call.
   std::function<void(Door& door)> close_port;
+  // The caller's window as the line reports it, asked once before the
+  // introduction (it may wait a moment for the answer); nullopt: not known.
+  std::function<std::optional<WindowSize>(Door& door)> caller_window;
   std::function<int(Door& door)> load_player;
   // Runs until the caller leaves; non-zero: a file failure that ends the program.
   std::function<int(Door& door)> main_menu;
@@ -49,6 +54,11 @@ bool ShowUsage(LocalScreen& screen);
 // goodbye, the line released (when port_open) and the bulletins. Returns the
 // exit code.
 int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open);
+
+// The line that tells a caller whose window is narrower or shorter than the
+// game's 80 x 25 screen what size it is; empty for a window big enough, or of
+// unknown size (0 in a dimension is unknown).
+std::string WindowSizeNote(const WindowSize& window);
 
 // The lines for ExitReason, written through the door console.
 void WriteLeavingLines(Door& door);

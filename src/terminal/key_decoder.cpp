@@ -50,6 +50,12 @@ void KeyDecoder::Ground(std::uint8_t byte, std::int64_t now_ms) {
 
 void KeyDecoder::Feed(std::uint8_t byte, std::int64_t now_ms) {
   Tick(now_ms);
+  Step(byte, now_ms);
+}
+
+void KeyDecoder::FeedHeld(std::uint8_t byte, std::int64_t now_ms) { Step(byte, now_ms); }
+
+void KeyDecoder::Step(std::uint8_t byte, std::int64_t now_ms) {
   switch (state_) {
     case State::kGround:
       Ground(byte, now_ms);
@@ -88,6 +94,10 @@ void KeyDecoder::Feed(std::uint8_t byte, std::int64_t now_ms) {
       state_ = State::kGround;
       return;
     case State::kSs3:
+      if (sequences_ == Sequences::kDropped) {
+        state_ = State::kGround;  // ESC O and the one byte of the key
+        return;
+      }
       if (byte >= '0' && byte <= '9') {
         if (params_.size() < kMaxParams) params_ += static_cast<char>(byte);
         return;
@@ -123,6 +133,7 @@ void KeyDecoder::FinishCsi(char final_byte) {
 }
 
 void KeyDecoder::Function(int key_index, int modifier) {
+  if (sequences_ == Sequences::kDropped) return;
   // xterm's modifier is 1 + Shift(1) + Alt(2) + Ctrl(4); the PC has one code per
   // key for each of Shift, Ctrl and Alt, Alt taking precedence.
   const int bits = modifier > 1 ? modifier - 1 : 0;

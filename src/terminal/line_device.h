@@ -67,13 +67,14 @@ class LineDevice {
 };
 
 // How the receiver tells the main line's wait that something arrived: raised
-// after bytes are stored or the line hangs up, cleared by the main line when it
-// finds nothing waiting. Raise is called from the receiver's thread.
+// after bytes are stored, the carrier changes or the line hangs up, always once
+// the new state can be seen. Only the wait lowers it, before the looks that
+// follow it, so a state marked after a look still wakes the next wait. Raise
+// is called from the receiver's thread.
 class WakeSignal {
  public:
   virtual ~WakeSignal() = default;
   virtual void Raise() = 0;
-  virtual void Clear() = 0;
 };
 
 }  // namespace kerblo

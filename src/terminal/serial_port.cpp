@@ -260,15 +260,10 @@ bool SerialPort::ReadRemoteByte(std::uint8_t& byte) {
 }
 
 bool SerialPort::ByteWaiting() {
-  auto waiting = [this] {
-    return receive_read_.load(std::memory_order_relaxed) !=
-           receive_write_.load(std::memory_order_acquire);
-  };
-  if (waiting()) return true;
-  // Nothing is waiting, so the wake can go down; a byte stored after this
-  // raises it again, and one stored just before is seen by the second look.
-  if (wake_ != nullptr) wake_->Clear();
-  return waiting();
+  // Only a look: the wake stays as it is. Lowering it here, after the carrier
+  // was looked at, would lose the wake of a hang-up marked in between.
+  return receive_read_.load(std::memory_order_relaxed) !=
+         receive_write_.load(std::memory_order_acquire);
 }
 
 bool SerialPort::CarrierPresent() {

@@ -17,12 +17,22 @@ constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 
 // The door echoes and sends character at a time; it accepts the client's
-// character-at-a-time mode too. libtelnet refuses every other option.
+// character-at-a-time mode too, and its window size when it asks for it.
+// libtelnet refuses every other option.
 const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+const telnet_telopt_t kOptionsWithWindowSize[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+// A window-size report: columns and rows, each 16 bits, high byte first.
+constexpr std::size_t kWindowReportSize = 4;
 
 // What libtelnet warns with when a subnegotiation outgrows its buffer; the
 // bytes after that come out as data until the client's next command.
@@ -33,11 +43,18 @@ constexpr std::string_view kHereAnswer = "\r\n[Yes]\r\n";
 
 }  // namespace
 
-TelnetFilter::TelnetFilter() {
-  telnet_ = telnet_init(kOptions, &TelnetFilter::OnEvent, 0, this);
+TelnetFilter::TelnetFilter() : TelnetFilter(Options{}) {}
+
+TelnetFilter::TelnetFilter(Options options) {
+  telnet_ = telnet_init(options.ask_window_size ? kOptionsWithWindowSize : kOptions,
+                        &TelnetFilter::OnEvent, 0, this);
   assert(telnet_ != nullptr && "libtelnet could not allocate its state");
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  if (options.ask_window_size) {
+    window_answer_ = WindowAnswer::kAwaited;
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+  }
 }
 
 TelnetFilter::~TelnetFilter() { telnet_free(telnet_); }
@@ -86,6 +103,11 @@ void TelnetFilter::Handle(const telnet_event_t& event) {
     case TELNET_EV_IAC:
       if (event.iac.cmd == TELNET_AYT) AddReply(kHereAnswer);
       break;
+    case TELNET_EV_SUBNEGOTIATION:
+      if (event.sub.telopt == TELNET_TELOPT_NAWS) {
+        TakeWindowReport(std::string_view(event.sub.buffer, event.sub.size));
+      }
+      break;
     case TELNET_EV_COMPRESS:
       if (event.compress.state != 0) input_abandoned_ = true;
       break;
@@ -114,6 +136,16 @@ void TelnetFilter::AddData(std::string_view bytes) {
     after_cr_ = c == kCr;
     data_ += c;
   }
+}
+
+void TelnetFilter::TakeWindowReport(std::string_view report) {
+  if (window_answer_ == WindowAnswer::kNotAsked || report.size() != kWindowReportSize) return;
+  const auto field = [&report](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(report[at]) << 8 |
+                                      static_cast<std::uint8_t>(report[at + 1]));
+  };
+  window_ = {field(0), field(2)};
+  window_answer_ = WindowAnswer::kReported;
 }
 
 void TelnetFilter::AddReply(std::string_view bytes) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/window_size.h"
+
 struct telnet_t;
 union telnet_event_t;
 
@@ -17,13 +19,35 @@ namespace kerblo {
 
 class TelnetFilter {
  public:
-  // At most this many bytes of answers wait to be taken; a client that floods
-  // the door with negotiation and reads none of the answers loses the rest.
+  // At most this many bytes of answers wait to be taken (here and, on a line,
+  // owed to the client); answers beyond them are dropped. A client that floods
+  // the door with negotiation and reads none of the answers is mostly held back
+  // by the connection instead: once it is full, the door's own text waits for
+  // room with the line held, the receiver reads nothing of the client until
+  // that text goes or is given up (the send's stall limit), and the client's
+  // bytes back up in the connection. Whatever the client sends is read once it
+  // reads again; nothing grows without bound.
   static constexpr std::size_t kMaxReplyBytes = 4096;
 
+  struct Options {
+    // The opening offers also ask for the client's window size (IAC DO NAWS),
+    // and its reports are kept; without it the option is refused.
+    bool ask_window_size = false;
+  };
+
+  // How far the question of the window size has got.
+  enum class WindowAnswer {
+    kNotAsked,  // the door did not ask
+    kAwaited,   // asked; no report yet (libtelnet answers a refusal itself,
+                // without a word: a client that refuses stays awaited)
+    kReported,  // the client reported its window
+  };
+
   // Starts the door's side of the connection: the answers to take first offer
-  // the door's echo and character-at-a-time mode (IAC WILL ECHO, IAC WILL SGA).
+  // the door's echo and character-at-a-time mode (IAC WILL ECHO, IAC WILL SGA),
+  // then ask for the window size when the options say so (IAC DO NAWS).
   TelnetFilter();
+  explicit TelnetFilter(Options options);
   ~TelnetFilter();
   TelnetFilter(const TelnetFilter&) = delete;
   TelnetFilter& operator=(const TelnetFilter&) = delete;
@@ -39,11 +63,16 @@ class TelnetFilter {
   // The door's bytes as they go on the connection: every 255 doubled.
   std::string Encode(std::string_view bytes);
 
+  WindowAnswer WindowState() const { return window_answer_; }
+  // The client's last window report; zero in both while there is none.
+  WindowSize Window() const { return window_; }
+
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Handle(const telnet_event_t& event);
   void AddData(std::string_view bytes);
   void AddReply(std::string_view bytes);
+  void TakeWindowReport(std::string_view report);
 
   telnet_t* telnet_ = nullptr;
   std::string data_;
@@ -56,6 +85,8 @@ class TelnetFilter {
   // The client began compressing what it sends, which the door never offered:
   // nothing it sends from then on is read.
   bool input_abandoned_ = false;
+  WindowAnswer window_answer_ = WindowAnswer::kNotAsked;
+  WindowSize window_;
 };
 
 }  // namespace kerblo

@@ -11,8 +11,9 @@ constexpr std::uint8_t kIac = 255;
 
 }  // namespace
 
-TelnetLineDevice::TelnetLineDevice(std::unique_ptr<LineDevice> connection)
-    : connection_(std::move(connection)) {
+TelnetLineDevice::TelnetLineDevice(std::unique_ptr<LineDevice> connection,
+                                   TelnetFilter::Options options)
+    : connection_(std::move(connection)), filter_(options) {
   assert(connection_ != nullptr);
   owed_ = filter_.TakeReplies();
 }
@@ -21,15 +22,28 @@ DeviceResult TelnetLineDevice::Read(std::span<std::uint8_t> buffer, int timeout_
   if (raw_.size() < buffer.size()) raw_.resize(buffer.size());
   const DeviceResult got =
       connection_->Read(std::span<std::uint8_t>(raw_.data(), buffer.size()), timeout_ms);
+  if (got.hung_up) {
+    {
+      std::lock_guard lock(state_mutex_);
+      gone_ = true;
+    }
+    window_news_.notify_all();
+  }
   if (got.count == 0) return got;
   std::string data;
+  bool window_answered = false;
   {
     std::lock_guard lock(state_mutex_);
+    const bool awaited = filter_.WindowState() == TelnetFilter::WindowAnswer::kAwaited;
     filter_.Receive(std::span<const std::uint8_t>(raw_.data(), got.count));
     data = filter_.TakeData();
     const std::string replies = filter_.TakeReplies();
+    // Answers past the limit are dropped: a client that reads none of them
+    // cannot make the door hold more.
     if (owed_.size() + replies.size() <= TelnetFilter::kMaxReplyBytes) owed_ += replies;
+    window_answered = awaited && filter_.WindowState() != TelnetFilter::WindowAnswer::kAwaited;
   }
+  if (window_answered) window_news_.notify_all();
   // The filter only ever takes bytes out.
   assert(data.size() <= got.count);
   const std::size_t count = std::min(data.size(), buffer.size());
@@ -81,6 +95,15 @@ DeviceResult TelnetLineDevice::Write(std::string_view bytes, int timeout_ms) {
     break;
   }
   return {sent, wrote.hung_up, wrote.ending};
+}
+
+std::optional<WindowSize> TelnetLineDevice::WaitForWindowSize(std::chrono::milliseconds limit) {
+  std::unique_lock lock(state_mutex_);
+  window_news_.wait_for(lock, limit, [this] {
+    return gone_ || filter_.WindowState() != TelnetFilter::WindowAnswer::kAwaited;
+  });
+  if (filter_.WindowState() != TelnetFilter::WindowAnswer::kReported) return std::nullopt;
+  return filter_.Window();
 }
 
 bool TelnetLineDevice::OwesOutput() {

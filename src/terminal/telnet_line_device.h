@@ -3,9 +3,12 @@
 // the caller's bytes, and the door's bytes reach the client as telnet data.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +23,14 @@ class TelnetLineDevice : public LineDevice {
  public:
   // Takes over the connection. The opening offers are owed at once: send them
   // with SendOwedOutput before the first text.
-  explicit TelnetLineDevice(std::unique_ptr<LineDevice> connection);
+  explicit TelnetLineDevice(std::unique_ptr<LineDevice> connection,
+                            TelnetFilter::Options options = {});
+
+  // With the window size asked for: waits at most limit for the client's
+  // answer, read by whoever reads the device meanwhile (the serial driver's
+  // receiver). The window it reported; nullopt when it did not answer
+  // in time (a refusal included), hung up, or was not asked.
+  std::optional<WindowSize> WaitForWindowSize(std::chrono::milliseconds limit);
 
   // The caller's data from what the client sent; count 0 when it was all
   // telnet. The answers it calls for become owed.
@@ -50,6 +60,10 @@ class TelnetLineDevice : public LineDevice {
   // never held while waiting on the connection.
   std::mutex state_mutex_;
   TelnetFilter filter_;
+  // Signalled, under state_mutex_, when the window answer comes or the
+  // connection is found gone.
+  std::condition_variable window_news_;
+  bool gone_ = false;
   std::string owed_;     // answers not begun
   std::string started_;  // the unsent rest of a unit begun
 };

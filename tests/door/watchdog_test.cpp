@@ -133,6 +133,31 @@ TEST(WatchdogCarrier, IgnoredInLocalMode) {
   EXPECT_EQ(rig.line.sent, "");
 }
 
+TEST(WatchdogCarrier, ThePlayersTerminalHangingUpInLauncherModeIsTheCarrierLost) {
+  struct Case {
+    const char* what;
+    bool launcher_mode;
+    bool leaves;
+  } cases[] = {
+      {"launcher mode: the player's terminal is the line", true, true},
+      {"at a board: only the sysop's screen is gone", false, false},
+  };
+  for (const Case& c : cases) {
+    DoorRig rig;
+    rig.console.SetLocalMode(c.launcher_mode);
+    rig.state.LauncherMode = c.launcher_mode;
+    rig.keyboard.gone = true;
+    std::int32_t on = 0, left = 0;
+    WatchdogPoll(rig.door, 0, on, left);
+    EXPECT_EQ(rig.state.LeaveNow, c.leaves) << c.what;
+    EXPECT_EQ(rig.state.CarrierLost, c.leaves) << c.what;
+    if (c.leaves) {
+      CheckTime(rig.door, on, left);
+      EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kCarrier) << c.what;
+    }
+  }
+}
+
 TEST(WatchdogCarrier, NotHeldUnderTheDoorLimitsLastMinutes) {
   DoorRig rig;
   rig.info.DoorFileTime = kTen;

@@ -126,6 +126,20 @@ TEST(PollWaiter, SleepsUntilTheClockReadsTheDeadline) {
   EXPECT_EQ(waiter.TimeoutFor(std::nullopt), -1);
 }
 
+TEST(PollWaiter, APendingEscapeOnTheCallersLineShortensTheSleep) {
+  double now = 12 * 3600 + 0.5;
+  PollWaiter waiter(nullptr, [&now] { return now; });
+  int due = -1;
+  waiter.WatchPendingKeys([&due] { return due; });
+  const ClockTime in_a_second{12, 0, 1, 0};
+  EXPECT_GE(waiter.TimeoutFor(in_a_second), 500) << "nothing pending";
+  EXPECT_EQ(waiter.TimeoutFor(std::nullopt), -1);
+  due = 30;
+  EXPECT_EQ(waiter.TimeoutFor(in_a_second), 30);
+  EXPECT_EQ(waiter.TimeoutFor(std::nullopt), 30);
+  EXPECT_EQ(waiter.TimeoutFor(ClockTime{12, 0, 0, 0}), 0) << "a deadline passed still wins";
+}
+
 TEST(PollWaiter, ARealWaitEndsWhenTheSystemClockReadsTheDeadline) {
   PollWaiter waiter;
   const ClockTime deadline = PcClockTime(LocalSecondsSinceMidnight() + 0.3);

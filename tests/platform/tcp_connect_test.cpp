@@ -60,8 +60,7 @@ TEST(ConnectToListener, RefusedWhereNobodyListens) {
   }
   std::string error;
   EXPECT_EQ(ConnectToListener("127.0.0.1", port, 5000, error), -1);
-  EXPECT_NE(error.find("tcp:127.0.0.1:" + port), std::string::npos) << error;
-  EXPECT_NE(error.find("refused"), std::string::npos) << error;
+  EXPECT_EQ(error, "connection to 127.0.0.1:" + port + " refused");
 }
 
 TEST(ConnectToListener, GivesUpWhenTheHandshakeIsNotAnsweredInTime) {
@@ -72,7 +71,7 @@ TEST(ConnectToListener, GivesUpWhenTheHandshakeIsNotAnsweredInTime) {
   const int first = ConnectToListener("127.0.0.1", full.port, 5000, error);
   ASSERT_GE(first, 0) << error;
   EXPECT_EQ(ConnectToListener("127.0.0.1", full.port, 300, error), -1);
-  EXPECT_NE(error.find("not connected within the time allowed"), std::string::npos) << error;
+  EXPECT_EQ(error, "no answer from 127.0.0.1:" + full.port + " in 0.3 s");
   close(first);
 }
 

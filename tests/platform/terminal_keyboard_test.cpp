@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,35 @@ TEST(TerminalKeyboard, EndOfInputStopsPolling) {
   EXPECT_EQ(pipe.Keys(), std::vector<int>{'y'});
   EXPECT_FALSE(pipe.Keyboard().KeyPressed());
   EXPECT_EQ(pipe.Keyboard().PollFd(), -1);
+  EXPECT_TRUE(pipe.Keyboard().Gone());
+}
+
+TEST(TerminalKeyboard, TheFirstWaitAfterTheEndDoesNotSleepAndLaterOnesMay) {
+  // The end found by a look after the watchdog's: the wait that follows must
+  // come back at once, or it would sleep to its deadline unwoken.
+  PipeKeyboard pipe;
+  EXPECT_EQ(pipe.Keyboard().MsUntilDue(), -1);
+  EXPECT_FALSE(pipe.Keyboard().Gone());
+  pipe.CloseWriter();
+  EXPECT_FALSE(pipe.Keyboard().KeyPressed());
+  EXPECT_EQ(pipe.Keyboard().MsUntilDue(), 0);
+  EXPECT_EQ(pipe.Keyboard().MsUntilDue(), -1);
+  EXPECT_TRUE(pipe.Keyboard().Gone());
+}
+
+TEST(TerminalKeyboard, ATerminalThatHangsUpIsGone) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(slave, 0);
+  TerminalKeyboard keyboard(slave);
+  EXPECT_FALSE(keyboard.Gone()) << "a terminal that is there, with nothing typed";
+  ::close(master);  // the window closed
+  EXPECT_TRUE(keyboard.Gone());
+  EXPECT_EQ(keyboard.PollFd(), -1);
+  ::close(slave);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(ProgramDoorFiles, Door32SerialLineIsTheDescriptorTheBoardLeftOpen) {
 
 TEST(ProgramDoorFiles, Door32TelnetLineSpeaksTelnetOnTheDescriptorTheBoardLeftOpen) {
   constexpr int kLineFd = 7;
-  const std::string iac = "\xff", will = "\xfb", dont = "\xfe", sb = "\xfa", se = "\xf0";
+  const std::string iac = "\xff", will = "\xfb", do_ = "\xfd", sb = "\xfa", se = "\xf0";
   const std::string naws = "\x1f";
   ScratchDir dir;
   dir.Put("DOOR32.SYS", Door32Sys(2, kLineFd, 57600, "\r\n"));
@@ -149,21 +149,17 @@ TEST(ProgramDoorFiles, Door32TelnetLineSpeaksTelnetOnTheDescriptorTheBoardLeftOp
   caller.ReleaseDoorEnd();
   Dialogue talk(caller);
   ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt)) << caller.Screen().Text();
-  // The door offers echo and character mode before any text, as on telnet:<n>.
-  EXPECT_TRUE(caller.Output().starts_with(iac + will + "\x01" + iac + will + "\x03"));
+  // The door offers echo and character mode and asks for the window before any
+  // text, as on telnet:<n>.
+  EXPECT_TRUE(
+      caller.Output().starts_with(iac + will + "\x01" + iac + will + "\x03" + iac + do_ + naws));
   EXPECT_TRUE(caller.Screen().Seen("Active at 57,600 on Node 2")) << caller.Screen().Text();
   EXPECT_TRUE(caller.Screen().Seen("Welcome Sparky to Championship KERBLO!"));
 
-  // A window-size report of 80 columns (the byte P) is refused, never a key:
-  // the menu is still waiting after it, and Q then leaves the door.
+  // A window-size report of 80 columns (the byte P) is taken, never a key: the
+  // menu is still waiting after it, and Q then leaves the door.
   const std::size_t mark = caller.Data().size();
   caller.Type(iac + will + naws + iac + sb + naws + std::string("\x00P\x00\x18", 4) + iac + se);
-  ASSERT_TRUE(caller.WaitUntil(
-      [&] {
-        const auto& commands = caller.Commands();
-        return std::find(commands.begin(), commands.end(), iac + dont + naws) != commands.end();
-      },
-      seconds(10)));
   caller.ReadFor(std::chrono::milliseconds(500));
   EXPECT_EQ(caller.Data().find('P', mark), std::string::npos) << caller.Data().substr(mark);
   EXPECT_FALSE(door->Status().has_value()) << "the door left";

@@ -6,10 +6,12 @@
 // FIRESIDE.SYS; and fireside as a package installs it: started from a directory
 // with no kerblo of its own, it plays in the player's data directory with the
 // installed kerblo and help text, and leaves the directory it was started from
-// as it was.
+// as it was. Two launchers started together in one directory each hand their
+// own game the door file they wrote.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -192,6 +194,51 @@ std::size_t LineCount(const std::string& text) {
   for (const char c : text) lines += c == '\n';
   if (!text.empty() && text.back() != '\n') ++lines;
   return lines;
+}
+
+// Two launchers in one directory, their players answering the last question at
+// the same moment: each game greets its own player and both records are kept.
+TEST(ProgramFiresideVisit, TwoStartedTogetherEachGameGreetsItsOwnPlayerAndBothRecordsAreKept) {
+  constexpr int kRounds = 20;
+  const std::string names[2] = {"Ann Able", "Bob Baker"};
+  for (int round = 0; round < kRounds; ++round) {
+    GameDirectory dir;
+    std::unique_ptr<PtySession> launchers[2];
+    std::unique_ptr<Dialogue> talks[2];
+    for (int i = 0; i < 2; ++i) {
+      launchers[i] = StartFireside(dir);
+      ASSERT_NE(launchers[i], nullptr);
+      talks[i] = std::make_unique<Dialogue>(*launchers[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(talks[i]->Answer("Enter your name: ", names[i] + "\r"));
+      ASSERT_TRUE(talks[i]->Answer(names[i] + ", is that correct? (Yes/No)", "y"));
+      ASSERT_TRUE(
+          talks[i]->WaitFor("Was the above line in multiple colors and blinking? (Yes/No)"));
+      talks[i]->Mark();
+    }
+    // The last answers, together: both launchers write their door files and
+    // start their games within moments of each other.
+    ASSERT_TRUE(launchers[0]->Type("y"));
+    ASSERT_TRUE(launchers[1]->Type("y"));
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(talks[i]->WaitFor(kMainMenuPrompt)) << "round " << round;
+      const std::string greeting = "Welcome " + names[i] + " to Championship KERBLO!";
+      EXPECT_TRUE(launchers[i]->Screen().Seen(greeting))
+          << "round " << round << ": " << launchers[i]->Screen().Text();
+    }
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(talks[i]->Answer(kMainMenuPrompt, "q"));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(launchers[i]->WaitForExit(), ExitedWith(0));
+
+    std::vector<std::string> kept;
+    for (const PlayerRecord& record : ReadRecordFile(dir.File("KERBLO.DAT"))) {
+      kept.push_back(record.UserName);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{names[0], names[1]})) << "round " << round;
+    EXPECT_TRUE(FileExists(dir.File("FIRESIDE.SYS"))) << "where a sysop looks for it";
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEverything) {

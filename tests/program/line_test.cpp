@@ -9,16 +9,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/line_device_speed.h"
 #include "support/captured_stream.h"
 #include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/pty_session.h"
+#include "support/record_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/socket_caller.h"
 #include "terminal/ansi.h"
 #include "terminal/cp437.h"
 
@@ -38,6 +42,7 @@ class DoorDirectory {
   // never lands in (nor is anything ever removed from) a directory of others.
   DoorDirectory() : path_(scratch_.Path().string()) {}
   const std::string& Path() const { return path_; }
+  const testing::ScratchDir& Scratch() const { return scratch_; }
 
   // A caller who came in at connect_bps on COM<port>, the port run at port_bps.
   void WriteDoorFile(int port, std::int32_t connect_bps, std::int32_t port_bps) const {
@@ -146,6 +151,65 @@ TEST(ProgramLine, LineThatCannotBeOpenedEndsWith255) {
   }
 }
 
+// A loopback port nobody listens on (it was listened on a moment ago).
+std::string ClosedPort() {
+  const testing::LoopbackListener gone;
+  return std::to_string(gone.Port());
+}
+
+TEST(ProgramLine, TheSysopIsToldWhyTheLineCouldNotBeOpened) {
+  constexpr int kLineFd = 7;
+  const std::string closed_port = ClosedPort();
+  struct Case {
+    std::string line;    // KERBLO_COM1, or "DOOR32.SYS <kind>": the line from the door file
+    int socket;          // 0 none, 1 listening, 2 not connected, left open as kLineFd
+    std::string reason;  // the sysop's line below the port line
+  } cases[] = {
+      {"/nonexistent/ttyS7", 0, "KERBLO: /nonexistent/ttyS7: No such file or directory."},
+      {"fd:97", 0, "KERBLO: descriptor 97 is not open."},
+      {"fd:one", 0, "KERBLO: \"fd:one\" is not a line name."},
+      {"fd:7", 1, "KERBLO: descriptor 7 is a listening socket."},
+      {"telnet:7", 1, "KERBLO: descriptor 7 is a listening socket."},
+      {"fd:7", 2, "KERBLO: descriptor 7 is a socket that is not connected."},
+      {"DOOR32.SYS 1", 1, "KERBLO: descriptor 7 is a listening socket."},
+      {"DOOR32.SYS 2", 1, "KERBLO: descriptor 7 is a listening socket."},
+      {"tcp:127.0.0.1:" + closed_port, 0,
+       "KERBLO: connection to 127.0.0.1:" + closed_port + " refused."},
+  };
+  for (const Case& c : cases) {
+    DoorDirectory dir;
+    dir.WriteDoorFile(1, 2400, 2400);
+    const testing::ScratchDir& scratch = dir.Scratch();
+    const bool from_door32 = c.line.starts_with("DOOR32.SYS");
+    if (from_door32) {
+      const std::string kind = c.line.substr(11);
+      scratch.Put("DOOR32.SYS", kind + "\n7\n2400\nBBS\n1\nAda Lovelace\n\n50\n30\n1\n1\n");
+    }
+    // The board's socket: listening on a loopback port, or never connected.
+    const testing::LoopbackListener listener;
+    const int unconnected = c.socket == 2 ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    const int fd = c.socket == 1 ? listener.Fd() : unconnected;
+    if (c.socket != 0) {
+      ASSERT_GE(fd, 0) << c.line;
+    }
+    testing::KerbloStreams run;
+    if (fd >= 0) run.inherit = {{kLineFd, fd}};
+    auto door =
+        testing::StartKerblo({from_door32 ? "DOOR32.SYS" : "DOOR.SYS", "1"}, dir.Path(),
+                             {{"KERBLO_COM1", from_door32 ? "/nonexistent/ttyS9" : c.line}}, run);
+    if (unconnected >= 0) close(unconnected);
+    ASSERT_NE(door, nullptr) << c.line;
+    EXPECT_EQ(door->WaitForExit(), ExitedWith(255)) << c.line;
+    const int port_row = door->Screen().FindRow("KERBLO: Unable to open port COM1:2400,N,8,1.");
+    ASSERT_GT(port_row, 0) << c.line << "\n" << door->Screen().Text();
+    EXPECT_EQ(door->Screen().RowText(port_row + 1).substr(0, c.reason.size()), c.reason)
+        << c.line << "\n"
+        << door->Screen().Text();
+    EXPECT_FALSE(door->Screen().Contains("Active at")) << c.line;
+    EXPECT_FALSE(testing::FileExists(scratch.File("KERBLO.DAT"))) << c.line << ": nobody came";
+  }
+}
+
 TEST(ProgramLine, CallerOnASocketLeftOpenAsADescriptor) {
   DoorDirectory dir;
   dir.WriteDoorFile(1, 2400, 2400);
@@ -228,6 +292,52 @@ TEST(ProgramHangUp, SocketClosedByTheBbsEndsTheVisitWithinASecond) {
   close(pair[1]);
   EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
   ExpectLeftForLostCarrier(*door);
+}
+
+// Short visits, several nodes at once, each caller hanging up the moment the
+// main menu has come: the hang-up lands wherever the door's wait happens to be,
+// and every visit must end within a second of it.
+TEST(ProgramHangUp, ManyShortVisitsHungUpAtTheMenuEachEndWithinASecond) {
+  constexpr int kNodes = 4;
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    DoorDirectory dirs[kNodes];
+    std::vector<std::unique_ptr<testing::SocketCaller>> callers;
+    std::unique_ptr<PtySession> doors[kNodes];
+    for (int node = 0; node < kNodes; ++node) {
+      callers.push_back(std::make_unique<testing::SocketCaller>(testing::SocketCaller::Options{}));
+      ASSERT_TRUE(callers[node]->Ok());
+      dirs[node].WriteDoorFile(1, 2400, 2400);
+      doors[node] = StartDoor(dirs[node], "1", callers[node]->EnvFor(1));
+      callers[node]->ReleaseDoorEnd();
+      ASSERT_NE(doors[node], nullptr);
+    }
+    std::chrono::steady_clock::time_point hung_up[kNodes];
+    bool waiting[kNodes];
+    std::fill(std::begin(waiting), std::end(waiting), true);
+    const auto give_up = std::chrono::steady_clock::now() + milliseconds(20000);
+    for (int left = kNodes; left > 0;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "a door never reached its menu";
+      testing::PumpPtys(2);
+      for (int node = 0; node < kNodes; ++node) {
+        const auto at_menu = callers[node]->Output().find(kMainMenuPrompt);
+        if (waiting[node] && at_menu != std::string::npos) {
+          callers[node]->HangUp();
+          hung_up[node] = std::chrono::steady_clock::now();
+          waiting[node] = false;
+          --left;
+        }
+      }
+    }
+    for (int node = 0; node < kNodes; ++node) {
+      const auto left = kNoticeTime - (std::chrono::steady_clock::now() - hung_up[node]);
+      const auto budget = std::max(milliseconds(1), std::chrono::ceil<milliseconds>(left));
+      EXPECT_EQ(doors[node]->WaitForExit(budget), ExitedWith(0))
+          << "round " << round << ", node " << node << " outlived its hang-up by a second";
+      ExpectLeftForLostCarrier(*doors[node]);
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 TEST(ProgramHangUp, HangUpSignalOnTheStandardDescriptorsEndsTheVisitWithinASecond) {

@@ -303,7 +303,8 @@ TEST(ProgramSysopTerminal, StartsThatEndBeforeTheVisitWritePlainLinesToAPipe) {
        {"DOOR.SYS", "1"},
        {{"KERBLO_COM1", "/nonexistent/ttyS7"}},
        255,
-       std::string(kVersionLines) + "KERBLO: Unable to open port COM1:2400,N,8,1.\n"},
+       std::string(kVersionLines) + "KERBLO: Unable to open port COM1:2400,N,8,1.\n" +
+           "KERBLO: /nonexistent/ttyS7: No such file or directory.\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

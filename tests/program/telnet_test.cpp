@@ -84,9 +84,10 @@ TEST(ProgramTelnet, NegotiationAtTheMenuAndInTheCardFieldIsNeverAKey) {
   caller.ReadFor(kQuiet);
   EXPECT_TRUE(NothingAnswered(caller, mark));
   EXPECT_FALSE(visit.door->Status().has_value()) << "the door left";
-  // Agreement to its own offers is not answered; both unoffered options are refused.
+  // Agreement to its own offers and question is not answered; the unoffered
+  // option is refused.
   const std::vector<std::string> expected = {IAC + "\xfb" + ECHO, IAC + "\xfb" + SGA,
-                                             IAC + DONT + NAWS, IAC + DONT + TTYPE};
+                                             IAC + DO + NAWS, IAC + DONT + TTYPE};
   EXPECT_EQ(caller.Commands(), expected);
 
   // Play on, up to the caller's first turn at the table.
@@ -125,6 +126,55 @@ TEST(ProgramTelnet, NegotiationAtTheMenuAndInTheCardFieldIsNeverAKey) {
   caller.HangUp();
   EXPECT_EQ(visit.door->WaitForExit(), ExitedWith(0));
   EXPECT_TRUE(visit.door->Screen().Seen("Returning you back to the BBS..."));
+}
+
+// What a caller is sent from its node number to the introduction's first
+// line; a window note falls between the two.
+std::string NodeToIntroduction(const std::string& note) {
+  const std::string between = note.empty() ? "" : ansi::Color(14) + note + "\n\r";
+  return "on Node " + ansi::Color(9) + "1\n\r" + between + "\n\r" + ansi::Color(11) +
+         kIntroduction.front();
+}
+
+TEST(ProgramTelnet, AWindowSmallerThanTheGameIsToldItsSizeOnceBeforeTheIntroduction) {
+  const struct {
+    const char* what;
+    std::string report;  // sent at once, as clients send their window
+    std::string note;
+  } cases[] = {
+      {"60 x 20", IAC + WILL + NAWS + IAC + SB + NAWS + "\x00<\x00\x14"s + IAC + SE,
+       "Kerblo is drawn for 80 x 25; your window is 60 x 20."},
+      {"80 x 25", IAC + WILL + NAWS + IAC + SB + NAWS + "\x00P\x00\x19"s + IAC + SE, ""},
+      {"unknown", IAC + WILL + NAWS + IAC + SB + NAWS + "\x00\x00\x00\x00"s + IAC + SE, ""},
+      {"no answer", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    PutCallerDoorFile(dir, "Ada Lovelace", 1, 2400);
+    SocketCaller caller({.telnet = true});
+    ASSERT_TRUE(caller.Type(c.report));
+    auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {caller.EnvFor(1)});
+    caller.ReleaseDoorEnd();
+    ASSERT_NE(door, nullptr);
+    Dialogue talk(caller);
+    ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
+    // The door asked for the window with its opening offers.
+    EXPECT_TRUE(
+        caller.Output().starts_with(IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + NAWS));
+    EXPECT_NE(caller.Data().find(NodeToIntroduction(c.note)), std::string::npos) << caller.Data();
+    // A later, smaller window changes nothing (once the menu's last colour is in).
+    caller.ReadFor(milliseconds(200));
+    const std::size_t mark = caller.Data().size();
+    caller.Type(IAC + SB + NAWS + "\x00(\x00\x0a"s + IAC + SE);
+    caller.ReadFor(milliseconds(300));
+    EXPECT_EQ(caller.Data().substr(mark), "");
+    caller.Type("q");
+    EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+    EXPECT_EQ(caller.Data().find("drawn for 80 x 25", caller.Data().find("drawn for") + 1),
+              std::string::npos)
+        << "said more than once";
+  }
 }
 
 TEST(ProgramTelnet, CallerNamedWithByte255SeesTheWholeName) {
@@ -211,6 +261,17 @@ TEST(ProgramStdioLine, CallerAtTheConsoleSeesTheCallersStream) {
   EXPECT_TRUE(door->Screen().Seen("Thank you Ada Lovelace for playing Championship Kerblo!"));
 }
 
+// From the main menu, a game's opening clears the screen: with the home that
+// follows the clear, its first words are at the top.
+void ExpectTheGamesOpeningAtTheTop(SocketCaller& caller, Dialogue& talk) {
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "p"));
+  ASSERT_TRUE(talk.WaitFor("Your choice? "));
+  EXPECT_NE(talk.SinceLastAnswer().find(ansi::ClearScreen() + ansi::CursorTo(1, 1)),
+            std::string::npos);
+  EXPECT_EQ(caller.Screen().FindRow("So, what level do you want to play today?"), 1)
+      << caller.Screen().Text();
+}
+
 TEST(ProgramCallerTerminal, Utf8CallerSeesThePcGlyphsAndTheScreenHomedAfterAClear) {
   ScratchDir dir;
   PutCallerDoorFile(dir, "Ada Lovelace", 1, 2400);
@@ -223,13 +284,26 @@ TEST(ProgramCallerTerminal, Utf8CallerSeesThePcGlyphsAndTheScreenHomedAfterAClea
   ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   EXPECT_TRUE(caller.Screen().Seen("═════════[Main Menu]═════════")) << caller.Screen().Text();
   EXPECT_EQ(caller.Data().find('\xcd'), std::string::npos) << "a CP437 byte went out as it is";
-  // A game's opening clears the screen: its first words are at the top.
-  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "p"));
-  ASSERT_TRUE(talk.WaitFor("Your choice? "));
-  EXPECT_NE(talk.SinceLastAnswer().find(ansi::ClearScreen() + ansi::CursorTo(1, 1)),
-            std::string::npos);
-  EXPECT_EQ(caller.Screen().FindRow("So, what level do you want to play today?"), 1)
-      << caller.Screen().Text();
+  ExpectTheGamesOpeningAtTheTop(caller, talk);
+  caller.HangUp();
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+}
+
+TEST(ProgramCallerTerminal, AnsiCallerGetsThePcBytesAndTheScreenHomedAfterAClear) {
+  ScratchDir dir;
+  PutCallerDoorFile(dir, "Ada Lovelace", 1, 2400);
+  SocketCaller caller({.telnet = true});
+  auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(),
+                          {caller.EnvFor(1), {"KERBLO_CALLER_TERM", "ansi"}});
+  caller.ReleaseDoorEnd();
+  ASSERT_NE(door, nullptr);
+  Dialogue talk(caller);
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
+  // The main menu's frame goes out as code page 437, as for an ANSI-BBS caller.
+  EXPECT_TRUE(caller.Screen().Seen("═════════[Main Menu]═════════")) << caller.Screen().Text();
+  EXPECT_NE(caller.Data().find('\xcd'), std::string::npos);
+  EXPECT_EQ(caller.Data().find("\xe2\x95\x90"), std::string::npos) << "translated to UTF-8";
+  ExpectTheGamesOpeningAtTheTop(caller, talk);
   caller.HangUp();
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
 }
@@ -244,7 +318,8 @@ TEST(ProgramCallerTerminal, UnknownCallerTerminalEndsWith255NamingTheVariable) {
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->WaitForExit(), ExitedWith(255));
   EXPECT_TRUE(door->Screen().Contains("KERBLO: Unable to open port COM1:2400,N,8,1."));
-  EXPECT_TRUE(door->Screen().Contains("KERBLO_CALLER_TERM=\"vt52\" is neither ansi-bbs nor utf8."))
+  EXPECT_TRUE(
+      door->Screen().Contains("KERBLO_CALLER_TERM=\"vt52\" is none of ansi-bbs, ansi and utf8."))
       << door->Screen().Text();
   caller.ReadFor(milliseconds(100));
   EXPECT_EQ(caller.Output(), "") << "the line is not touched";

@@ -57,6 +57,20 @@ long WakeUps(pid_t pid) {
   return total;
 }
 
+// ThreadSanitizer runs a thread of its own in the door, which wakes about ten
+// times a second; only in that build is the count allowed those wake-ups.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kSanitizerWakesPerSecond = 15;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr long kSanitizerWakesPerSecond = 15;
+#else
+constexpr long kSanitizerWakesPerSecond = 0;
+#endif
+#else
+constexpr long kSanitizerWakesPerSecond = 0;
+#endif
+
 TEST(ProgramWait, TheDoorHardlyWakesAtItsMainMenu) {
   ScratchDir dir;
   PutDoorFile(dir, "GR");
@@ -70,7 +84,7 @@ TEST(ProgramWait, TheDoorHardlyWakesAtItsMainMenu) {
   constexpr int kSeconds = 3;
   caller.ReadFor(milliseconds(kSeconds * 1000));
   const long woke = WakeUps(door->Pid()) - before;
-  EXPECT_LE(woke, kSeconds) << "at most one wake-up a second";
+  EXPECT_LE(woke, kSeconds * (1 + kSanitizerWakesPerSecond)) << "at most one wake-up a second";
   caller.Type("Q");
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,53 @@ TEST(StartupGreeting, ShowsTheCallerAndNodeInColour) {
                     "Championship Kerblo!\n\r\x1b[0;37m"));
   EXPECT_FALSE(rig.CallerGot("Returning"));
   EXPECT_FALSE(rig.CallerGot("KERBLO:"));
+}
+
+TEST(StartupGreeting, AWindowSmallerThanTheGameIsToldItsSizeBeforeTheIntroduction) {
+  const std::string active_at =
+      "\x1b[1;36mActive at \x1b[1;34m2,400\x1b[1;36m on Node \x1b[1;34m1\n\r";
+  const std::string introduction = "\n\r\x1b[1;36m" + testing::kIntroduction.front();
+  const struct {
+    std::optional<WindowSize> window;
+    std::string note;  // empty: the bytes of a caller with no window told
+  } cases[] = {
+      {std::nullopt, ""},
+      {WindowSize{80, 25}, ""},
+      {WindowSize{132, 50}, ""},
+      {WindowSize{0, 0}, ""},
+      {WindowSize{60, 20}, "Kerblo is drawn for 80 x 25; your window is 60 x 20."},
+      {WindowSize{79, 25}, "Kerblo is drawn for 80 x 25; your window is 79 x 25."},
+      {WindowSize{80, 24}, "Kerblo is drawn for 80 x 25; your window is 80 x 24."},
+      {WindowSize{0, 20}, "Kerblo is drawn for 80 x 25; your window is ? x 20."},
+      {WindowSize{40, 0}, "Kerblo is drawn for 80 x 25; your window is 40 x ?."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window ? std::to_string(c.window->columns) + "x" + std::to_string(c.window->rows)
+                          : "none");
+    EXPECT_EQ(WindowSizeNote(c.window.value_or(WindowSize{})), c.note);
+    StartupRig rig;
+    rig.WireAll();
+    int asked = 0;
+    rig.hooks.caller_window = [&](Door&) {
+      ++asked;
+      return c.window;
+    };
+    ASSERT_EQ(rig.Run({"DOOR.SYS", "2"}), 0);
+    EXPECT_EQ(asked, 1) << "asked once, before the introduction";
+    const std::string between = c.note.empty() ? "" : "\x1b[1;33m" + c.note + "\n\r";
+    EXPECT_TRUE(rig.CallerGot(active_at + between + introduction)) << rig.line.sent;
+  }
+}
+
+TEST(StartupGreeting, ALocalCallerIsNotAskedForAWindow) {
+  StartupRig rig;
+  rig.door_file.ConnectBps = 0;
+  rig.WireAll();
+  rig.hooks.caller_window = [](Door&) -> std::optional<WindowSize> {
+    ADD_FAILURE() << "asked";
+    return WindowSize{40, 10};
+  };
+  EXPECT_EQ(rig.Run({"DOOR.SYS", "2"}), 0);
 }
 
 TEST(StartupGreeting, LocalModeUsesTheCommandLinePortAndSendsNothing) {

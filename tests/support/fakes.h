@@ -88,7 +88,9 @@ class FakeKeyboard : public Keyboard {
   }
   void Press(std::string_view k) { keys.insert(keys.end(), k.begin(), k.end()); }
   void PressF8() { Press(std::string("\0\x42", 2)); }
+  bool Gone() override { return gone; }
   std::deque<char> keys;
+  bool gone = false;  // the keyboard's terminal hung up
 };
 
 // Collects what the local screen sends to the terminal.

@@ -16,9 +16,51 @@ bool IsFunctionScan(int scan) {
   return (scan >= 59 && scan <= 68) || (scan >= 84 && scan <= 113) || (scan >= 133 && scan <= 140);
 }
 
+// The caller's line: every sequence dropped, so each key is a byte typed (DEL
+// read as backspace) and a 0 comes only from a NUL typed.
+std::string CheckCallerKeyDecoding(std::string_view bytes) {
+  KeyDecoder decoder(KeyDecoder::Sequences::kDropped);
+  std::int64_t now = 0;
+  std::size_t fed = 0;
+  std::size_t keys = 0;
+  const bool typed_nul = bytes.find('\0') != std::string_view::npos;
+  const auto take = [&]() -> std::string {
+    while (decoder.HasKey()) {
+      const std::uint8_t key = decoder.TakeKey();
+      ++keys;
+      if (key == 127) return "the caller's DEL came out as a key";
+      if (key == 0 && !typed_nul) return "a 0 key from the caller's line";
+    }
+    return keys > fed ? "more keys than bytes from the caller" : "";
+  };
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == kPauseByte) {
+      now += kLoneEscapeMs;
+      continue;
+    }
+    // Odd bytes come as they are read, even ones after waiting in the ring.
+    if (byte % 2 == 0) {
+      decoder.FeedHeld(byte, ++now);
+    } else {
+      decoder.Feed(byte, ++now);
+    }
+    ++fed;
+    if (decoder.MsUntilSettled(now) > kLoneEscapeMs) return "settle time beyond the escape time";
+    if (const std::string broken = take(); !broken.empty()) return broken;
+  }
+  decoder.Tick(now + kLoneEscapeMs);
+  if (const std::string broken = take(); !broken.empty()) return broken;
+  if (decoder.MsUntilSettled(now + kLoneEscapeMs) != -1) {
+    return "the caller's line still pending after the escape time";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string CheckKeyDecoding(std::string_view bytes) {
+  if (const std::string broken = CheckCallerKeyDecoding(bytes); !broken.empty()) return broken;
   KeyDecoder decoder;
   std::int64_t now = 0;
   std::vector<int> keys;

@@ -119,6 +119,9 @@ class PtySession : public PtyEndpoint {
   // The exit status once the program has ended.
   std::optional<ExitStatus> Status() const { return status_; }
   void SendSignal(int signal);
+  // Closes the pty's master, as a terminal window is closed: the program's
+  // terminal hangs up. The program is still waited for and reaped.
+  void CloseTerminal() { CloseMaster(); }
   // SIGKILL to the program's process group, then reaps it.
   void Kill();
 

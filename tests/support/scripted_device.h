@@ -24,6 +24,7 @@ class ScriptedDevice : public LineDevice {
     std::string written;
     ModemStatus modem{true, true, true, true};
     bool interrupted = false;
+    bool hung_up = false;  // the other side is gone: every read from now on says so
     bool closed = false;
     bool dtr_dropped = false;
     int writes = 0;
@@ -34,7 +35,9 @@ class ScriptedDevice : public LineDevice {
 
   DeviceResult Read(std::span<std::uint8_t> buffer, int timeout_ms) override {
     std::unique_lock lock(shared_.mutex);
-    const auto arrived = [&] { return !shared_.incoming.empty() || shared_.interrupted; };
+    const auto arrived = [&] {
+      return !shared_.incoming.empty() || shared_.interrupted || shared_.hung_up;
+    };
     if (timeout_ms < 0) {
       shared_.changed.wait(lock, arrived);  // no limit
     } else {
@@ -46,7 +49,7 @@ class ScriptedDevice : public LineDevice {
       buffer[n++] = shared_.incoming.front();
       shared_.incoming.pop_front();
     }
-    return {n, false};
+    return {n, shared_.hung_up && n == 0};
   }
   DeviceResult Write(std::string_view bytes, int) override {
     std::lock_guard lock(shared_.mutex);
@@ -59,7 +62,10 @@ class ScriptedDevice : public LineDevice {
     std::lock_guard lock(shared_.mutex);
     return shared_.modem;
   }
-  bool HungUp() override { return false; }
+  bool HungUp() override {
+    std::lock_guard lock(shared_.mutex);
+    return shared_.hung_up;
+  }
   void Interrupt() override {
     std::lock_guard lock(shared_.mutex);
     shared_.interrupted = true;

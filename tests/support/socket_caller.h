@@ -62,6 +62,8 @@ class LoopbackListener {
   ~LoopbackListener();
   bool Ok() const { return fd_ >= 0; }
   int Port() const { return port_; }
+  // The listening socket itself, for a door that is handed it as its line.
+  int Fd() const { return fd_; }
   // Waits for the door's connection, keeping the ptys drained; -1 on timeout.
   int Accept(milliseconds timeout);
 

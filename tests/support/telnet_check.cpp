@@ -13,11 +13,9 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-}  // namespace
-
-std::string CheckTelnetFilter(std::string_view input) {
+std::string CheckWith(std::string_view input, TelnetFilter::Options options) {
   const std::size_t piece = input.empty() ? 1 : 1 + static_cast<unsigned char>(input[0]) % 64;
-  TelnetFilter pieces;
+  TelnetFilter pieces(options);
   pieces.TakeReplies();
   std::string data;
   std::string replies;
@@ -31,7 +29,7 @@ std::string CheckTelnetFilter(std::string_view input) {
     data += got;
     replies += answers;
   }
-  TelnetFilter whole;
+  TelnetFilter whole(options);
   whole.TakeReplies();
   whole.Receive(Bytes(input));
   if (whole.TakeData() != data) return "the pieces gave other data than the whole";
@@ -50,7 +48,20 @@ std::string CheckTelnetFilter(std::string_view input) {
     }
   }
   if (decoded != data) return "the encoding changed other bytes";
+  if (whole.WindowState() != pieces.WindowState() || whole.Window() != pieces.Window()) {
+    return "the pieces gave another window than the whole";
+  }
+  if (!options.ask_window_size && whole.WindowState() != TelnetFilter::WindowAnswer::kNotAsked) {
+    return "a window kept that was never asked for";
+  }
   return {};
+}
+
+}  // namespace
+
+std::string CheckTelnetFilter(std::string_view input) {
+  if (std::string broken = CheckWith(input, {}); !broken.empty()) return broken;
+  return CheckWith(input, {.ask_window_size = true});
 }
 
 }  // namespace kerblo::testing

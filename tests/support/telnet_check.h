@@ -10,8 +10,9 @@ namespace kerblo::testing {
 // Feeds input to a filter in pieces (their size taken from the first byte) and
 // to another in one go. Empty when every invariant held, else what broke: no
 // piece gives more data than it had bytes, answers stay within their limit,
-// the pieces give what the whole gives, and the data encodes back unchanged
-// apart from every 255 doubled.
+// the pieces give what the whole gives (the window reported too), and the data
+// encodes back unchanged apart from every 255 doubled. Once as the filter
+// starts by default, once asking for the window as the door's telnet line does.
 std::string CheckTelnetFilter(std::string_view input);
 
 }  // namespace kerblo::testing

@@ -86,6 +86,58 @@ TEST(KeyDecoder, SequenceCutOffByTheTimeoutIsDroppedAndLaterBytesAreKeys) {
   EXPECT_EQ(keys, (std::vector<int>{'9', '~'}));
 }
 
+TEST(KeyDecoder, OnTheCallersLineEverySequenceIsDroppedWhole) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<int> keys;
+  } cases[] = {
+      {"DEL is the PC's backspace", "a\x7f", {'a', 8}},
+      {"cursor keys, CSI and SS3", "\x1b[A\x1b[D\x1bOA\x1b[1;5C", {}},
+      {"F1 as SS3 and as VT", "\x1bOP\x1b[11~", {}},
+      {"F8 is no sysop's key from the caller", "\x1b[19~", {}},
+      {"Linux console F1", "\x1b[[A", {}},
+      {"ESC O takes exactly one byte", "\x1bO5Q", {'Q'}},
+      {"Home, End and a keypad key", "\x1b[H\x1b[4~\x1bOM", {}},
+      {"keys around a sequence stay keys", "P\x1b[Ax", {'P', 'x'}},
+      {"ESC then an ordinary key gives both", "\x1bx", {27, 'x'}},
+      {"a lone ESC stays ESC", "\x1b", {27}},
+      {"a control breaks a sequence off and counts", "\x1b[1\r", {13}},
+      {"NUL typed stays a NUL", std::string(1, '\0'), {0}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(KeyDecoder::Sequences::kDropped);
+    std::int64_t now = 1000;
+    for (const char byte : c.bytes) decoder.Feed(static_cast<std::uint8_t>(byte), now++);
+    decoder.Tick(now + 10 * kLoneEscapeMs);
+    std::vector<int> keys;
+    while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
+}
+
+TEST(KeyDecoder, AHeldByteContinuesAPendingEscapeHoweverLateItIsRead) {
+  const auto decode = [](bool held) {
+    KeyDecoder decoder(KeyDecoder::Sequences::kDropped);
+    decoder.Feed(27, 100);
+    // The rest of the sequence waited in the receive ring while the door was busy.
+    const std::int64_t late = 100 + 10 * kLoneEscapeMs;
+    for (const char byte : std::string("[A")) {
+      if (held) {
+        decoder.FeedHeld(static_cast<std::uint8_t>(byte), late);
+      } else {
+        decoder.Feed(static_cast<std::uint8_t>(byte), late);
+      }
+    }
+    decoder.Tick(late + 10 * kLoneEscapeMs);
+    std::vector<int> keys;
+    while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
+    return keys;
+  };
+  EXPECT_EQ(decode(true), std::vector<int>{});
+  EXPECT_EQ(decode(false), (std::vector<int>{27, '[', 'A'})) << "a byte read as it comes is late";
+}
+
 TEST(KeyDecoder, TakeKeyOnAnEmptyQueueGivesZeroAndNothingChanges) {
   KeyDecoder decoder;
   EXPECT_EQ(decoder.TakeKey(), 0);

@@ -16,6 +16,7 @@
 
 #include "platform/line_device_open.h"
 #include "platform/line_device_wake.h"
+#include "platform/poll_waiter.h"
 #include "support/pty_session.h"
 #include "support/scripted_device.h"
 
@@ -169,11 +170,13 @@ TEST_F(SerialPortOnPty, SendReachesTheCallerWholeAndInOrder) {
   EXPECT_TRUE(port_.ClearToSend());
 }
 
-TEST_F(SerialPortOnPty, ArrivingBytesRaiseTheWakeAndAnEmptyLookClearsIt) {
+TEST_F(SerialPortOnPty, ArrivingBytesRaiseTheWakeAndTheWaitLowersIt) {
   auto raised = [&](int timeout_ms) {
     pollfd fd{wake_.Fd(), POLLIN, 0};
     return poll(&fd, 1, timeout_ms) == 1;
   };
+  PollWaiter waiter;
+  waiter.RegisterWake(wake_);
   EXPECT_FALSE(port_.ByteWaiting());
   EXPECT_FALSE(raised(0));
   ASSERT_TRUE(caller_.Type("k"));
@@ -182,6 +185,8 @@ TEST_F(SerialPortOnPty, ArrivingBytesRaiseTheWakeAndAnEmptyLookClearsIt) {
   std::uint8_t byte = 0;
   ASSERT_TRUE(port_.ReadRemoteByte(byte));
   EXPECT_FALSE(port_.ByteWaiting());
+  EXPECT_TRUE(raised(0)) << "a look alone never lowers the wake";
+  waiter.WaitForInput(std::nullopt);  // returns at once: the wake is up
   EXPECT_FALSE(raised(0)) << "a wake left up would keep every later poll from sleeping";
 }
 
@@ -326,7 +331,6 @@ TEST_F(SerialPortModemLines, FlowControlBytesWaitForBothCtsAndDsr) {
 class CountingWake : public WakeSignal {
  public:
   void Raise() override { ++raised; }
-  void Clear() override {}
   std::atomic<int> raised{0};
 };
 

@@ -54,6 +54,80 @@ Outcome Feed(const std::vector<std::string>& pieces) {
   return outcome;
 }
 
+TEST(TelnetFilter, AskingForTheWindowKeepsWhatTheClientReports) {
+  const struct {
+    const char* what;
+    std::string client;
+    std::string data;
+    std::string replies;
+    TelnetFilter::WindowAnswer answer;
+    WindowSize window;
+  } cases[] = {
+      {"nothing yet", "x", "x", "", TelnetFilter::WindowAnswer::kAwaited, {}},
+      {"agreement alone is not answered",
+       IAC + WILL + NAWS,
+       "",
+       "",
+       TelnetFilter::WindowAnswer::kAwaited,
+       {}},
+      {"agreement and a report of 60 x 20",
+       IAC + WILL + NAWS + IAC + SB + NAWS + "\x00<\x00\x14"s + IAC + SE + "k",
+       "k",
+       "",
+       TelnetFilter::WindowAnswer::kReported,
+       {60, 20}},
+      {"a report of 255 columns, its IAC doubled",
+       IAC + SB + NAWS + "\x00"s + IAC + IAC + "\x01\x2c"s + IAC + SE,
+       "",
+       "",
+       TelnetFilter::WindowAnswer::kReported,
+       {255, 300}},
+      {"the last of two reports",
+       IAC + SB + NAWS + "\x00P\x00\x18"s + IAC + SE + IAC + SB + NAWS + "\x00(\x00\x18"s + IAC +
+           SE,
+       "",
+       "",
+       TelnetFilter::WindowAnswer::kReported,
+       {40, 24}},
+      {"zero for unknown",
+       IAC + SB + NAWS + "\x00\x00\x00\x00"s + IAC + SE,
+       "",
+       "",
+       TelnetFilter::WindowAnswer::kReported,
+       {0, 0}},
+      {"a report of the wrong length is none",
+       IAC + SB + NAWS + "\x00P\x00"s + IAC + SE,
+       "",
+       "",
+       TelnetFilter::WindowAnswer::kAwaited,
+       {}},
+      {"refused: no report",
+       IAC + WONT + NAWS + "y",
+       "y",
+       "",
+       TelnetFilter::WindowAnswer::kAwaited,
+       {}},
+  };
+  for (const auto& c : cases) {
+    TelnetFilter filter(TelnetFilter::Options{.ask_window_size = true});
+    EXPECT_EQ(filter.TakeReplies(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + NAWS)
+        << c.what;
+    filter.Receive(Bytes(c.client));
+    EXPECT_EQ(filter.TakeData(), c.data) << c.what;
+    EXPECT_EQ(filter.TakeReplies(), c.replies) << c.what;
+    EXPECT_EQ(filter.WindowState(), c.answer) << c.what;
+    EXPECT_EQ(filter.Window(), c.window) << c.what;
+  }
+}
+
+TEST(TelnetFilter, NotAskingForTheWindowIgnoresAReport) {
+  TelnetFilter filter;
+  filter.TakeReplies();
+  filter.Receive(Bytes(IAC + SB + NAWS + "\x00<\x00\x14"s + IAC + SE));
+  EXPECT_EQ(filter.WindowState(), TelnetFilter::WindowAnswer::kNotAsked);
+  EXPECT_EQ(filter.Window(), WindowSize{});
+}
+
 TEST(TelnetFilter, OpensByOfferingEchoAndCharacterAtATime) {
   TelnetFilter filter;
   EXPECT_EQ(filter.TakeReplies(), IAC + WILL + ECHO + IAC + WILL + SGA);

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -148,6 +150,59 @@ TEST_F(TelnetLineDeviceTest, AnswersNeverLandInsideATextOfTheDriver) {
   for (std::size_t at = kOpening.size(); at < rest.size(); at += 3) {
     ASSERT_EQ(rest.substr(at, 3), kRefuseNaws) << "at " << at;
   }
+}
+
+// The door asks for the window and waits for the answer, which the serial
+// driver's receiver reads meanwhile.
+class TelnetWindowTest : public ::testing::Test {
+ protected:
+  ScriptedDevice::Shared window_connection_;
+  TelnetLineDevice asking_{std::make_unique<ScriptedDevice>(window_connection_),
+                           TelnetFilter::Options{.ask_window_size = true}};
+  void ArriveAsking(const std::string& bytes) {
+    std::lock_guard lock(window_connection_.mutex);
+    window_connection_.incoming.insert(window_connection_.incoming.end(), bytes.begin(),
+                                       bytes.end());
+    window_connection_.changed.notify_all();
+  }
+  // Reads the asking device on another thread, as the receiver does.
+  std::optional<WindowSize> WaitWhileReading(milliseconds limit) {
+    std::atomic<bool> stop{false};
+    std::thread receiver([&] {
+      std::array<std::uint8_t, 64> buffer{};
+      while (!stop) asking_.Read(buffer, 5);
+    });
+    const std::optional<WindowSize> window = asking_.WaitForWindowSize(limit);
+    stop = true;
+    receiver.join();
+    return window;
+  }
+};
+
+TEST_F(TelnetWindowTest, TheOffersAskForTheWindow) {
+  asking_.SendOwedOutput(10);
+  std::lock_guard lock(window_connection_.mutex);
+  EXPECT_EQ(window_connection_.written, kOpening + "\xff\xfd\x1f");
+}
+
+TEST_F(TelnetWindowTest, TheReportEndsTheWaitAtOnce) {
+  ArriveAsking(kOfferNaws + "\xff\xfa\x1f\x00<\x00\x14\xff\xf0"s);
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<WindowSize> window = WaitWhileReading(milliseconds(5000));
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(*window, (WindowSize{60, 20}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(4000));
+}
+
+TEST_F(TelnetWindowTest, SilenceOrARefusalEndsTheWaitAtItsLimit) {
+  ArriveAsking("abc\xff\xfc\x1f");
+  EXPECT_EQ(WaitWhileReading(milliseconds(50)), std::nullopt);
+}
+
+TEST_F(TelnetLineDeviceTest, ADeviceThatDidNotAskHasNoWindowToWaitFor) {
+  Arrive("\xff\xfa\x1f\x00<\x00\x14\xff\xf0"s);
+  ReadData();
+  EXPECT_EQ(device_.WaitForWindowSize(milliseconds(0)), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The caller's window, as a telnet client reports it (columns and rows).
+#pragma once
+
+#include <cstdint>
+
+namespace kerblo {
+
+// 0 in a dimension means the client does not know it.
+struct WindowSize {
+  std::uint16_t columns = 0;
+  std::uint16_t rows = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+}  // namespace kerblo
