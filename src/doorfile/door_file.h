@@ -24,13 +24,12 @@ namespace kerblo {
 // exit_code is one of platform/exit_codes.h, or the DOS error of a write.
 struct [[nodiscard]] DoorFileResult {
   DoorFileResult() = default;
-  DoorFileResult(bool ok_, int exit_code_, std::string message_, int message_color_,
-                 std::string reason_ = {})
-      : ok(ok_),
-        exit_code(exit_code_),
-        message(std::move(message_)),
-        message_color(message_color_),
-        reason(std::move(reason_)) {}
+  DoorFileResult(bool went_well, int code, std::string text, int text_color, std::string why = {})
+      : ok(went_well),
+        exit_code(code),
+        message(std::move(text)),
+        message_color(text_color),
+        reason(std::move(why)) {}
 
   bool ok = false;
   int exit_code = 0;
