@@ -12,7 +12,7 @@ using kerblo::testing::GameRig;
 void SetUpTable(GameRig& rig, bool graphic) {
   rig.table.Level = kerblo::Level::kChampionship;
   rig.table.CurrentSeat = 1;
-  rig.table.GraphicHand = graphic;
+  rig.game.view.GraphicHand = graphic;
   rig.table.Seats[1].Hand = "R5,GS,W,B0,W4,Y7,G2,";
   rig.table.Seats[2].Hand = "G1,G2,Y3,B4,R5,";
   rig.table.Seats[3].Hand = "Y1,B9,";

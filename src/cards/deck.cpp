@@ -35,11 +35,9 @@ void BuildDeck(Table& table) {
   assert(slot == kDeckSize + 1);
 }
 
-void DealCards(CardGame& game, std::string_view dealer) {
-  TableVoice& voice = game.voice;
+void DealCards(CardGame& game, int dealer) {
   Table& table = game.table;
-  voice.Color(PcColor::kLightCyan);
-  voice.WriteLn(std::string(dealer) + (dealer == "You" ? " deal the cards." : " deals the cards."));
+  game.Tell(TableEvent::Kind::kDealt, dealer);
   for (int seat = 1; seat <= 4; ++seat) game.SeatAt(seat).Hand.clear();
   for (int seat = 1; seat <= 4; ++seat) {
     for (int i = 1; i <= 7; ++i) {
@@ -65,13 +63,11 @@ bool DrawCard(CardGame& game, std::string& hand) {
   }
   // Every card but the top card is in a hand: there is nothing to reshuffle.
   if (table.TopIndex <= 1) return false;
-  TableVoice& voice = game.voice;
-  voice.Color(PcColor::kLightCyan);
-  voice.WriteLn("Hit bottom of deck!");
+  game.Tell(TableEvent::Kind::kDeckRanOut, table.CurrentSeat);
   ReshuffleDiscards(game);
   AppendCard(hand, table.Deck[table.NextDraw].card);
   ++table.NextDraw;
-  voice.Pause();
+  game.Tell(TableEvent::Kind::kDrawnAfterReshuffle, table.CurrentSeat);
   return true;
 }
 
@@ -88,7 +84,7 @@ void ReshuffleDiscards(CardGame& game) {
   table.TopIndex = 1;
   table.NextDraw = static_cast<std::uint16_t>(new_next);
   deck[1] = top;
-  game.voice.WriteLn(std::string(game.Current().Name) + " beat(s) on the wizram 2000.");
+  game.Tell(TableEvent::Kind::kDiscardsReshuffled, table.CurrentSeat);
   ReseedFromClock(game);
   ShuffleDeck(game, table.NextDraw, kDeckSize, 4);
 }

@@ -6,7 +6,7 @@
 
 namespace kerblo {
 
-void Random::ReseedFromClock(const ClockTime& time) {
+void Random::ReseedFromClock(const TimeOfDay& time) {
   const std::uint64_t hundredths =
       ((static_cast<std::uint64_t>(time.hour) * 60 + time.minute) * 60 + time.second) * 100 +
       time.hundredth;

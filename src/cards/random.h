@@ -1,13 +1,18 @@
 // The program's one random generator: uniform integers below a bound, reseeded
-// from the time of day, so that the same clock reading always gives the same
-// numbers.
+// from the time of day, so that the same reading always gives the same numbers.
 #pragma once
 
 #include <cstdint>
 
-#include "terminal/clock.h"
-
 namespace kerblo {
+
+// A reading of the time of day, to the hundredth of a second.
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredth = 0;
+};
 
 class Random {
  public:
@@ -18,7 +23,7 @@ class Random {
 
   // Seeds from hours, minutes, seconds and hundredths: two reseeds at the same
   // reading give the same sequence.
-  void ReseedFromClock(const ClockTime& time);
+  void ReseedFromClock(const TimeOfDay& time);
 
   // A uniform integer from 0 to n - 1; n must be at least 1.
   int RandomBelow(int n);

@@ -34,34 +34,26 @@ bool PlayFromHand(Table& table, std::string& hand, std::string_view name) {
 }
 
 void ApplyCardEffect(CardGame& game, std::string_view name) {
-  TableVoice& voice = game.voice;
   Table& table = game.table;
   const Card card = ParseCardName(name);
-  const std::string layer = game.Current().Name;
-  voice.Color(PcColor::kLightCyan);
+  game.Tell(TableEvent::Kind::kCardEffect, table.CurrentSeat, card);
 
-  const auto make_victim_draw = [&](int cards, std::string_view played) {
-    voice.WriteLn(layer + std::string(played));
+  const auto make_victim_draw = [&](int cards) {
     AdvanceTurn(table);
     Seat& victim = game.Current();
     for (int i = 0; i < cards; ++i) DrawCard(game, victim.Hand);
-    voice.WriteLn(victim.Name + " had to take " + std::to_string(cards) + " cards!");
-    voice.Pause();
+    game.Tell(TableEvent::Kind::kTookCards, table.CurrentSeat, card, cards);
   };
 
   if (ValueOf(card) == kValueTakeTwo) {
-    make_victim_draw(2, " played a Take 2!");
+    make_victim_draw(2);
   } else if (ValueOf(card) == kValueSkip) {
-    voice.WriteLn(layer + " played a Skip!");
     AdvanceTurn(table);
-    voice.Write(game.Current().Name);
-    voice.Write(table.CurrentSeat == 1 ? " were " : " was ");
-    voice.WriteLn("skipped!");
-    voice.Pause();
+    game.Tell(TableEvent::Kind::kSkipped, table.CurrentSeat, card);
   } else if (ValueOf(card) == kValueBackUp) {
     ReverseDirection(table);
   } else if (card == kTakeFourWild) {
-    make_victim_draw(4, " played a Take 4 Wild Kerblo!");
+    make_victim_draw(4);
   }
 }
 

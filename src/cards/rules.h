@@ -25,6 +25,8 @@ bool PlayFromHand(Table& table, std::string& hand, std::string_view name);
 // The effect of the card just laid by CurrentSeat: Take 2 and Take 4 Wild make
 // the next seat draw, Skip passes it over (both leave it the current seat, so
 // the layer's own AdvanceTurn goes past it), Back-Up reverses the direction.
+// Tells kCardEffect for the layer first, whatever the card, then kTookCards or
+// kSkipped for the victim.
 void ApplyCardEffect(CardGame& game, std::string_view name);
 
 // CurrentSeat one step in Direction, 4 wrapping to 1 and 1 to 4.

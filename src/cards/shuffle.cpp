@@ -7,8 +7,7 @@
 namespace kerblo {
 
 void ShuffleDeck(CardGame& game, std::uint16_t first, std::uint16_t last, std::uint16_t passes) {
-  game.voice.Color(PcColor::kYellow);
-  game.voice.WriteLn("This wizram 2000 shuffles the deck...");
+  game.Tell(TableEvent::Kind::kShuffle, 0);
   if (first < 1 || last > kDeckSize || first > last) return;
   Table& table = game.table;
   for (std::uint16_t pass = 0; pass < passes; ++pass) {

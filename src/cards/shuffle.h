@@ -10,7 +10,7 @@
 namespace kerblo {
 
 // Shuffles slots first to last in the given number of passes, reseeding from
-// the clock before each; prints the machine's line once.
+// the clock before each; tells kShuffle once, before the first.
 void ShuffleDeck(CardGame& game, std::uint16_t first, std::uint16_t last, std::uint16_t passes);
 
 // Sorts slots lo to hi by SortKey, ascending, moving whole slots: a recursive

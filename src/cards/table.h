@@ -1,5 +1,6 @@
 // The state of the card table: the deck that is both draw and discard pile, the
-// four seats with their hands, whose turn it is and the direction of play.
+// four seats with their hands, whose turn it is, the direction of play and the
+// level.
 #pragma once
 
 #include <array>
@@ -19,9 +20,7 @@ struct DeckEntry {
 };
 
 struct Seat {
-  std::string Name;
   std::string Hand;  // short names, each followed by a comma: "R5,GS,W,"
-  std::uint8_t CardCount = 0;
 };
 
 inline constexpr int kDeckSize = 156;
@@ -34,10 +33,6 @@ struct Table {
   std::uint8_t CurrentSeat = 1;
   std::int16_t Direction = 1;
   ::kerblo::Level Level = ::kerblo::Level::kNone;
-  bool GraphicHand = false;
-  bool WhiteCardFace = true;  // kept across the games of one visit
-  std::int32_t GameScore = 0;
-  std::int32_t SeriesTotal = 0;  // kept across the games of one visit
 
   Card TopCard() const { return Deck[TopIndex].card; }
 };

@@ -2,6 +2,7 @@
 #include "door/watchdog.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "terminal/text_util.h"
 
@@ -71,8 +72,13 @@ void CheckTimeAt(Door& door, const ClockTime& reading, std::int32_t& time_on,
   time_left = times.left;
 }
 
+// The door's own limit is tighter than the time the BBS gave.
+bool DoorLimitGoverns(const DoorState& s, const DoorInfo& info) {
+  return static_cast<std::int32_t>(info.MinutesLeft) > s.MinutesLimit;
+}
+
 void ApplyTimeLimitTo(DoorState& s, const DoorInfo& info, std::int32_t time_left) {
-  const bool door_limit_governs = static_cast<std::int32_t>(info.MinutesLeft) > s.MinutesLimit;
+  const bool door_limit_governs = DoorLimitGoverns(s, info);
   if (door_limit_governs && s.ExitReason != ExitReasonCode::kSysop) {
     s.ExitReason = ExitReasonCode::kTimeLimit;
   }
@@ -114,6 +120,56 @@ ClockTime FirstReadingOf(std::int32_t second) {
   return ClockTimeOfHundredths(static_cast<std::int64_t>(second) * 100);
 }
 
+// The rules read whole seconds of time on and time left, which move by one
+// every second, so each rule can say in how many seconds from the pass's it next
+// ends the wait; none when it cannot before another rule changes things. In the
+// one second the clock may lag behind the door file's time, time on stands still
+// and a rule's moment comes a second early: the wait then wakes once more.
+
+// More than 120 seconds without a key; under the door's own limit its last two
+// minutes hold a silent caller.
+std::optional<std::int32_t> InactivityDeadline(const Door& door, std::int32_t wait_start,
+                                               VisitTimes now) {
+  if (door.state.LauncherMode) return std::nullopt;
+  const std::int32_t ahead = wait_start + kInactivitySeconds + 1 - now.on;
+  if (ahead < 1) return std::nullopt;
+  if (DoorLimitGoverns(door.state, door.info) && now.left - ahead <= kTwoMinutes) {
+    return std::nullopt;
+  }
+  return ahead;
+}
+
+// Two minutes or less left, unless the door's own limit holds the caller to its end.
+std::optional<std::int32_t> TwoMinutesDeadline(const Door& door, VisitTimes now) {
+  if (door.state.LauncherMode || DoorLimitGoverns(door.state, door.info)) return std::nullopt;
+  const std::int32_t ahead = now.left - kTwoMinutes;
+  return ahead >= 1 ? std::optional(ahead) : std::nullopt;
+}
+
+// No time left at all.
+std::optional<std::int32_t> TimeUpDeadline(VisitTimes now) {
+  return now.left >= 1 ? std::optional(now.left) : std::nullopt;
+}
+
+// The reading the wait sleeps to after its pass at reading: the first at which
+// any rule, the watchdog's or the wait's own, can end it; no later than
+// kLongestSleepSeconds on.
+ClockTime WakeReading(const Door& door, const ClockTime& reading, std::int32_t wait_start,
+                      VisitTimes now, const WaitMoment& moment) {
+  if (moment.kind == WaitMoment::Kind::kNextReading) return NextReading(reading);
+  std::int32_t ahead = kLongestSleepSeconds;
+  const auto sooner = [&ahead](std::optional<std::int32_t> deadline) {
+    if (deadline) ahead = std::min(ahead, *deadline);
+  };
+  sooner(InactivityDeadline(door, wait_start, now));
+  sooner(TwoMinutesDeadline(door, now));
+  sooner(TimeUpDeadline(now));
+  if (moment.kind == WaitMoment::Kind::kAtElapsed) {
+    sooner(std::max(1, moment.elapsed_seconds - (now.on - wait_start)));
+  }
+  return FirstReadingOf((SecondsOfDay(reading) + ahead) % kSecondsPerDay);
+}
+
 }  // namespace
 
 void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left) {
@@ -129,25 +185,7 @@ void WatchdogPoll(Door& door, std::int32_t wait_start, std::int32_t& time_on,
   WatchdogPollAt(door, door.clock.Now(), wait_start, time_on, time_left);
 }
 
-ClockTime NextWakeReading(const Door& door, const ClockTime& reading, std::int32_t wait_start,
-                          const TurnRule* turn) {
-  const std::int32_t now = SecondsOfDay(reading);
-  const bool turn_due = turn != nullptr && TimesAt(door, now).on - wait_start > turn->delay;
-  if (turn_due && turn->every_tick) return NextReading(reading);
-  // The rules read whole seconds, so their answers can change only when the
-  // second does: the first second ahead at which a pass would end the wait.
-  for (std::int32_t ahead = 1; ahead <= kLongestSleepSeconds; ++ahead) {
-    const std::int32_t second = (now + ahead) % kSecondsPerDay;
-    const VisitTimes times = TimesAt(door, second);
-    DoorState after = door.state;
-    ApplyRules(after, door.info, wait_start, times);
-    const bool turn_changes = turn != nullptr && !turn_due && times.on - wait_start > turn->delay;
-    if (after.LeaveNow || turn_changes) return FirstReadingOf(second);
-  }
-  return FirstReadingOf((now + kLongestSleepSeconds) % kSecondsPerDay);
-}
-
-void WaitForEvent(Door& door, const TurnRule* turn) {
+void WaitForEvent(Door& door, WaitRule* rule) {
   std::int32_t wait_start = 0;
   std::int32_t time_on = 0;
   std::int32_t time_left = 0;
@@ -155,9 +193,11 @@ void WaitForEvent(Door& door, const TurnRule* turn) {
   for (;;) {
     const ClockTime reading = door.clock.Now();
     WatchdogPollAt(door, reading, wait_start, time_on, time_left);
-    const bool turn_ended = turn != nullptr && turn->pass(time_on - wait_start);
-    if (door.console.DoorKeyPressed() || door.state.LeaveNow || turn_ended) return;
-    door.waiter.WaitForInput(NextWakeReading(door, reading, wait_start, turn));
+    const std::int32_t elapsed = time_on - wait_start;
+    const bool rule_due = rule != nullptr && rule->Due(elapsed);
+    if (door.console.DoorKeyPressed() || door.state.LeaveNow || rule_due) return;
+    const WaitMoment moment = rule != nullptr ? rule->NextMoment(elapsed) : WaitMoment::Never();
+    door.waiter.WaitForInput(WakeReading(door, reading, wait_start, {time_on, time_left}, moment));
   }
 }
 

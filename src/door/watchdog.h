@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 #include "door/door.h"
 
@@ -19,28 +17,40 @@ void CheckTime(Door& door, std::int32_t& time_on, std::int32_t& time_left);
 void WatchdogPoll(Door& door, std::int32_t wait_start, std::int32_t& time_on,
                   std::int32_t& time_left);
 
-// What the card table adds to a wait: a rule of the turn, made on every pass
-// after the watchdog's steps with the whole seconds elapsed since the wait
-// began; true ends the wait. Its answer can change only once the elapsed
-// seconds exceed delay (the level's PlayDelay) and, when every_tick, from then
-// on at every change of the clock value (the pounce's one chance per reading).
-struct TurnRule {
-  std::int32_t delay = 0;
-  bool every_tick = false;
-  std::function<bool(std::int32_t elapsed_seconds)> pass;
+// When a rule of a wait can next answer otherwise: at the next reading of the
+// clock, or at the first reading once the wait's elapsed whole seconds reach a
+// number, or never (only input or a signal changes it).
+struct WaitMoment {
+  enum class Kind : std::uint8_t { kNever, kNextReading, kAtElapsed };
+  Kind kind = Kind::kNever;
+  std::int32_t elapsed_seconds = 0;
+
+  static WaitMoment Never() { return {}; }
+  static WaitMoment NextReading() { return {Kind::kNextReading, 0}; }
+  static WaitMoment AtElapsed(std::int32_t seconds) { return {Kind::kAtElapsed, seconds}; }
+  friend bool operator==(const WaitMoment&, const WaitMoment&) = default;
 };
 
-// The one wait of the door: passes of the rules (and of turn, when given)
-// until a key waits, the caller must leave or turn ends it. Between passes it
-// sleeps until input, a signal, or the first moment at which a rule can give
-// another answer.
-void WaitForEvent(Door& door, const TurnRule* turn = nullptr);
+// A rule a wait applies after the watchdog's own, such as the card table's. It
+// only answers: whether it is due at this pass, and when it can next be. The
+// loop that waited carries out what came due, after the wait.
+class WaitRule {
+ public:
+  virtual ~WaitRule() = default;
+  // Asked on every pass, with the whole seconds elapsed since the wait began;
+  // true ends the wait.
+  virtual bool Due(std::int32_t elapsed_seconds) = 0;
+  // Asked after a pass that did not end the wait, with the same seconds.
+  virtual WaitMoment NextMoment(std::int32_t elapsed_seconds) const = 0;
+};
 
-// The moment the wait begun at wait_start, after its pass at reading, must
-// wake at the latest: the first clock reading at which a rule (or turn) can
-// answer otherwise; no later than kLongestSleepSeconds on.
-ClockTime NextWakeReading(const Door& door, const ClockTime& reading, std::int32_t wait_start,
-                          const TurnRule* turn);
+// The one wait of the door: passes of the watchdog's rules (and of rule, when
+// given) until a key waits, the caller must leave or rule is due. Between
+// passes it sleeps until input, a signal, or the first moment any rule names,
+// and no longer than kLongestSleepSeconds. Of the watchdog's rules, inactivity,
+// two minutes left and the time's end each state their own moment; a lost
+// carrier, a signal and the sysop's F8 have none, they come as a wake or a key.
+void WaitForEvent(Door& door, WaitRule* rule = nullptr);
 
 // Waits for a key while the rules apply; the key upper-cased, 0 for none or for a
 // local extended key. Callers test LeaveNow before using it.

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cards/card.h"
-#include "cards/computer_player.h"
 #include "cards/deck.h"
 #include "cards/hand.h"
 #include "cards/rules.h"
@@ -57,7 +56,7 @@ bool OpenGame(Game& game) {
   DoorConsole& con = game.Console();
   Table& table = game.table;
   DoorState& state = game.door.state;
-  table.GameScore = 0;
+  game.scores.GameScore = 0;
   table.Direction = 1;
   con.DoorNewLine();
   con.DoorNewLine();
@@ -70,11 +69,11 @@ bool OpenGame(Game& game) {
   con.DoorWriteLn(kLevels[LevelIndex(level)].answer);
   table.Level = level;
 
-  table.GraphicHand = false;
+  game.view.GraphicHand = false;
   if (con.AnsiEnabled()) {
     con.DoorColor(PcColor::kLightCyan);
     con.DoorWrite("Do you want your hand displayed graphicaly? ");
-    table.GraphicHand = AskYesNo(game.door);
+    game.view.GraphicHand = AskYesNo(game.door);
   }
   LevelStats& stats = game.StatsOfLevel();
   ++stats.Games;
@@ -83,10 +82,7 @@ bool OpenGame(Game& game) {
   SayQuote(con, "Shut up Bertha and deal the cards", "grumbles Fast Eddie.");
   con.DoorWriteLn("Aunt Bertha plugs in the wizram 2000.");
   ShuffleDeck(game, 1, kDeckSize, 4);
-  for (int seat = 1; seat <= 4; ++seat) {
-    game.SeatAt(seat).Name = std::string(SeatNames[static_cast<std::size_t>(seat)]);
-  }
-  DealCards(game, "Aunt Bertha");
+  DealCards(game, 2);  // Aunt Bertha deals
   ReseedFromClock(game);
   table.CurrentSeat = static_cast<std::uint8_t>(1 + RandomBelow(game, 3));
   PauseForKey(game.door);
@@ -95,33 +91,6 @@ bool OpenGame(Game& game) {
     return false;
   }
   return true;
-}
-
-// How one wait at the table ended.
-struct WaitOutcome {
-  bool computer_ready = false;
-  bool pounced = false;
-};
-
-// Waits until a key waits, the caller must leave, the computer seat whose turn
-// it is is ready, or a computer seat pounced on the caller.
-WaitOutcome WaitAtTable(Game& game) {
-  WaitOutcome outcome;
-  TurnRule turn;
-  turn.delay = PlayDelay(game.table.Level);
-  // The pounce is one chance per clock reading on the caller's turn.
-  turn.every_tick = game.table.CurrentSeat == 1;
-  turn.pass = [&game, &outcome](std::int32_t elapsed) {
-    outcome.computer_ready = false;
-    if (game.table.CurrentSeat != 1) {
-      outcome.computer_ready = ComputerSeatReady(game, elapsed);
-    } else {
-      outcome.pounced = PounceTest(game, elapsed);
-    }
-    return outcome.computer_ready || outcome.pounced;
-  };
-  WaitForEvent(game.door, &turn);
-  return outcome;
 }
 
 void PlayCommand(Game& game) {
@@ -153,7 +122,7 @@ void ShowCommandHelp(Game& game) {
   con.DoorWriteLn("      S:Stack      P:Play      D:Draw      Q:Quit");
   con.DoorWriteLn("      M:Match      *:ANSI      R:Redraw Screen");
   con.DoorWriteLn("<space>:Next Turn  @:Graphic Cards (ANSI only)");
-  con.DoorWriteLn(game.table.WhiteCardFace
+  con.DoorWriteLn(game.view.WhiteCardFace
                       ? "      A:Alter Card Apearance - Variant 2 (Graphic Card only) "
                       : "      A:Alter Card Apearance - Variant 1 (Graphic Card only) ");
   PauseForKey(game.door);
@@ -170,7 +139,7 @@ void ToggleAnsiCommand(Game& game) {
   con.DoorWrite("Ansi Toggled to ");
   con.DoorColor(PcColor::kYellow);
   con.DoorWriteLn(ansi ? "ON." : "OFF.");
-  game.table.GraphicHand = ansi;
+  game.view.GraphicHand = ansi;
   PauseForKey(game.door);
   // The status line kept the direct console to rows 1 to 23; the console device
   // draws the whole screen again.
@@ -210,8 +179,7 @@ CommandResult TableCommand(Game& game, std::uint8_t key) {
       const int victim = table.CurrentSeat;
       if (!PlayIdenticalCard(game, 1, true)) break;
       con.DoorWriteLn("Match");
-      con.DoorWriteLn(std::string(SeatNames[static_cast<std::size_t>(victim)]) +
-                      " screams in agony!");
+      con.DoorWriteLn(std::string(SeatName(victim)) + " screams in agony!");
       AdvanceTurn(table);
       result.redraw = true;
       PauseForKey(game.door);
@@ -240,9 +208,9 @@ CommandResult TableCommand(Game& game, std::uint8_t key) {
     case '@':
       result.redraw = result.full = true;
       if (con.AnsiEnabled()) {
-        con.DoorWriteLn(table.GraphicHand ? "Your hand will now be displayed as text."
-                                          : "Your hand will now be displayed in graphics.");
-        table.GraphicHand = !table.GraphicHand;
+        con.DoorWriteLn(game.view.GraphicHand ? "Your hand will now be displayed as text."
+                                              : "Your hand will now be displayed in graphics.");
+        game.view.GraphicHand = !game.view.GraphicHand;
       } else {
         con.DoorWriteLn("You must be in ANSI mode first.");
       }
@@ -252,10 +220,10 @@ CommandResult TableCommand(Game& game, std::uint8_t key) {
       con.DoorWriteLn("Alter Card Apearance");
       con.DoorColor(PcColor::kYellow);
       result.redraw = result.full = true;
-      if (table.GraphicHand) {
-        con.DoorWriteLn(table.WhiteCardFace ? "Graphic Card Variant 2 selected."
-                                            : "Graphic Card Variant 1 selected.");
-        table.WhiteCardFace = !table.WhiteCardFace;
+      if (game.view.GraphicHand) {
+        con.DoorWriteLn(game.view.WhiteCardFace ? "Graphic Card Variant 2 selected."
+                                                : "Graphic Card Variant 1 selected.");
+        game.view.WhiteCardFace = !game.view.WhiteCardFace;
       } else {
         con.DoorWriteLn("Alter Card Apearance must be selected from Graphic Cards mode.");
       }
@@ -284,7 +252,7 @@ void PlayTable(Game& game) {
   while (!quit && !state.LeaveNow) {
     if (redraw) {
       DrawTable(game, full);
-      if (const int winner = WinningSeat(table)) {
+      if (const int winner = WinningSeat(game.view)) {
         ScoreWin(game, winner);
         return;
       }
@@ -293,14 +261,20 @@ void PlayTable(Game& game) {
     }
     redraw = false;
 
-    const WaitOutcome outcome = WaitAtTable(game);
-    if (outcome.pounced) {
+    // The wait ends when a key waits, the caller must leave, the computer seat
+    // whose turn it is is ready, or a computer seat pounces on the caller; what
+    // came due is carried out here.
+    ComputerTurnRule turn(game);
+    PounceRule pounce(game);
+    WaitForEvent(game.door, table.CurrentSeat == 1 ? static_cast<WaitRule*>(&pounce) : &turn);
+    if (pounce.seat != 0) {
+      Pounce(game, pounce.seat);
       redraw = true;
       continue;
     }
     const std::uint8_t key = TakeKey(game.door);
     if (state.LeaveNow) break;
-    if (outcome.computer_ready) {
+    if (turn.ready) {
       ComputerTurn(game, true);
       redraw = true;
     } else if (key != 0) {

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "cards/deck.h"
-
 namespace kerblo {
 
 void SayQuote(DoorConsole& console, std::string_view text, std::string_view attribution) {
@@ -18,9 +16,7 @@ void SayQuote(DoorConsole& console, std::string_view text, std::string_view attr
 
 namespace {
 
-std::string_view RandomSpeaker(Game& game) {
-  return SeatNames[2 + static_cast<std::size_t>(RandomBelow(game, 3))];
-}
+std::string_view RandomSpeaker(Game& game) { return SeatName(2 + RandomBelow(game, 3)); }
 
 }  // namespace
 

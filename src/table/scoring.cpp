@@ -26,9 +26,9 @@ std::int32_t HandPoints(const Table& table, int seat) {
   return points;
 }
 
-int WinningSeat(const Table& table) {
+int WinningSeat(const TableView& view) {
   for (int seat = 1; seat <= 4; ++seat) {
-    if (table.Seats[static_cast<std::size_t>(seat)].CardCount == 0) return seat;
+    if (view.CardCount[static_cast<std::size_t>(seat)] == 0) return seat;
   }
   return 0;
 }
@@ -42,40 +42,40 @@ void ScoreWin(Game& game, int winner) {
     const std::int32_t bertha = HandPoints(table, 2);
     const std::int32_t eddie = HandPoints(table, 3);
     const std::int32_t sam = HandPoints(table, 4);
-    table.GameScore = sam + eddie + bertha;
+    game.scores.GameScore = sam + eddie + bertha;
     con.DoorWriteLn("Aunt Bertha: -" + NumberText(bertha));
     con.DoorWriteLn("Fast Eddie : -" + NumberText(eddie));
     con.DoorWriteLn("Silent Sam : -" + NumberText(sam));
     LevelStats& stats = game.StatsOfLevel();
     stats.Wins = WrappingAdd(stats.Wins, 1);
     game.player.Experience =
-        static_cast<std::uint16_t>(game.player.Experience + table.GameScore / 10);
-    if (stats.HighScore < table.GameScore) {
-      stats.HighScore = static_cast<std::int16_t>(table.GameScore & 0xFFFF);
+        static_cast<std::uint16_t>(game.player.Experience + game.scores.GameScore / 10);
+    if (stats.HighScore < game.scores.GameScore) {
+      stats.HighScore = static_cast<std::int16_t>(game.scores.GameScore & 0xFFFF);
     }
   } else {
-    con.DoorWriteLn(game.SeatAt(winner).Name + " is the winner!");
-    table.GameScore = -HandPoints(table, 1);
+    con.DoorWriteLn(std::string(SeatName(winner)) + " is the winner!");
+    game.scores.GameScore = -HandPoints(table, 1);
   }
   if (con.AnsiEnabled()) con.DoorWrite(ansi::CursorDown(1));
   ShowScoreLines(game);
 }
 
 void ScoreLoss(Game& game) {
-  game.table.GameScore = -HandPoints(game.table, 1);
+  game.scores.GameScore = -HandPoints(game.table, 1);
   ShowScoreLines(game);
 }
 
 void ShowScoreLines(Game& game) {
   DoorConsole& con = game.Console();
-  Table& table = game.table;
+  Scores& scores = game.scores;
   con.DoorColor(PcColor::kYellow);
-  con.DoorWriteLn("Your score this game is " + NumberText(table.GameScore));
+  con.DoorWriteLn("Your score this game is " + NumberText(scores.GameScore));
   LevelStats& stats = game.StatsOfLevel();
-  stats.Score = WrappingAdd(stats.Score, table.GameScore);
-  table.SeriesTotal = WrappingAdd(table.SeriesTotal, table.GameScore);
+  stats.Score = WrappingAdd(stats.Score, scores.GameScore);
+  scores.SeriesTotal = WrappingAdd(scores.SeriesTotal, scores.GameScore);
   con.DoorColor(PcColor::kLightCyan);
-  con.DoorWriteLn("Your total score for this series is " + NumberText(table.SeriesTotal));
+  con.DoorWriteLn("Your total score for this series is " + NumberText(scores.SeriesTotal));
 }
 
 }  // namespace kerblo

@@ -14,7 +14,7 @@ std::int32_t HandPoints(const Table& table, int seat);
 
 // The first seat, in the order 1 to 4, whose hand is empty; 0 when none is.
 // Uses the CardCounts the last table drawing refreshed.
-int WinningSeat(const Table& table);
+int WinningSeat(const TableView& view);
 
 // Announces the winner, scores the game (a win: the points left in the three
 // computer hands, with Wins, Experience and HighScore; a loss: minus the points

@@ -101,19 +101,22 @@ void DrawLevelBanner(Game& game) {
   con.DoorWrite(ansi::Reset());
 }
 
-void ShowCount(DoorConsole& con, const Seat& seat) {
+void ShowCount(DoorConsole& con, std::uint8_t count) {
   con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite(" has ");
   con.DoorColor(PcColor::kCyan);
-  con.DoorWrite(NumberText(seat.CardCount));
+  con.DoorWrite(NumberText(count));
   con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite(" card(s).   ");
   con.DoorNewLine();
 }
 
-void RefreshCount(Seat& seat) {
-  DropEmptyEntries(seat.Hand);
-  seat.CardCount = static_cast<std::uint8_t>(HandEntryCount(seat.Hand));
+std::uint8_t RefreshCount(Game& game, int seat) {
+  std::string& hand = game.SeatAt(seat).Hand;
+  DropEmptyEntries(hand);
+  std::uint8_t& count = game.view.CardCount[static_cast<std::size_t>(seat)];
+  count = static_cast<std::uint8_t>(HandEntryCount(hand));
+  return count;
 }
 
 }  // namespace
@@ -191,12 +194,12 @@ void DrawTable(Game& game, bool full) {
     con.DoorWriteLn("*** YOU ***          ");
   } else {
     con.DoorColor(PcColor::kCyan);
-    con.DoorWriteLn(game.Current().Name + std::string(14, ' '));
+    con.DoorWriteLn(std::string(SeatName(table.CurrentSeat)) + std::string(14, ' '));
   }
   con.DoorColor(PcColor::kLightCyan);
   con.DoorWrite("Next turn : ");
   con.DoorColor(PcColor::kCyan);
-  con.DoorWriteLn(game.SeatAt(NextSeat(table)).Name + std::string(10, ' '));
+  con.DoorWriteLn(std::string(SeatName(NextSeat(table))) + std::string(10, ' '));
 
   AnsiWrite(con, ansi::CursorDownCount(2));
   ShowTopCard(game);
@@ -210,24 +213,23 @@ void ShowCardCounts(Game& game) {
   const bool ansi = con.AnsiEnabled();
   const int current = game.table.CurrentSeat;
   for (int s = 2; s <= 4; ++s) {
-    Seat& seat = game.SeatAt(s);
-    RefreshCount(seat);
+    const std::uint8_t count = RefreshCount(game, s);
+    const std::string name(SeatName(s));
     con.DoorColor(PcColor::kCyan);
     if (s == current && ansi) {
-      con.DoorWrite(ansi::ColorOn(15, 4) + seat.Name + ansi::Reset());
+      con.DoorWrite(ansi::ColorOn(15, 4) + name + ansi::Reset());
     } else {
-      con.DoorWrite(seat.Name);
+      con.DoorWrite(name);
     }
-    ShowCount(con, seat);
+    ShowCount(con, count);
   }
-  Seat& you = game.SeatAt(1);
-  RefreshCount(you);
+  const std::uint8_t your_count = RefreshCount(game, 1);
   con.DoorColor(PcColor::kCyan);
   if (ansi && current == 1) con.DoorWrite(ansi::Background(4));
   if (current == 1) con.DoorColor(PcColor::kWhite);
   con.DoorWrite(game.door.info.CallerName);  // the caller's own name, not "You"
   AnsiWrite(con, ansi::Reset());
-  ShowCount(con, you);
+  ShowCount(con, your_count);
 }
 
 void ShowTopCard(Game& game) {
@@ -306,7 +308,7 @@ void DrawDeckPicture(DoorConsole& con) {
 
 void ShowHand(Game& game, std::string_view hand) {
   DoorConsole& con = game.Console();
-  const bool graphic = game.table.GraphicHand;
+  const bool graphic = game.view.GraphicHand;
   if (!graphic) {
     con.DoorColor(PcColor::kLightCyan);
     con.DoorWrite("Your hand is: ");
@@ -350,7 +352,7 @@ void ShowHand(Game& game, std::string_view hand) {
 void DrawHandCard(Game& game, std::string_view entry, int column, int row) {
   DoorConsole& con = game.Console();
   if (!con.AnsiEnabled()) return;
-  const bool white_face = game.table.WhiteCardFace;
+  const bool white_face = game.view.WhiteCardFace;
   const std::string erase = ansi::EraseToEndOfLine();
   SaveCursor(con);
   con.DoorColor(PcColor::kLightGrey);

@@ -1,4 +1,5 @@
-// The computer seats: their one strategy, their pace by level, and the pounce.
+// The computer seats' one strategy: the first playable card in hand order,
+// drawing one card at a time until there is one.
 #include "cards/computer_player.h"
 
 #include <gtest/gtest.h>
@@ -10,28 +11,14 @@
 #include "cards/deck.h"
 #include "cards/hand.h"
 #include "cards/rules.h"
-#include "support/game_rig.h"
-#include "table/computer_turn.h"
+#include "support/card_rig.h"
+#include "support/card_tables.h"
 
 namespace kerblo {
 namespace {
 
-using testing::GameRig;
-using Lines = std::vector<std::string>;
-
-// A table with the named card on top (slot 10) and the draw pile from slot 60.
-void SetTable(GameRig& rig, std::string_view top, int seat) {
-  BuildDeck(rig.table);
-  rig.table.TopIndex = 10;
-  rig.table.Deck[10].card = ParseCardName(top);
-  rig.table.NextDraw = 60;
-  rig.table.CurrentSeat = static_cast<std::uint8_t>(seat);
-  for (int s = 1; s <= 4; ++s) rig.table.Seats[s].Hand = "Y9,";
-}
-
-std::string Discard(const Table& table, int below_top) {
-  return CardShortName(table.Deck[table.TopIndex - below_top].card);
-}
+using testing::CardRig;
+using testing::SetTable;
 
 TEST(ComputerPlay, LaysTheFirstPlayableCardInHandOrder) {
   const struct {
@@ -47,8 +34,8 @@ TEST(ComputerPlay, LaysTheFirstPlayableCardInHandOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hand);
-    GameRig rig;
-    SetTable(rig, c.top, 2);
+    CardRig rig;
+    SetTable(rig.table, c.top, 2);
     rig.table.Seats[2].Hand = c.hand;
     EXPECT_TRUE(ComputerPlay(rig.game));
     EXPECT_EQ(rig.table.Seats[2].Hand, c.left);
@@ -58,193 +45,17 @@ TEST(ComputerPlay, LaysTheFirstPlayableCardInHandOrder) {
 }
 
 TEST(ComputerPlay, DrawsOneAtATimeUntilACardCanBeLaid) {
-  GameRig rig;
-  SetTable(rig, "R5", 3);
+  CardRig rig;
+  SetTable(rig.table, "R5", 3);
   rig.PutCards(60, "G1,Y2,B8,R8,G7,");
   rig.table.Seats[3].Hand = "B7,";
   EXPECT_TRUE(ComputerPlay(rig.game));
   EXPECT_EQ(rig.table.Seats[3].Hand, "B7,G1,Y2,B8,");
   EXPECT_EQ(CardShortName(rig.table.TopCard()), "R8");
   EXPECT_EQ(rig.table.NextDraw, 64);
-  EXPECT_EQ(rig.TakeSent(), "");  // no message for the draws
-}
-
-TEST(ComputerTurn, ACopyOfTheTopFirstWithoutItsEffectThenTheNormalPlay) {
-  GameRig rig;
-  SetTable(rig, "RS", 3);
-  rig.table.Seats[3].Hand = "R1,RS,";
-  ComputerTurn(rig.game, false);
-  EXPECT_EQ(rig.table.Seats[3].Hand, "");
-  EXPECT_EQ(Discard(rig.table, 1), "RS");
-  EXPECT_EQ(Discard(rig.table, 0), "R1");
-  EXPECT_EQ(rig.table.CurrentSeat, 4);  // one step: the copied Skip skipped nobody
-  EXPECT_EQ(rig.TakeSent(), "");
-}
-
-TEST(ComputerTurn, AnnouncedAndWithTheEffectOfTheNormalPlay) {
-  GameRig rig;
-  SetTable(rig, "G4", 2);
-  rig.table.Seats[2].Hand = "B9,GT,";
-  ComputerTurn(rig.game, true);
-  EXPECT_EQ(rig.TakeLines(), (Lines{"[Aunt Bertha plays]", "Aunt Bertha played a Take 2!",
-                                    "Fast Eddie had to take 2 cards!", "[Pause]"}));
-  EXPECT_EQ(HandEntryCount(rig.table.Seats[3].Hand), 3u);
-  EXPECT_EQ(rig.table.CurrentSeat, 4);
-}
-
-TEST(ComputerTurn, ASeatThatStacksItsLastCardDrawsToPlay) {
-  GameRig rig;
-  SetTable(rig, "Y3", 4);
-  rig.PutCards(60, "B1,G3,");
-  rig.table.Seats[4].Hand = "Y3,";
-  ComputerTurn(rig.game, false);
-  EXPECT_EQ(rig.table.Seats[4].Hand, "B1,");
-  EXPECT_EQ(Discard(rig.table, 1), "Y3");
-  EXPECT_EQ(Discard(rig.table, 0), "G3");
-  EXPECT_EQ(rig.table.CurrentSeat, 1);
-}
-
-TEST(ComputerTurn, ASeatThatCanNeitherLayNorDrawPasses) {
-  std::string full;  // 252 characters, none of them playable on R5
-  for (int i = 0; i < 84; ++i) full += "B7,";
-  ASSERT_GE(full.size(), kHandDrawLimit);
-  const struct {
-    const char* what;
-    std::string hand;
-    int top_index;
-    int next_draw;
-  } cases[] = {
-      {"a full hand", full, 10, 60},
-      {"no card left to draw", "B7,", 1, 157},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    GameRig rig;
-    SetTable(rig, "R5", 2);
-    rig.table.Deck[c.top_index].card = ParseCardName("R5");
-    rig.table.TopIndex = static_cast<std::uint16_t>(c.top_index);
-    rig.table.NextDraw = static_cast<std::uint16_t>(c.next_draw);
-    rig.table.Seats[2].Hand = c.hand;
-    EXPECT_FALSE(ComputerPlay(rig.game));
-    ComputerTurn(rig.game, false);
-    EXPECT_EQ(rig.table.Seats[2].Hand, c.hand);
-    EXPECT_EQ(rig.table.TopIndex, c.top_index);
-    EXPECT_EQ(rig.table.NextDraw, c.next_draw);
-    EXPECT_EQ(rig.table.CurrentSeat, 3);  // the turn ended and the game goes on
-  }
-}
-
-TEST(ComputerTurn, OnceTheCallerMustLeaveTheTurnStillMovesItsCardsWithoutWaiting) {
-  GameRig rig;
-  SetTable(rig, "G4", 2);
-  rig.table.Seats[2].Hand = "GT,";
-  rig.state.LeaveNow = true;
-  ComputerTurn(rig.game, false);
-  EXPECT_EQ(rig.clock.waits, 0);
-  EXPECT_EQ(HandEntryCount(rig.table.Seats[3].Hand), 3u);
-  EXPECT_EQ(rig.table.CurrentSeat, 4);
-  for (const std::string& line : rig.TakeLines()) EXPECT_NE(line, "[Pause]");
-}
-
-TEST(PlayDelay, ByLevel) {
-  const int delays[] = {0, 0, 1, 5, 10};
-  for (std::uint8_t level = 1; level <= 4; ++level) {
-    EXPECT_EQ(PlayDelay(static_cast<Level>(level)), delays[level]);
-    GameRig rig;
-    rig.table.Level = static_cast<Level>(level);
-    rig.table.CurrentSeat = 3;
-    // The delay must be exceeded, in whole seconds.
-    EXPECT_FALSE(ComputerSeatReady(rig.game, delays[level]));
-    EXPECT_TRUE(ComputerSeatReady(rig.game, delays[level] + 1));
-  }
-}
-
-// Every seat holds copies of the top card, so any pick could pounce.
-void EverySeatCanPounce(GameRig& rig, std::uint8_t level) {
-  SetTable(rig, "G6", 1);
-  rig.table.Level = static_cast<Level>(level);
-  for (int s = 2; s <= 4; ++s) rig.table.Seats[s].Hand = "G6,G6,G6,";
-  rig.table.Seats[1].Hand = "B1,";
-}
-
-TEST(PounceTest, NoneBeforeTheDelayOrOnAComputerSeatsTurn) {
-  for (std::uint8_t level = 1; level <= 4; ++level) {
-    GameRig rig;
-    EverySeatCanPounce(rig, level);
-    // 2,000 clock changes, about 130 of which would have pounced.
-    for (int tick = 0; tick < 2000; ++tick) {
-      rig.clock.Advance(0.055);
-      ASSERT_FALSE(PounceTest(rig.game, PlayDelay(static_cast<Level>(level)))) << tick;
-    }
-    for (const int seat : {2, 3, 4}) {
-      rig.table.CurrentSeat = static_cast<std::uint8_t>(seat);
-      for (int tick = 0; tick < 500; ++tick) {
-        rig.clock.Advance(0.055);
-        ASSERT_FALSE(PounceTest(rig.game, 60));
-      }
-    }
-    EXPECT_EQ(rig.table.TopIndex, 10);
-    EXPECT_EQ(rig.TakeSent(), "");
-  }
-}
-
-TEST(PounceTest, OneChanceInFifteenPerClockChange) {
-  GameRig rig;
-  EverySeatCanPounce(rig, 1);
-  int pounces = 0;
-  for (int tick = 0; tick < 3000; ++tick) {
-    rig.clock.Advance(0.055);
-    // Polls within one clock reading all get the same answer.
-    const bool first = PounceTest(rig.game, 1);
-    if (first) {
-      ++pounces;
-      EverySeatCanPounce(rig, 1);
-      rig.TakeSent();
-      continue;
-    }
-    for (int poll = 0; poll < 5; ++poll) ASSERT_FALSE(PounceTest(rig.game, 1));
-  }
-  EXPECT_GT(pounces, 150);  // 200 expected
-  EXPECT_LT(pounces, 250);
-}
-
-TEST(PounceTest, FastEddiePouncesWithATakeTwo) {
-  GameRig rig;
-  SetTable(rig, "RT", 1);
-  rig.table.Level = Level::kNovice;
-  rig.table.Seats[3].Hand = "B1,RT,";
-  rig.table.Seats[4].Hand = "Y9,";
-  // Move the clock on until a reading picks Fast Eddie and gives the chance.
-  for (int tick = 0;; ++tick) {
-    ASSERT_LT(tick, 5000);
-    Random probe;
-    probe.ReseedFromClock(rig.clock.Now());
-    if (2 + probe.RandomBelow(3) == 3 && probe.RandomBelow(15) == 2) break;
-    rig.clock.Advance(0.055);
-  }
-  // Before the delay the same reading does nothing.
-  EXPECT_FALSE(PounceTest(rig.game, 10));
-  EXPECT_TRUE(PounceTest(rig.game, 11));
-  EXPECT_EQ(rig.TakeLines(),
-            (Lines{"Fast Eddie played a Take 2!", "Silent Sam had to take 2 cards!", "[Pause]",
-                   "\"Pounced on you!,\" screamed Fast Eddie.", "[Pause]"}));
-  EXPECT_EQ(rig.table.Seats[3].Hand, "B1,");
-  EXPECT_EQ(HandEntryCount(rig.table.Seats[4].Hand), 3u);
-  EXPECT_EQ(CardShortName(rig.table.TopCard()), "RT");
-  EXPECT_EQ(rig.table.TopIndex, 11);
-  EXPECT_EQ(rig.table.CurrentSeat, 1);
-}
-
-TEST(PounceTest, APickedSeatWithoutACopyDoesNothing) {
-  GameRig rig;
-  SetTable(rig, "RT", 1);
-  rig.table.Level = Level::kInsane;
-  for (int tick = 0; tick < 3000; ++tick) {
-    rig.clock.Advance(0.055);
-    ASSERT_FALSE(PounceTest(rig.game, 5));
-  }
-  EXPECT_EQ(rig.table.CurrentSeat, 1);
-  EXPECT_EQ(rig.TakeSent(), "");
+  // No event for the draws: only the laid card's, which has no effect.
+  EXPECT_EQ(rig.TakeEvents(), std::vector<TableEvent>{testing::Event(TableEvent::Kind::kCardEffect,
+                                                                     3, ParseCardName("R8"))});
 }
 
 }  // namespace

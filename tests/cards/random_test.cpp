@@ -1,4 +1,5 @@
-// The random generator: repeatable from a clock reading, uniform below a bound.
+// The random generator: repeatable from a reading of the time of day, uniform
+// below a bound.
 #include "cards/random.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ std::vector<int> Draws(Random& random, int n, int count) {
 TEST(Random, SameClockReadingSameNumbers) {
   Random a;
   Random b(12345);
-  const ClockTime reading{14, 7, 31, 42};
+  const TimeOfDay reading{14, 7, 31, 42};
   a.ReseedFromClock(reading);
   b.ReseedFromClock(reading);
   EXPECT_EQ(Draws(a, 10000, 50), Draws(b, 10000, 50));
@@ -29,12 +30,12 @@ TEST(Random, SameClockReadingSameNumbers) {
 }
 
 TEST(Random, EveryPartOfTheReadingCounts) {
-  const ClockTime base{9, 30, 15, 50};
+  const TimeOfDay base{9, 30, 15, 50};
   Random reference;
   reference.ReseedFromClock(base);
   const std::vector<int> expected = Draws(reference, 10000, 8);
-  for (const ClockTime other : {ClockTime{10, 30, 15, 50}, ClockTime{9, 31, 15, 50},
-                                ClockTime{9, 30, 16, 50}, ClockTime{9, 30, 15, 55}}) {
+  for (const TimeOfDay other : {TimeOfDay{10, 30, 15, 50}, TimeOfDay{9, 31, 15, 50},
+                                TimeOfDay{9, 30, 16, 50}, TimeOfDay{9, 30, 15, 55}}) {
     Random r;
     r.ReseedFromClock(other);
     EXPECT_NE(Draws(r, 10000, 8), expected);
@@ -66,7 +67,7 @@ TEST(Random, NeighbouringReadingsStartDifferently) {
   for (int h = 0; h < 100; ++h) {
     for (int s = 0; s < 60; ++s) {
       Random r;
-      r.ReseedFromClock(ClockTime{20, 0, s, h});
+      r.ReseedFromClock(TimeOfDay{20, 0, s, h});
       ++counts[static_cast<std::size_t>(r.RandomBelow(15))];
     }
   }

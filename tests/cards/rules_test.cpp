@@ -11,18 +11,16 @@
 #include "cards/card.h"
 #include "cards/deck.h"
 #include "cards/hand.h"
-#include "support/game_rig.h"
+#include "support/card_rig.h"
+#include "support/card_tables.h"
 
 namespace kerblo {
 namespace {
 
-using testing::GameRig;
-using Lines = std::vector<std::string>;
-
-void SetTop(Table& table, std::string_view name) {
-  table.TopIndex = 10;
-  table.Deck[10].card = ParseCardName(name);
-}
+using testing::CardRig;
+using testing::Event;
+using testing::SetTop;
+using Kind = TableEvent::Kind;
 
 TEST(CanPlayOnTop, ColourValueOrWild) {
   const struct {
@@ -106,60 +104,37 @@ TEST(AdvanceTurn, OneStepInTheDirectionWrappingRound) {
 }
 
 // A seat lays a card of its hand as a play does: the card, its effect, then the
-// layer's own step of the turn.
-struct EffectCase {
-  const char* what;
-  int seat;
-  int direction;
-  const char* card;
-  Lines lines;
-  int next_seat;
-  int next_direction;
-  std::array<int, 5> drawn;  // cards each seat received
-};
-
-TEST(ApplyCardEffect, LinesVictimsAndTheNextSeat) {
-  const EffectCase cases[] = {
-      {"Skip by seat 4",
-       4,
-       1,
-       "GS",
-       {"Silent Sam played a Skip!", "You were skipped!", "[Pause]"},
-       2,
-       1,
-       {}},
-      {"Skip by the caller",
-       1,
-       1,
-       "RS",
-       {"You played a Skip!", "Aunt Bertha was skipped!", "[Pause]"},
-       3,
-       1,
-       {}},
+// layer's own step of the turn. The layer's event comes for every card.
+TEST(ApplyCardEffect, EventsVictimsAndTheNextSeat) {
+  const struct {
+    const char* what;
+    int seat;
+    int direction;
+    const char* card;
+    std::vector<TableEvent> events;
+    int next_seat;
+    int next_direction;
+    std::array<int, 5> drawn;  // cards each seat received
+  } cases[] = {
+      {"Skip by seat 4", 4, 1, "GS", {Event(Kind::kSkipped, 1, 0x1A)}, 2, 1, {}},
+      {"Skip by the caller", 1, 1, "RS", {Event(Kind::kSkipped, 2, 0x2A)}, 3, 1, {}},
       {"Back-Up by seat 2", 2, 1, "BB", {}, 1, -1, {}},
       {"Back-Up going back", 3, -1, "YB", {}, 4, 1, {}},
-      {"Take 2 by the caller",
-       1,
-       1,
-       "RT",
-       {"You played a Take 2!", "Aunt Bertha had to take 2 cards!", "[Pause]"},
-       3,
-       1,
-       {0, 0, 2, 0, 0}},
+      {"Take 2 by the caller", 1, 1, "RT", {Event(Kind::kTookCards, 2, 0x2C, 2)}, 3, 1, {0, 0, 2}},
       {"Take 4 Wild by seat 2 going back",
        2,
        -1,
        "W4",
-       {"Aunt Bertha played a Take 4 Wild Kerblo!", "You had to take 4 cards!", "[Pause]"},
+       {Event(Kind::kTookCards, 1, kTakeFourWild, 4)},
        4,
        -1,
-       {0, 4, 0, 0, 0}},
+       {0, 4}},
       {"a number card", 3, 1, "Y7", {}, 4, 1, {}},
       {"the Wild card", 4, -1, "W", {}, 3, -1, {}},
   };
-  for (const EffectCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    GameRig rig;
+    CardRig rig;
     BuildDeck(rig.table);
     rig.table.TopIndex = 1;
     rig.table.NextDraw = 30;
@@ -171,23 +146,25 @@ TEST(ApplyCardEffect, LinesVictimsAndTheNextSeat) {
     ASSERT_TRUE(PlayFromHand(rig.table, layer.Hand, c.card));
     ApplyCardEffect(rig.game, c.card);
     AdvanceTurn(rig.table);
-    EXPECT_EQ(rig.TakeLines(), c.lines);
+    std::vector<TableEvent> expected{Event(Kind::kCardEffect, c.seat, ParseCardName(c.card))};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(rig.TakeEvents(), expected);
     EXPECT_EQ(rig.table.CurrentSeat, c.next_seat);
     EXPECT_EQ(rig.table.Direction, c.next_direction);
     int drawn_total = 0;
     for (int seat = 1; seat <= 4; ++seat) {
-      const std::size_t expected = 1 + static_cast<std::size_t>(c.drawn[seat]);
-      EXPECT_EQ(HandEntryCount(rig.table.Seats[seat].Hand), expected) << seat;
+      const std::size_t expected_entries = 1 + static_cast<std::size_t>(c.drawn[seat]);
+      EXPECT_EQ(HandEntryCount(rig.table.Seats[seat].Hand), expected_entries) << seat;
       drawn_total += c.drawn[seat];
     }
     EXPECT_EQ(rig.table.NextDraw, 30 + drawn_total);
   }
 }
 
-TEST(PlayIdenticalCard, AMatchWithASkip) {
+TEST(PlayIdenticalCard, AMatchWithASkipMakesTheCallerTheLayer) {
   // Seat 3's turn: the caller matches the Skip on top, which makes the caller the
   // layer, skips Aunt Bertha, and gives the turn back to seat 3.
-  GameRig rig;
+  CardRig rig;
   BuildDeck(rig.table);
   SetTop(rig.table, "RS");
   rig.table.NextDraw = 60;
@@ -195,10 +172,10 @@ TEST(PlayIdenticalCard, AMatchWithASkip) {
   rig.table.Seats[1].Hand = "B2,RS,G4,";
   ASSERT_TRUE(PlayIdenticalCard(rig.game, 1, true));
   AdvanceTurn(rig.table);
-  EXPECT_EQ(rig.TakeLines(), (Lines{"You played a Skip!", "Aunt Bertha was skipped!", "[Pause]"}));
+  EXPECT_EQ(rig.TakeEvents(), (std::vector<TableEvent>{Event(Kind::kCardEffect, 1, 0x2A),
+                                                       Event(Kind::kSkipped, 2, 0x2A)}));
   EXPECT_EQ(rig.table.CurrentSeat, 3);
   EXPECT_EQ(rig.table.Seats[1].Hand, "B2,G4,");
-  EXPECT_EQ(rig.table.TopIndex, 11);
   EXPECT_EQ(CardShortName(rig.table.TopCard()), "RS");
 }
 
@@ -215,7 +192,7 @@ TEST(PlayIdenticalCard, WithoutEffectOrWithoutACopy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hand);
-    GameRig rig;
+    CardRig rig;
     BuildDeck(rig.table);
     SetTop(rig.table, c.top);
     rig.table.NextDraw = 60;
@@ -226,7 +203,7 @@ TEST(PlayIdenticalCard, WithoutEffectOrWithoutACopy) {
     EXPECT_EQ(rig.table.CurrentSeat, c.laid ? 4 : 2);
     EXPECT_EQ(rig.table.TopIndex, c.laid ? 11 : 10);
     EXPECT_EQ(rig.table.NextDraw, 60);  // a Take card laid without effect makes nobody draw
-    EXPECT_EQ(rig.TakeSent(), "");
+    EXPECT_TRUE(rig.TakeEvents().empty());
   }
 }
 

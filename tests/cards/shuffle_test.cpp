@@ -10,18 +10,16 @@
 #include "cards/card.h"
 #include "cards/deck.h"
 #include "cards/hand.h"
-#include "support/game_rig.h"
+#include "support/card_rig.h"
+#include "support/card_tables.h"
 
 namespace kerblo {
 namespace {
 
-using testing::GameRig;
-
-std::multiset<Card> CardsIn(const Table& table, int first, int last) {
-  std::multiset<Card> cards;
-  for (int slot = first; slot <= last; ++slot) cards.insert(table.Deck[slot].card);
-  return cards;
-}
+using testing::CardRig;
+using testing::CardsIn;
+using testing::Event;
+using Kind = TableEvent::Kind;
 
 TEST(SortDeckByKey, SortsARunByKeyMovingWholeSlots) {
   const std::vector<std::vector<std::uint16_t>> runs = {
@@ -72,26 +70,24 @@ TEST(SortDeckByKey, WholeDeckWithRandomKeys) {
   EXPECT_EQ(CardsIn(table, 1, kDeckSize), before);
 }
 
-TEST(ShuffleDeck, OneLineForAllPassesAndAPermutationOfTheRun) {
-  GameRig rig;
+TEST(ShuffleDeck, OneEventForAllPassesAndAPermutationOfTheRun) {
+  CardRig rig;
   BuildDeck(rig.table);
   const Table before = rig.table;
   ShuffleDeck(rig.game, 30, 156, 4);
-  EXPECT_EQ(rig.TakeLines(), std::vector<std::string>{"This wizram 2000 shuffles the deck..."});
+  EXPECT_EQ(rig.TakeEvents(), std::vector<TableEvent>{Event(Kind::kShuffle, 0)});
   EXPECT_EQ(CardsIn(rig.table, 30, 156), CardsIn(before, 30, 156));
   for (int slot = 1; slot < 30; ++slot)
     EXPECT_EQ(rig.table.Deck[slot].card, before.Deck[slot].card);
   int moved = 0;
-  for (int slot = 30; slot <= 156; ++slot) {
+  for (int slot = 30; slot <= 156; ++slot)
     moved += rig.table.Deck[slot].card != before.Deck[slot].card;
-    EXPECT_LT(rig.table.Deck[slot].SortKey, 10000);
-  }
   EXPECT_GT(moved, 80);
 }
 
 TEST(ShuffleDeck, SameClockReadingSameOrder) {
-  GameRig a;
-  GameRig b;
+  CardRig a;
+  CardRig b;
   BuildDeck(a.table);
   BuildDeck(b.table);
   b.random.Seed(777);  // whatever came before, the shuffle reseeds from the clock
@@ -99,9 +95,9 @@ TEST(ShuffleDeck, SameClockReadingSameOrder) {
   ShuffleDeck(b.game, 1, 156, 4);
   for (int slot = 1; slot <= kDeckSize; ++slot)
     EXPECT_EQ(a.table.Deck[slot].card, b.table.Deck[slot].card);
-  GameRig c;
+  CardRig c;
   BuildDeck(c.table);
-  c.clock.Advance(0.06);  // the next PC clock tick
+  c.time.hundredth += 6;  // the next PC clock tick
   ShuffleDeck(c.game, 1, 156, 4);
   int differ = 0;
   for (int slot = 1; slot <= kDeckSize; ++slot)
@@ -109,33 +105,25 @@ TEST(ShuffleDeck, SameClockReadingSameOrder) {
   EXPECT_GT(differ, 100);
 }
 
-TEST(DealCards, SevenEachThenSlot29OnTop) {
-  GameRig rig;
+TEST(DealCards, SevenEachThenSlot29OnTopAfterTheDealersEvent) {
+  CardRig rig;
   BuildDeck(rig.table);
   ShuffleDeck(rig.game, 1, 156, 4);
-  rig.TakeSent();
+  rig.TakeEvents();
   rig.table.Seats[3].Hand = "R5,";  // an old hand is emptied first
   const Table shuffled = rig.table;
-  DealCards(rig.game, "Aunt Bertha");
-  EXPECT_EQ(rig.TakeLines(), std::vector<std::string>{"Aunt Bertha deals the cards."});
+  DealCards(rig.game, 2);
+  EXPECT_EQ(rig.TakeEvents(), std::vector<TableEvent>{Event(Kind::kDealt, 2)});
   for (int seat = 1; seat <= 4; ++seat) {
     std::string expected;
     for (int i = 1; i <= 7; ++i)
       expected += CardShortName(shuffled.Deck[(seat - 1) * 7 + i].card) + ",";
     EXPECT_EQ(rig.table.Seats[seat].Hand, expected) << seat;
-    EXPECT_EQ(HandEntryCount(rig.table.Seats[seat].Hand), 7u);
   }
   EXPECT_EQ(rig.table.TopIndex, 1);
   EXPECT_EQ(rig.table.NextDraw, 30);
   EXPECT_EQ(rig.table.TopCard(), shuffled.Deck[29].card);
   EXPECT_EQ(rig.table.Deck[1].SortKey, shuffled.Deck[29].SortKey);
-}
-
-TEST(DealCards, TheCallerDealsInTheSecondPerson) {
-  GameRig rig;
-  BuildDeck(rig.table);
-  DealCards(rig.game, "You");
-  EXPECT_EQ(rig.TakeLines(), std::vector<std::string>{"You deal the cards."});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/door_rig.h"
 #include "support/game_rig.h"
 #include "table/game_loop.h"
+#include "terminal/clock.h"
 
 namespace kerblo {
 namespace {
@@ -81,10 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Under the door's tighter limit the last minutes hold the caller; only
         // the time's end sends them back.
         RuleCase{"doorLimitToItsEnd", kNoon, kNoon + 0.5, 6000, 60, 3, false},
+        // Before those last minutes a silent caller is sent back as ever.
+        RuleCase{"inactivityUnderTheDoorLimit", kNoon, kNoon + 0.5, 6000, 60, 10, false},
         RuleCase{"launcherTimeUp", kNoon, kNoon + 0.5, 400, 100, NoLimit, true},
         RuleCase{"alreadyOver", kNoon, kNoon + 0.5, 6000, 100, -5, false},
         // The time of day wraps at midnight in the middle of the wait.
         RuleCase{"inactivityAcrossMidnight", 86340, 86399.5, 6000, 100, NoLimit, false},
+        // The clock a tick behind the second the door file was written.
+        RuleCase{"inactivityInTheClocksLag", kNoon, kNoon - 0.03, 6000, 100, NoLimit, false},
         RuleCase{"launcherAcrossMidnight", 86000, 86390.2, 500, 100, NoLimit, true}),
     [](const ::testing::TestParamInfo<RuleCase>& param_info) { return param_info.param.name; });
 
@@ -101,6 +106,80 @@ TEST(DeadlineRules, NoRuleDueSleepsAMinuteAtMost) {
   EXPECT_EQ(rig.clock.waits, 3);
   EXPECT_GT(rig.clock.Seconds() - start, 3 * (kLongestSleepSeconds - 1));
   EXPECT_LT(rig.clock.Seconds() - start, 3 * (kLongestSleepSeconds + 1));
+}
+
+// --- A rule of the wait's own -----------------------------------------------
+
+// Due once the elapsed seconds reach due_at, and says so as its moment, or asks
+// to be woken at every reading; it counts the passes it was asked at.
+class DueAtRule : public WaitRule {
+ public:
+  DueAtRule(std::int32_t due_at, bool every_reading) : due_at_(due_at), every_(every_reading) {}
+  bool Due(std::int32_t elapsed_seconds) override {
+    ++passes;
+    return elapsed_seconds >= due_at_;
+  }
+  WaitMoment NextMoment(std::int32_t) const override {
+    return every_ ? WaitMoment::NextReading() : WaitMoment::AtElapsed(due_at_);
+  }
+  long passes = 0;
+
+ private:
+  std::int32_t due_at_;
+  bool every_;
+};
+
+struct RuleEnd {
+  ClockTime reading;
+  bool leave = false;
+  long waits = 0;
+  long passes = 0;
+};
+
+RuleEnd RunRuleWait(std::int32_t due_at, bool launcher, int step_ms) {
+  DoorRig rig;
+  rig.state.LauncherMode = launcher;
+  rig.info.SecondsLeft = 20000;
+  rig.clock.step_ms = step_ms;
+  DueAtRule rule(due_at, false);
+  WaitForEvent(rig.door, &rule);
+  return {rig.clock.Now(), rig.state.LeaveNow, rig.clock.waits, rule.passes};
+}
+
+TEST(DeadlineRule, ARulesOwnMomentEndsTheWaitAtTheReadingA10MsPollEndsItAt) {
+  // Due at once, within the first minute, past it, and after inactivity (which
+  // then ends the wait first unless in launcher mode).
+  for (const std::int32_t due_at : {0, 1, 7, 59, 61, 150}) {
+    for (const bool launcher : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "due at " << due_at << " launcher " << launcher);
+      const RuleEnd polled = RunRuleWait(due_at, launcher, kPolled);
+      const RuleEnd slept = RunRuleWait(due_at, launcher, kSleeping);
+      EXPECT_EQ(slept.reading, polled.reading);
+      EXPECT_EQ(slept.leave, polled.leave);
+      EXPECT_EQ(polled.leave, !launcher && due_at > 120);
+      EXPECT_LE(slept.waits, due_at / kLongestSleepSeconds + 3);
+      EXPECT_EQ(slept.passes, slept.waits + 1);  // asked once a pass, never between
+    }
+  }
+}
+
+TEST(DeadlineRule, ARuleAskingEveryReadingIsAskedAtEachTickOfTheClock) {
+  DoorRig rig;
+  rig.state.LauncherMode = true;
+  rig.clock.step_ms = kSleeping;
+  DueAtRule rule(3, true);
+  std::vector<ClockTime> readings{rig.clock.Now()};
+  rig.clock.on_wait = [&] { readings.push_back(rig.clock.Now()); };
+  WaitForEvent(rig.door, &rule);
+  // From half a second on to the third second: 2.5 seconds of PC-clock ticks,
+  // 18.2 a second, each a pass of its own.
+  EXPECT_NEAR(static_cast<double>(rig.clock.waits), 2.5 * 18.2, 2);
+  EXPECT_EQ(SecondsOfDay(rig.clock.Now()), 12 * 3600 + 3);
+  for (std::size_t i = 1; i < readings.size(); ++i) {
+    EXPECT_NE(readings[i], readings[i - 1]);
+    EXPECT_LT(HundredthsOfDay(readings[i]) - HundredthsOfDay(readings[i - 1]), 7) << i;
+  }
+  EXPECT_EQ(rule.passes, rig.clock.waits + 1);
 }
 
 // --- The card table ---------------------------------------------------------

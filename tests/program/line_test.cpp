@@ -345,7 +345,8 @@ TEST(ProgramHangUp, HangUpSignalOnTheStandardDescriptorsEndsTheVisitWithinASecon
   dir.WriteDoorFile(1, 2400, 2400);
   auto door = StartDoor(dir, "1", {"KERBLO_COM1", "stdio"});
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(door->WaitForOutput(kMainMenuPrompt));
+  // The prompt's colour is the menu's last byte: the signal comes once it is out.
+  ASSERT_TRUE(door->WaitForOutput(std::string(kMainMenuPrompt) + ansi::Color(9)));
   door->SendSignal(SIGHUP);
   EXPECT_EQ(door->WaitForExit(kNoticeTime), ExitedWith(0));
   // A hang-up is the line gone: nothing more is sent after the prompt's colour.

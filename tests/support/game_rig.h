@@ -1,6 +1,5 @@
 // A card game on fakes: the door rig with a caller who answers every pause with
-// a key, a fresh table with the seats named, and helpers to read the caller's
-// lines.
+// a key, a fresh table, and helpers to read the caller's lines.
 #pragma once
 
 #include <string>
@@ -19,7 +18,6 @@ struct GameRig : DoorRig {
   explicit GameRig(bool ansi = false)
       : DoorRig(DoorRigOptions{
             .screen = DoorRigOptions::Screen::kModelOnly, .ansi = ansi, .own_waiter = true}) {
-    for (int seat = 1; seat <= 4; ++seat) table.Seats[seat].Name = SeatNames[seat];
     table.Level = Level::kChampionship;
   }
 

@@ -145,8 +145,7 @@ bool GameSimulation::PlayOneGame() {
   table.Direction = 1;
   BuildDeck(table);
   ShuffleDeck(game, 1, kDeckSize, 4);
-  for (int seat = 1; seat <= 4; ++seat) table.Seats[seat].Name = SeatNames[seat];
-  DealCards(game, "Aunt Bertha");
+  DealCards(game, 2);
   ReseedFromClock(game);
   table.CurrentSeat = static_cast<std::uint8_t>(1 + RandomBelow(game, 3));
   bool ok = Check("the deal");
@@ -177,7 +176,9 @@ bool GameSimulation::PlayOneGame() {
       bool pounced = false;
       for (int poll = pick(8); poll > 0 && !pounced; --poll) {
         r.clock.Advance(0.055);
-        pounced = PounceTest(game, pick(delay + 3));
+        const int seat = PouncingSeat(game, pick(delay + 3));
+        if (seat != 0) Pounce(game, seat);
+        pounced = seat != 0;
       }
       if (pounced) {
         ++stats_.pounces;

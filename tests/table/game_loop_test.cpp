@@ -93,7 +93,7 @@ TEST(GameLoop, CallerWinsScoresTheComputerHandsIntoTheRecord) {
   Deal(rig, 4, 1, "R7", {"R5,", "R5,W4,", "GS,", "W,B2,"});
   rig.player.Experience = 3;
   rig.player.Stats[4] = {.Games = 6, .Wins = 2, .Score = 100, .HighScore = 9};
-  rig.table.SeriesTotal = 5;
+  rig.game.scores.SeriesTotal = 5;
   ScriptedCaller caller(rig, {{kPrompt, "p"}, {"Which card: ", "r5\r"}});
   PlayTable(rig.game);
   ASSERT_TRUE(caller.Finished());
@@ -106,8 +106,8 @@ TEST(GameLoop, CallerWinsScoresTheComputerHandsIntoTheRecord) {
       "Your score this game is 11\n\r"
       "Your total score for this series is 16\n\r";
   EXPECT_TRUE(sent.ends_with(ending)) << sent.substr(sent.size() - 200);
-  EXPECT_EQ(rig.table.GameScore, 11);
-  EXPECT_EQ(rig.table.SeriesTotal, 16);
+  EXPECT_EQ(rig.game.scores.GameScore, 11);
+  EXPECT_EQ(rig.game.scores.SeriesTotal, 16);
   EXPECT_EQ(rig.player.Experience, 4);
   EXPECT_EQ(rig.player.Stats[4].Wins, 3);
   EXPECT_EQ(rig.player.Stats[4].Score, 111);
@@ -177,7 +177,7 @@ TEST(GameLoop, QuitConfirmedScoresMinusTheCallersHand) {
       "Your total score for this series is -7\n\r"));
   EXPECT_EQ(rig.player.Stats[4].Score, -7);
   EXPECT_EQ(rig.player.Stats[4].Games, 1);
-  EXPECT_EQ(rig.table.SeriesTotal, -7);
+  EXPECT_EQ(rig.game.scores.SeriesTotal, -7);
   EXPECT_FALSE(rig.state.LeaveNow);
 }
 
@@ -227,9 +227,9 @@ TEST(GameLoop, OpeningAsksTheLevelAndDealsAFreshTable) {
   EXPECT_TRUE(Has(sent, "Aunt Bertha plugs in the wizram 2000.\n\r"));
   EXPECT_TRUE(Has(sent, "Aunt Bertha deals the cards.\n\r"));
   EXPECT_EQ(rig.table.Level, Level::kIntermediate);
-  EXPECT_TRUE(rig.table.GraphicHand);
+  EXPECT_TRUE(rig.game.view.GraphicHand);
   EXPECT_EQ(rig.player.Stats[3].Games, 1);
-  EXPECT_EQ(rig.table.Seats[3].Name, "Fast Eddie");
+  EXPECT_EQ(SeatName(3), "Fast Eddie");
   EXPECT_GE(rig.table.CurrentSeat, 1);
   EXPECT_LE(rig.table.CurrentSeat, 3);
 }
@@ -274,7 +274,7 @@ TEST(GameLoop, PounceLaysACopyOnTheCallerAndTheTableIsDrawnAgain) {
   }
   ASSERT_NE(pouncer, 0);
   const std::string line =
-      "\"Pounced on you!,\" screamed " + rig.table.Seats[pouncer].Name + ".\n\r[Pause]";
+      "\"Pounced on you!,\" screamed " + std::string(SeatName(pouncer)) + ".\n\r[Pause]";
   ASSERT_TRUE(Has(sent, line));
   EXPECT_EQ(rig.table.Seats[1].Hand, "R1,R2,R3,");
   // The table comes again right after the pounce, with the turn past the pouncer.
@@ -421,8 +421,8 @@ TEST(GameLoop, AnyTimeCommandsWithAnsiOn) {
   EXPECT_TRUE(Has(sent, "Ansi Toggled to OFF.\n\r"));
   EXPECT_TRUE(Has(sent, "You must be in ANSI mode first.\n\r"));
   EXPECT_TRUE(Has(sent, "\x1b[0;36mAnsi Toggled to " + yellow + "ON.\n\r"));
-  EXPECT_FALSE(rig.table.WhiteCardFace);
-  EXPECT_TRUE(rig.table.GraphicHand);  // ANSI on again brings the graphic hand
+  EXPECT_FALSE(rig.game.view.WhiteCardFace);
+  EXPECT_TRUE(rig.game.view.GraphicHand);  // ANSI on again brings the graphic hand
   EXPECT_TRUE(rig.console.AnsiEnabled());
   EXPECT_EQ(rig.screen.Model().WindowBottom(), 25);
 }

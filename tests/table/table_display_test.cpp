@@ -257,8 +257,8 @@ constexpr const char* kEighteen = "R1,B2,Y3,G4,W,W4,RS,BB,YT,G0,R9,B8,Y7,G6,R5,B
 TEST(TableDisplay, GraphicHandVariantOneIsAGreyFrameWithTheNameOnWhite) {
   GameRig rig(true);
   SetUpTable(rig);
-  rig.table.GraphicHand = true;
-  rig.table.WhiteCardFace = true;
+  rig.game.view.GraphicHand = true;
+  rig.game.view.WhiteCardFace = true;
   rig.table.Seats[1].Hand = kEighteen;
   Drawn d(rig);
   const VtermScreen& s = d.screen;
@@ -289,8 +289,8 @@ TEST(TableDisplay, GraphicHandVariantOneIsAGreyFrameWithTheNameOnWhite) {
 TEST(TableDisplay, GraphicHandVariantTwoIsAFrameInTheCardsColourOnBlack) {
   GameRig rig(true);
   SetUpTable(rig);
-  rig.table.GraphicHand = true;
-  rig.table.WhiteCardFace = false;
+  rig.game.view.GraphicHand = true;
+  rig.game.view.WhiteCardFace = false;
   rig.table.Seats[1].Hand = kEighteen;
   Drawn d(rig);
   const VtermScreen& s = d.screen;
