@@ -138,40 +138,41 @@ TEST(DoorStartup, ReadsTheDoorFileOnceBeforeAnythingOpens) {
   EXPECT_EQ(lines.opened, std::vector<std::string>{"telnet:7 38400"});
 }
 
-TEST(DoorStartup, ALineThatDoesNotOpenEndsTheProgramWithItsReason) {
-  ScratchDir dir;
-  testing::PutCallerDoorFile(dir, "Joe Caller", 2, 2400);
-  StartupSettings settings = Settings(dir);
-  settings.port_lines.names[1] = FakeDoorLines::kBrokenLine;
-  FakeDoorLines lines;
-  ShareState share;
-  DoorStartup startup({dir.File("DOOR.SYS"), "2"}, settings, lines, share);
-  VisitPieces pieces;
-  EXPECT_EQ(startup.Run(pieces.screen, pieces.keyboard, pieces.clock, pieces.clock),
-            kExitPortNotOpened);
-  EXPECT_EQ(lines.opened, std::vector<std::string>{"/dev/broken 2400"});
-  EXPECT_NE(pieces.sysop.out.find("KERBLO: Unable to open port COM2:2400,N,8,1.\n"
-                                  "KERBLO: no such line.\n"),
-            std::string::npos)
-      << pieces.sysop.out;
-}
-
-TEST(DoorStartup, AnUnknownCallerTerminalOpensNoLine) {
-  ScratchDir dir;
-  testing::PutCallerDoorFile(dir, "Joe Caller", 2, 2400);
-  StartupSettings settings = Settings(dir);
-  settings.caller_term = "vt52";
-  FakeDoorLines lines;
-  ShareState share;
-  DoorStartup startup({dir.File("DOOR.SYS"), "2"}, settings, lines, share);
-  VisitPieces pieces;
-  EXPECT_EQ(startup.Run(pieces.screen, pieces.keyboard, pieces.clock, pieces.clock),
-            kExitPortNotOpened);
-  EXPECT_TRUE(lines.opened.empty());
-  EXPECT_NE(pieces.sysop.out.find(
-                "KERBLO: KERBLO_CALLER_TERM=\"vt52\" is none of ansi-bbs, ansi and utf8."),
-            std::string::npos)
-      << pieces.sysop.out;
+// A line that does not open, or a caller's terminal the door does not know,
+// ends the program with 255 after the sysop's lines that say why.
+TEST(DoorStartup, ALineThatCannotBeOpenedEndsTheProgramWithItsReason) {
+  const struct {
+    const char* line;
+    const char* caller_term;
+    std::vector<std::string> opened;
+    const char* sysop_sees;
+  } cases[] = {
+      {FakeDoorLines::kBrokenLine,
+       "",
+       {"/dev/broken 2400"},
+       "KERBLO: Unable to open port COM2:2400,N,8,1.\nKERBLO: no such line.\n"},
+      {"/dev/ttyS1",
+       "vt52",
+       {},
+       "KERBLO: Unable to open port COM2:2400,N,8,1.\n"
+       "KERBLO: KERBLO_CALLER_TERM=\"vt52\" is none of ansi-bbs, ansi and utf8.\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    testing::PutCallerDoorFile(dir, "Joe Caller", 2, 2400);
+    StartupSettings settings = Settings(dir);
+    settings.port_lines.names[1] = c.line;
+    settings.caller_term = c.caller_term;
+    FakeDoorLines lines;
+    ShareState share;
+    DoorStartup startup({dir.File("DOOR.SYS"), "2"}, settings, lines, share);
+    VisitPieces pieces;
+    EXPECT_EQ(startup.Run(pieces.screen, pieces.keyboard, pieces.clock, pieces.clock),
+              kExitPortNotOpened)
+        << c.line;
+    EXPECT_EQ(lines.opened, c.opened) << c.line;
+    EXPECT_NE(pieces.sysop.out.find(c.sysop_sees), std::string::npos) << pieces.sysop.out;
+  }
 }
 
 // A caller who quits at the menu: the port named by KERBLO_COM2 opened at the
