@@ -65,4 +65,4 @@ deb: build
 	cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz build-lint
+	rm -rf build build-asan build-tsan build-bench build-bench-harden-ON build-bench-harden-OFF build-fuzz build-lint

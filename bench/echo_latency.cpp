@@ -1,6 +1,8 @@
-// Key-to-echo time at a ReadLine field: the caller types 200 keys one at a time
-// over a pty line and times each until its echo comes back. Prints the median,
-// the 99th percentile and the worst.
+// Key-to-echo time at a ReadLine field: the caller types keys one at a time
+// over a pty line and times each until its echo comes back. The door console
+// writes as it goes and, side by side in alternating rounds, gathers its output
+// as the program does (handed to the line at every wait). Prints the median,
+// the 99th percentile and the worst of each, and the ratio of the medians.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,10 +16,16 @@
 using namespace kerblo;
 using namespace std::chrono;
 
-int main() {
-  constexpr int kKeys = 200;
+namespace {
+
+constexpr int kKeys = 200;
+constexpr int kRounds = 3;
+
+// One field of kKeys keys; the echo times in milliseconds.
+std::vector<double> EchoTimes(bool gathering) {
   bench::CallerPty caller;
   bench::BenchDoor bench_door(caller.SlavePath());
+  bench_door.console.SetGathering(gathering);
 
   std::vector<double> echo_ms;
   std::thread typist([&] {
@@ -36,12 +44,42 @@ int main() {
   typist.join();
   if (line.size() != kKeys)
     bench::Fail("ReadLine returned " + std::to_string(line.size()) + " keys");
+  return echo_ms;
+}
 
-  std::sort(echo_ms.begin(), echo_ms.end());
-  const double median = (echo_ms[kKeys / 2 - 1] + echo_ms[kKeys / 2]) / 2;
-  const double p99 = echo_ms[static_cast<std::size_t>(kKeys * 0.99) - 1];
-  std::printf("echo_latency: %d keys at a ReadLine field over a pty line\n", kKeys);
-  std::printf("  median %.3f ms, p99 %.3f ms, worst %.3f ms (goal: median < 2 ms)\n", median, p99,
-              echo_ms.back());
-  return median < 2.0 ? 0 : 2;
+struct Summary {
+  double median = 0;
+  double p99 = 0;
+  double worst = 0;
+};
+
+Summary Summarize(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  return {(times[n / 2 - 1] + times[n / 2]) / 2,
+          times[static_cast<std::size_t>(static_cast<double>(n) * 0.99) - 1], times.back()};
+}
+
+}  // namespace
+
+int main() {
+  std::vector<double> direct;
+  std::vector<double> gathered;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::vector<double> a = EchoTimes(false);
+    direct.insert(direct.end(), a.begin(), a.end());
+    const std::vector<double> b = EchoTimes(true);
+    gathered.insert(gathered.end(), b.begin(), b.end());
+  }
+  const Summary d = Summarize(direct);
+  const Summary g = Summarize(gathered);
+  std::printf("echo_latency: %d keys at a ReadLine field over a pty line, %d rounds each way\n",
+              kKeys, kRounds);
+  std::printf("  written as it goes: median %.3f ms, p99 %.3f ms, worst %.3f ms\n", d.median, d.p99,
+              d.worst);
+  std::printf("  gathered:           median %.3f ms, p99 %.3f ms, worst %.3f ms\n", g.median, g.p99,
+              g.worst);
+  const double ratio = g.median / d.median;
+  std::printf("  gathered / as it goes: %.2f (goals: median < 2 ms, ratio <= 1.2)\n", ratio);
+  return g.median < 2.0 && ratio <= 1.2 ? 0 : 2;
 }

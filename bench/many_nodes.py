@@ -25,15 +25,9 @@ import tempfile
 import time
 import tty
 
+from bench_door_file import write_door_file
+
 MENU = b"[**] MAIN MENU: \x1b[1;34m"  # the prompt, then the colour of the answer
-
-
-def write_door_file(path, node):
-    lines = ["COM1:", "2400", "8", str(node), "2400", "Y", "N", "N", "N", "Node %d Caller" % node,
-             "My House", "My Phone", "My Bus Phone", "", "999", "1", "01/01/80", "3600", "60",
-             "GR", "24", "Y", "1,", "1", "01/01/99", "0"]
-    with open(path, "wb") as f:
-        f.write("".join(l + "\r\n" for l in lines).encode("cp437"))
 
 
 class Node:
@@ -43,7 +37,7 @@ class Node:
         os.set_blocking(self.caller, False)
         self.line_path = os.ttyname(caller_slave)
         door_file = os.path.join(directory, "DOOR%d.SYS" % node)
-        write_door_file(door_file, node)
+        write_door_file(door_file, node, "Node %d Caller" % node)
         self.pid, self.console = pty.fork()
         if self.pid == 0:
             os.close(self.caller)
@@ -104,17 +98,19 @@ def memory_kib(pid):
 
 
 def pump(nodes, seconds):
+    # poll, not select: a thousand nodes hold descriptors far above select's 1,024.
     end = time.monotonic() + seconds
     fds = {}
+    poller = select.poll()
     for n in nodes:
-        fds[n.caller] = n
-        fds[n.console] = n
+        for fd in (n.caller, n.console):
+            fds[fd] = n
+            poller.register(fd, select.POLLIN)
     while True:
         left = end - time.monotonic()
         if left <= 0:
             return
-        ready, _, _ = select.select(list(fds), [], [], min(left, 0.5))
-        for fd in ready:
+        for fd, _ in poller.poll(int(min(left, 0.5) * 1000) + 1):
             fds[fd].drain()
 
 

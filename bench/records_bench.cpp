@@ -72,7 +72,9 @@ void BM_WriteBulletins(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteBulletins)->Unit(benchmark::kMillisecond);
 
-// The start of a visit by the player stored last, and the save at its end.
+// The start of a visit by the player stored last, and the save at its end:
+// with the place the load found (arg 1), as the door saves, or searching the
+// file again (arg 0).
 void BM_LoadAndSaveLastPlayer(benchmark::State& state) {
   ShareState share;
   RecordFiles files{File(RecordOrder::kRandom).Directory(), share};
@@ -81,12 +83,17 @@ void BM_LoadAndSaveLastPlayer(benchmark::State& state) {
   DoorConsole console(screen, keyboard);
   const std::string name = "Player number " + std::to_string(kMaxRecords - 1) + " of the board";
   PlayerRecord player;
+  const bool with_place = state.range(0) != 0;
   for (auto _ : state) {
-    if (!LoadPlayer(console, files, name, player).Ok()) state.SkipWithError("LoadPlayer failed");
-    if (!SavePlayer(files, player).Ok()) state.SkipWithError("SavePlayer failed");
+    RecordPlace place;
+    RecordPlace* const known = with_place ? &place : nullptr;
+    if (!LoadPlayer(console, files, name, player, known).Ok()) {
+      state.SkipWithError("LoadPlayer failed");
+    }
+    if (!SavePlayer(files, player, known).Ok()) state.SkipWithError("SavePlayer failed");
   }
 }
-BENCHMARK(BM_LoadAndSaveLastPlayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndSaveLastPlayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kerblo

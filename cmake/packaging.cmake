@@ -1,5 +1,6 @@
-# The Debian package, built by `make deb` with CPack: the two programs
-# (stripped), the help text, the manual pages and the documentation under /usr.
+# The Debian package, built by `make deb` with CPack: the programs (stripped,
+# in /usr/games), the help text and the boards' install kits, the manual pages,
+# the documentation, the copyright file and the changelog under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kerblo)
 set(CPACK_PACKAGE_VENDOR "Championship Kerblo")
@@ -19,8 +20,16 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-set(KERBLO_DEB_MAINTAINER "Championship Kerblo developers <kerblo@localhost>"
+# Whoever builds the package for a board sets their own name and address with
+# -DKERBLO_DEB_MAINTAINER="Name <address>"; it also signs the changelog.
+set(KERBLO_DEB_MAINTAINER "Championship Kerblo developers <kerblo@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
+# Build trees configured before the default changed keep the old, undeliverable
+# address in their cache; it is no one's own setting, so it takes the new one.
+if(KERBLO_DEB_MAINTAINER MATCHES "@localhost>$")
+  set_property(CACHE KERBLO_DEB_MAINTAINER PROPERTY VALUE "Championship Kerblo developers <kerblo@example.org>")
+  set(KERBLO_DEB_MAINTAINER "Championship Kerblo developers <kerblo@example.org>")
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KERBLO_DEB_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -30,12 +39,29 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Directories the package only shares with the system stay root's, mode 0755.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# The copyright file and the changelog every Debian package carries (a native
+# package's changelog is changelog.gz), gzipped without name or time so that
+# the package is the same from one build to the next.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
+add_custom_target(deb_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+        DESTINATION ${KERBLO_DOC_DIR})
+
 include(CPack)
 
 if(KERBLO_TESTS)
   # The package builds, and holds what dpkg must install with the right fields.
+  if(KERBLO_HARDENED)
+    set(hardened 1)
+  else()
+    set(hardened 0)
+  endif()
   add_test(NAME DebPackage
            COMMAND ${PROJECT_SOURCE_DIR}/tests/deb_package_test.sh ${PROJECT_BINARY_DIR}
-                   ${PROJECT_SOURCE_DIR})
-  set_tests_properties(DebPackage PROPERTIES TIMEOUT 120)
+                   ${PROJECT_SOURCE_DIR} ${hardened})
+  set_tests_properties(DebPackage PROPERTIES TIMEOUT 300)
 endif()

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build tree into a scratch directory and checks
-# what dpkg would install from it and its control fields.
+# what dpkg would install from it, its control fields, the hardening of its
+# programs, and that lintian finds no error and no warning in it.
 #
-# Usage: tests/deb_package_test.sh BUILD_DIR SOURCE_DIR
+# Usage: tests/deb_package_test.sh BUILD_DIR SOURCE_DIR [HARDENED]
+# HARDENED is 1 (the default) for a build with the hardening flags; a
+# sanitizer build has none, and 0 leaves those checks out.
 set -euo pipefail
 
-build=${1:?usage: deb_package_test.sh BUILD_DIR SOURCE_DIR}
-source_dir=${2:?usage: deb_package_test.sh BUILD_DIR SOURCE_DIR}
+usage="usage: deb_package_test.sh BUILD_DIR SOURCE_DIR [HARDENED]"
+build=${1:?$usage}
+source_dir=${2:?$usage}
+hardened=${3:-1}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -23,9 +28,12 @@ deb=${debs[0]}
 
 # The files, as dpkg lists them.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
-expected=(/usr/bin/kerblo /usr/bin/fireside /usr/share/man/man6/kerblo.6.gz
+programs=(kerblo fireside)
+expected=(/usr/games/kerblo /usr/games/fireside /usr/share/man/man6/kerblo.6.gz
           /usr/share/man/man6/fireside.6.gz /usr/share/kerblo/how2play.doc
-          /usr/share/doc/kerblo/README.md)
+          /usr/share/kerblo/install-xtrn.ini /usr/share/kerblo/enigma-doors.hjson
+          /usr/share/doc/kerblo/README.md /usr/share/doc/kerblo/copyright
+          /usr/share/doc/kerblo/changelog.gz)
 for page in "$source_dir"/docs/*.md; do
   [ -e "$page" ] && expected+=("/usr/share/doc/kerblo/docs/$(basename "$page")")
 done
@@ -33,15 +41,30 @@ for file in "${expected[@]}"; do
   grep -qxF "$file" "$scratch/files" || fail "$file is not in the package"
 done
 grep -q '^/usr/local' "$scratch/files" && fail "files under /usr/local"
+grep -q '^/usr/bin/.' "$scratch/files" && fail "programs in /usr/bin, not /usr/games"
 
 # The files themselves: the programs stripped and executable, the pages gzipped
 # man pages, the help text as shipped.
 dpkg-deb -x "$deb" "$scratch/root"
-for program in kerblo fireside; do
-  path=$scratch/root/usr/bin/$program
+for program in "${programs[@]}"; do
+  path=$scratch/root/usr/games/$program
   [ -x "$path" ] || fail "$program is not executable"
   readelf -S "$path" | grep -qE '\.symtab|\.debug_info' && fail "$program is not stripped"
+  [ "$hardened" = 1 ] || continue
+  # The distribution's hardening: position-independent, full RELRO (a
+  # read-only relocation segment, every symbol bound at start-up), the stack
+  # protector, and glibc's checked functions in place of the plain ones.
+  # (Each listing is read whole: grep -q stopping early would break the pipe.)
+  grep -q 'Type: *DYN' <<<"$(readelf -hW "$path")" || fail "$program is not position-independent"
+  grep -q GNU_RELRO <<<"$(readelf -lW "$path")" || fail "$program has no RELRO segment"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -dW "$path")" ||
+    fail "$program is not bound at start-up (-z now)"
+  symbols=$(readelf --dyn-syms -W "$path")
+  grep -q __stack_chk_fail <<<"$symbols" || fail "$program has no stack protector"
+  grep -qE '__[a-z0-9_]+_chk@' <<<"$symbols" || fail "$program uses no fortified function"
 done
+zcat "$scratch/root/usr/share/doc/kerblo/changelog.gz" | sed -n 1p |
+  grep -qF "kerblo ($(dpkg-deb -f "$deb" Version))" || fail "the changelog's last entry is not this version"
 for page in kerblo fireside; do
   gzip -t "$scratch/root/usr/share/man/man6/$page.6.gz" || fail "$page.6.gz is not gzip"
   zcat "$scratch/root/usr/share/man/man6/$page.6.gz" | cmp -s - "$source_dir/docs/man/$page.6" ||
@@ -61,8 +84,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Every library the programs link directly comes from a package named in Depends
 # (what those libraries link in turn is their own packages' concern).
 depends=" $(field Depends | tr ',|' '  ') "
-for program in kerblo fireside; do
-  binary="$scratch/root/usr/bin/$program"
+for program in "${programs[@]}"; do
+  binary="$scratch/root/usr/games/$program"
   needed=" $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}' | tr '\n' ' ') "
   for library in $(ldd "$binary" | awk -v needed="$needed" \
                      '$2 == "=>" && $3 ~ /^\// && index(needed, " " $1 " ") {print $3}'); do
@@ -72,6 +95,11 @@ for program in kerblo fireside; do
     [[ "$depends" == *" $owner "* ]] || fail "$program links $library of $owner, not in Depends:$depends"
   done
 done
+
+# lintian, as Debian checks its packages: no error and no warning (its
+# informational notes are left to the reader).
+lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 ||
+  fail "lintian: $(grep -vF 'root privileges' "$scratch/lintian" | tr '\n' ' ')"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed for $(basename "$deb")"

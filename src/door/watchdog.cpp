@@ -195,6 +195,9 @@ void WaitForEvent(Door& door, WaitRule* rule) {
     WatchdogPollAt(door, reading, wait_start, time_on, time_left);
     const std::int32_t elapsed = time_on - wait_start;
     const bool rule_due = rule != nullptr && rule->Due(elapsed);
+    // Whatever the door wrote before the wait, or in this pass, is on the line
+    // before the door looks for a key or sleeps: the caller sees the whole screen.
+    door.console.DoorFlush();
     if (door.console.DoorKeyPressed() || door.state.LeaveNow || rule_due) return;
     const WaitMoment moment = rule != nullptr ? rule->NextMoment(elapsed) : WaitMoment::Never();
     door.waiter.WaitForInput(WakeReading(door, reading, wait_start, {time_on, time_left}, moment));

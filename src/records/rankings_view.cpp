@@ -78,7 +78,8 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
   console.DoorNewLine();
 }
 
-Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player) {
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place) {
   DoorConsole& console = door.console;
   console.DoorWriteLn("View Rankings.");
   console.DoorNewLine();
@@ -112,7 +113,7 @@ Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
 
-  if (const Outcome saved = SavePlayer(files, current_player); !saved.Ok()) return saved;
+  if (const Outcome saved = SavePlayer(files, current_player, place); !saved.Ok()) return saved;
   Rankings rankings;
   if (const Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
   for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {

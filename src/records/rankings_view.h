@@ -15,6 +15,8 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
 // The whole view. Saves current_player first, so that the caller's latest games
 // are ranked. Returns when the caller has seen the list or must leave (LeaveNow);
 // a failing file operation comes back as the exit code the program must end with.
-Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player);
+// place (may be null): where the caller's record stands, for the save.
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place = nullptr);
 
 }  // namespace kerblo

@@ -70,6 +70,17 @@ std::optional<std::uint32_t> FindName(RecordReader& reader, std::string_view nam
   return std::nullopt;
 }
 
+// True when record index of the file is whole and holds name; error is set when
+// the file could not be read there.
+bool RecordAtHolds(DosHandle reader, std::uint32_t index, std::string_view name, int& error) {
+  std::array<std::uint8_t, kRecordSize> bytes{};
+  DosSeek(reader, OffsetOf(index), 0, error);
+  if (error != 0) return false;
+  const std::int64_t got = DosRead(reader, bytes.data(), bytes.size(), error);
+  return error == 0 && got == static_cast<std::int64_t>(kRecordSize) &&
+         RecordNameIs(ConstRecordBytes{bytes}, name);
+}
+
 int WriteRecordAt(DosHandle writer, std::uint32_t index, const PlayerRecord& record) {
   std::array<std::uint8_t, kRecordSize> bytes{};
   EncodePlayerRecord(record, bytes);
@@ -83,8 +94,10 @@ int WriteRecordAt(DosHandle writer, std::uint32_t index, const PlayerRecord& rec
 // Appends record at the end of the file's whole records, so that bytes a broken
 // write left after the last whole record are overwritten. A failed or short write
 // cuts the file back to its whole records. A full file (65,535 records) takes no
-// more: full is then set and nothing is written.
-int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full) {
+// more: full is then set and nothing is written. stored_at is set to the record's
+// number when it was written.
+int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full,
+                 std::optional<std::uint32_t>& stored_at) {
   int error = 0;
   const std::int64_t size = DosSeek(writer, 0, 2, error);
   if (error != 0) return error;
@@ -96,39 +109,38 @@ int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full) {
   if (error != 0) {
     int cut_error = 0;
     DosTruncate(writer, OffsetOf(index), cut_error);
+    return error;
   }
-  return error;
+  stored_at = index;
+  return 0;
 }
 
-// What the locked part of a load or save does with a record of the same name that
-// another node stored after this node's scan.
-enum class LateMatch { kLoadIt, kOverwriteIt };
-
-// With the file locked against every other writer: looks through the records
-// stored since scanned_records for the name (another node may have added it
-// meanwhile), then appends the record or handles that late match. full is set
-// when the file had no room for the record.
-int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t scanned_records,
-                   PlayerRecord& record, LateMatch late_match, bool& full) {
-  const std::string path = files.RecordPath();
-  handles.writer = OpenShared(files, path, ShareWrite);
+// Opens the writer's handle and locks the file against every other writer.
+int LockForWriting(const RecordFiles& files, Handles& handles) {
+  handles.writer = OpenShared(files, files.RecordPath(), ShareWrite);
   if (handles.writer == kNoHandle) return files.share.ShareError;
   if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
     return files.share.ShareError;
   }
   handles.locked = true;
+  return 0;
+}
 
+// With the file locked against every other writer: looks through the records
+// stored since scanned_records for the name (another node may have added it
+// meanwhile), then appends the record or loads that late match. full is set
+// when the file had no room for the record; stored_at is where it stands.
+int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t scanned_records,
+                   PlayerRecord& record, bool& full, std::optional<std::uint32_t>& stored_at) {
+  if (const int error = LockForWriting(files, handles); error != 0) return error;
   RecordReader late_reader(handles.reader, scanned_records);
   PlayerRecord late_record;
-  const std::optional<std::uint32_t> late = FindName(
-      late_reader, record.UserName, late_match == LateMatch::kLoadIt ? &late_record : nullptr);
+  const std::optional<std::uint32_t> late = FindName(late_reader, record.UserName, &late_record);
   if (late_reader.Error() != 0) return late_reader.Error();
-  if (!late) return AppendRecord(handles.writer, record, full);
-  if (late_match == LateMatch::kLoadIt) {
-    record = late_record;
-    return 0;
-  }
-  return WriteRecordAt(handles.writer, *late, record);
+  if (!late) return AppendRecord(handles.writer, record, full, stored_at);
+  record = late_record;
+  stored_at = late;
+  return 0;
 }
 
 // The end of the progress line when the record file cannot be had at all.
@@ -184,13 +196,15 @@ std::span<const std::uint8_t> RecordReader::NextRecords() {
 }
 
 Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
-                   PlayerRecord& current_player) {
+                   PlayerRecord& current_player, RecordPlace* place) {
   console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("Loading information for ");
   console.DoorColor(PcColor::kLightBlue);
   console.DoorWrite(name);
   console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("...");
+  // The caller sees the line while the file is read (or waited for).
+  console.DoorFlush();
 
   const std::string path = files.RecordPath();
   Handles handles;
@@ -211,11 +225,11 @@ Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_v
 
   const std::string_view stored_name = StoredName(name);
   RecordReader reader(handles.reader);
-  const bool found = FindName(reader, stored_name, &current_player).has_value();
+  std::optional<std::uint32_t> stored_at = FindName(reader, stored_name, &current_player);
   if (reader.Error() != 0) return Outcome{handles.Finish(reader.Error(), files.share)};
 
   int error = 0;
-  if (found) {
+  if (stored_at) {
     console.DoorWriteLn("Done!");
   } else {
     console.DoorNewLine();
@@ -223,43 +237,48 @@ Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_v
     current_player = PlayerRecord{};
     current_player.UserName = std::string(stored_name);
     bool full = false;
-    error =
-        StoreNewRecord(files, handles, reader.Position(), current_player, LateMatch::kLoadIt, full);
+    error = StoreNewRecord(files, handles, reader.Position(), current_player, full, stored_at);
     if (error == 0 && full) {
       console.DoorColor(PcColor::kLightRed);
       console.DoorWriteLn(kRecordFileFullLine);
     }
   }
+  if (place != nullptr) place->index = error == 0 ? stored_at : std::nullopt;
   return Outcome{handles.Finish(error, files.share)};
 }
 
-Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record) {
-  const std::string path = files.RecordPath();
+Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record, RecordPlace* place) {
   Handles handles;
-  handles.reader = OpenShared(files, path, ShareRead);
+  handles.reader = OpenShared(files, files.RecordPath(), ShareRead);
   if (handles.reader == kNoHandle) return Outcome{files.share.ShareError};
+  if (const int error = LockForWriting(files, handles); error != 0) {
+    return Outcome{handles.Finish(error, files.share)};
+  }
 
   PlayerRecord to_store = record;
   to_store.UserName = std::string(StoredName(record.UserName));
-  RecordReader reader(handles.reader);
-  const std::optional<std::uint32_t> found = FindName(reader, to_store.UserName, nullptr);
-  if (reader.Error() != 0) return Outcome{handles.Finish(reader.Error(), files.share)};
-
+  // Where the record was is where it is, unless the file was rearranged since:
+  // the name stored there tells, and only then is the file searched.
+  std::optional<std::uint32_t> stored_at;
   int error = 0;
-  if (found) {
-    handles.writer = OpenShared(files, path, ShareWrite);
-    if (handles.writer == kNoHandle)
-      return Outcome{handles.Finish(files.share.ShareError, files.share)};
-    if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
-      return Outcome{handles.Finish(files.share.ShareError, files.share)};
-    }
-    handles.locked = true;
-    error = WriteRecordAt(handles.writer, *found, to_store);
+  if (place != nullptr && place->index &&
+      RecordAtHolds(handles.reader, *place->index, to_store.UserName, error)) {
+    stored_at = place->index;
+  }
+  if (error != 0) return Outcome{handles.Finish(error, files.share)};
+  if (!stored_at) {
+    RecordReader reader(handles.reader);
+    stored_at = FindName(reader, to_store.UserName, nullptr);
+    if (reader.Error() != 0) return Outcome{handles.Finish(reader.Error(), files.share)};
+  }
+
+  if (stored_at) {
+    error = WriteRecordAt(handles.writer, *stored_at, to_store);
   } else {
     bool full = false;  // the caller was told so when the visit began
-    error =
-        StoreNewRecord(files, handles, reader.Position(), to_store, LateMatch::kOverwriteIt, full);
+    error = AppendRecord(handles.writer, to_store, full, stored_at);
   }
+  if (place != nullptr) place->index = error == 0 ? stored_at : std::nullopt;
   return Outcome{handles.Finish(error, files.share)};
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,16 +62,27 @@ inline bool LockRecordRange(DosHandle handle, std::uint8_t action, LockRange ran
   return DosLock(handle, action, range.offset, range.length, share);
 }
 
+// Where the caller's record stands in the file, as the last load or save found
+// or put it: the number of the record, none when not known.
+struct RecordPlace {
+  std::optional<std::uint32_t> index;
+};
+
 // Finds the caller's record (name cut to 30 characters) or appends a first-time
 // one, leaving it in current_player, and writes the progress line to the caller.
 // When the file is full the caller is told that this visit's games are not kept.
+// place (may be null) is told where the record was found or appended.
 Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
-                   PlayerRecord& current_player);
+                   PlayerRecord& current_player, RecordPlace* place = nullptr);
 
 // Writes record over the first stored record of the same name, or appends it when
-// there is none. In-place writes and appends hold an exclusive lock of the whole
-// file, so nodes never lose each other's new records.
-Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record);
+// there is none. Writes and appends hold an exclusive lock of the whole file, so
+// nodes never lose each other's new records. With a known place whose record
+// still holds the name, that record is overwritten without a search; a record
+// moved or removed meanwhile (by the sysop's maintenance of the file) is searched
+// for under the lock. place (may be null) is told where the record now stands.
+Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record,
+                   RecordPlace* place = nullptr);
 
 // Reads the whole records of an open file in order, a block at a time, so that a
 // scan costs one system call per block and the same memory for any file. Bytes

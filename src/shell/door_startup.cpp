@@ -46,6 +46,8 @@ Line& DoorStartup::TerminalLine() {
 
 int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Waiter& waiter) {
   DoorConsole console(screen, keyboard);
+  // A screen goes out in one write, not a write for every colour and word.
+  console.SetGathering(true);
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
@@ -53,7 +55,9 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
 
   MenuHooks menu;
   menu.play_game = [&game] { PlayGame(game); };
-  menu.view_rankings = [this, &door] { return ViewRankings(door, record_files_, player_); };
+  menu.view_rankings = [this, &door] {
+    return ViewRankings(door, record_files_, player_, &player_place_);
+  };
   menu.view_text_file = [this, &door](const std::string& name, std::uint8_t lines_per_page) {
     ViewTextFile(door, name, lines_per_page, share_);
   };
@@ -102,12 +106,13 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
   };
   hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
   hooks.load_player = [this](Door& visit) {
-    return LoadPlayer(visit.console, record_files_, visit.info.CallerName, player_);
+    return LoadPlayer(visit.console, record_files_, visit.info.CallerName, player_, &player_place_);
   };
-  hooks.save_player = [this](Door&) { return SavePlayer(record_files_, player_); };
+  hooks.save_player = [this](Door&) { return SavePlayer(record_files_, player_, &player_place_); };
   hooks.write_bulletins = [this](Door&) { return WriteBulletins(record_files_); };
 
   const int exit_code = RunDoor(command_, door, hooks);
+  console.DoorFlush();
   telnet_line_ = nullptr;
   serial_.ClosePort(false);  // already released on every way out
   return exit_code;

@@ -105,6 +105,7 @@ class DoorStartup {
   Table table_;
   Random random_;
   PlayerRecord player_;
+  RecordPlace player_place_;  // where LoadPlayer found the record, for the saves
   RecordFiles record_files_;
 };
 

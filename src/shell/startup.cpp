@@ -196,6 +196,9 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open) {
   if (state.LeaveNow) WriteLeavingLines(door);
   console.DoorNewLine();
   console.DoorNewLine();
+  // The caller has the reason before the record is saved, which may wait for
+  // another node's hold on the file.
+  console.DoorFlush();
   if (hooks.save_player) {
     if (const Outcome saved = hooks.save_player(door); !saved.Ok()) {
       return FatalWithPortOpen(door, hooks, port_open, saved.ExitCode);

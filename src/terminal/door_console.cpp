@@ -8,10 +8,39 @@ namespace kerblo {
 DoorConsole::DoorConsole(LocalScreen& screen, Keyboard& keyboard)
     : screen_(screen), keyboard_(keyboard) {}
 
+void DoorConsole::AttachLine(Line* line) {
+  DoorFlush();
+  line_ = line;
+}
+
 void DoorConsole::DoorWrite(std::string_view text) {
   if (text.empty()) return;
-  if ((!local_mode_ || line_is_local_console_) && line_ != nullptr) line_->Send(text);
+  if ((!local_mode_ || line_is_local_console_) && line_ != nullptr) {
+    if (gathering_) {
+      line_out_.append(text);
+    } else {
+      line_->Send(text);
+    }
+  }
   LocalWrite(text);
+  if (gathering_ && (line_out_.size() >= kGatherLimit || screen_.Gathered() >= kLocalGatherLimit)) {
+    DoorFlush();
+  }
+}
+
+void DoorConsole::SetGathering(bool on) {
+  if (!on) DoorFlush();
+  gathering_ = on;
+  screen_.SetGathering(on);
+}
+
+void DoorConsole::DoorFlush() {
+  // The caller gets the text before the local screen does.
+  if (!line_out_.empty()) {
+    if (line_ != nullptr) line_->Send(line_out_);
+    line_out_.clear();
+  }
+  screen_.SendGathered();
 }
 
 void DoorConsole::LocalWrite(std::string_view text) {

@@ -21,7 +21,7 @@ bool LocalScreen::TakeOver() {
   model_.DamageAll();
   if (sink_ == nullptr) return Flush();
   // The screen model starts from the top left, as the PC screen does.
-  const bool cleared = sink_->Emit(ansi::ClearScreen() + ansi::CursorTo(1, 1));
+  const bool cleared = Emit(ansi::ClearScreen() + ansi::CursorTo(1, 1));
   return Flush() && cleared;
 }
 
@@ -35,7 +35,26 @@ bool LocalScreen::LeaveTidy() {
   } else {
     out += ansi::CursorTo(1, below) + ansi::EraseToEndOfScreen();
   }
-  return sink_->Emit(out);
+  const bool tidied = Emit(out);
+  return SendGathered() && tidied;
+}
+
+void LocalScreen::SetGathering(bool on) {
+  if (!on) SendGathered();
+  gathering_ = on;
+}
+
+bool LocalScreen::SendGathered() {
+  if (gathered_.empty()) return delivered_;
+  delivered_ = sink_ == nullptr || sink_->Emit(gathered_);
+  gathered_.clear();
+  return delivered_;
+}
+
+bool LocalScreen::Emit(std::string_view bytes) {
+  if (!gathering_) return sink_->Emit(bytes);
+  gathered_.append(bytes);
+  return delivered_;
 }
 
 std::string LocalScreen::Glyphs(std::string_view cp437) const {
@@ -47,7 +66,7 @@ bool LocalScreen::DeviceWrite(std::string_view cp437) {
   if (!TakenOver()) return true;
   model_.ClearDamage();
   if (sink_ == nullptr) return true;
-  return sink_->Emit(ansi::HomeAfterClears(Glyphs(cp437)));
+  return Emit(ansi::HomeAfterClears(Glyphs(cp437)));
 }
 
 bool LocalScreen::Write(std::string_view cp437) {
@@ -111,7 +130,7 @@ bool LocalScreen::Flush() {
   model_.ClearDamage();
   out += ansi::CursorTo(model_.CursorColumn(), model_.CursorRow());
   if (any) out += ansi::Attribute(model_.DeviceAttr());
-  return sink_->Emit(out);
+  return Emit(out);
 }
 
 }  // namespace kerblo

@@ -6,6 +6,7 @@
 // sysop's lines go out as plain lines, and the model is drawn at TakeOver.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,14 +63,29 @@ class LocalScreen {
   const TextScreen& Model() const { return model_; }
   bool Silent() const { return sink_ == nullptr; }
 
+  // While gathering, what the terminal is to get is held, in order, until
+  // SendGathered (the door console calls it at the same moments as it hands the
+  // caller's text to the line), so that one screen is one write. Every write
+  // then reports how the last delivery went. Switching it off sends what is held.
+  void SetGathering(bool on);
+  // Writes what is held in one go; false when the terminal did not take it.
+  bool SendGathered();
+  std::size_t Gathered() const { return gathered_.size(); }
+
  private:
+  // Draws the rows the model marks as changed.
   bool Flush();
+  // Bytes for the terminal: to the sink, or held while gathering.
+  bool Emit(std::string_view bytes);
   std::string Glyphs(std::string_view cp437) const;
 
   TerminalSink* sink_;
   bool utf8_;
   TextScreen model_;
   std::optional<SysopLines> lines_;  // set until the terminal is taken over
+  bool gathering_ = false;
+  bool delivered_ = true;  // the last delivery of held bytes went through
+  std::string gathered_;
 };
 
 }  // namespace kerblo

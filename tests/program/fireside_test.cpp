@@ -452,7 +452,7 @@ TEST(ProgramFiresideInstalled, PlaysInTheDataDirectoryWithTheInstalledGameAndHel
   ScratchDir data_home;  // the player's XDG_DATA_HOME; kerblo/ is not made yet
   const fs::path data = data_home.Path() / "kerblo";
   PtySession::Options options;
-  options.program = prefix.File("bin/fireside");
+  options.program = prefix.File("games/fireside");
   options.working_directory = start.Path().string();
   options.env = {{"XDG_DATA_HOME", data_home.Path().string()}};
   std::string error;

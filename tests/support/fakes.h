@@ -58,7 +58,10 @@ class FakeClock : public Clock, public Waiter {
 // The caller's side of the line: bytes the test types and bytes the door sent.
 class FakeLine : public Line {
  public:
-  void Send(std::string_view bytes) override { sent.append(bytes); }
+  void Send(std::string_view bytes) override {
+    sent.append(bytes);
+    ++sends;
+  }
   bool ReadRemoteByte(std::uint8_t& byte) override {
     if (typed.empty()) {
       byte = 0;
@@ -73,6 +76,7 @@ class FakeLine : public Line {
   void Type(std::string_view keys) { typed.insert(typed.end(), keys.begin(), keys.end()); }
 
   std::string sent;
+  int sends = 0;  // calls of Send: one a write to the device
   std::deque<char> typed;
   bool carrier = true;
 };
@@ -99,9 +103,11 @@ class CaptureSink : public TerminalSink {
   bool Emit(std::string_view bytes) override {
     if (!accept) return false;
     out.append(bytes);
+    ++emits;
     return true;
   }
   std::string out;
+  int emits = 0;       // writes to the terminal
   bool accept = true;  // false: the terminal is gone and refuses every write
 };
 
