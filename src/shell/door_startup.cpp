@@ -16,8 +16,8 @@
 
 namespace kerblo {
 
-DoorStartup::DoorStartup(std::vector<std::string> args, StartupSettings settings, DoorLines& lines,
-                         ShareState& share)
+DoorStartup::DoorStartup(const std::vector<std::string>& args, StartupSettings settings,
+                         DoorLines& lines, ShareState& share)
     : command_(ParseCommandLine(args)),
       settings_(std::move(settings)),
       lines_(lines),

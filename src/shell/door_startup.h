@@ -60,7 +60,7 @@ class DoorStartup {
   // before the door opens a descriptor of its own, so that a DOOR32.SYS can
   // name a descriptor the board left open. Every open of the program's files
   // goes through share.
-  DoorStartup(std::vector<std::string> args, StartupSettings settings, DoorLines& lines,
+  DoorStartup(const std::vector<std::string>& args, StartupSettings settings, DoorLines& lines,
               ShareState& share);
   DoorStartup(const DoorStartup&) = delete;
   DoorStartup& operator=(const DoorStartup&) = delete;
