@@ -1,6 +1,7 @@
-# The Debian package, built by `make deb` with CPack: the programs (stripped,
-# in /usr/games), the help text and the boards' install kits, the manual pages,
-# the documentation, the copyright file and the changelog under /usr.
+# The Debian package, built by `make deb` with CPack: the three programs
+# (stripped, in /usr/games), the help text and the boards' install kits, the
+# manual pages, the documentation, the game server's service, the copyright
+# file and the changelog under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kerblo)
 set(CPACK_PACKAGE_VENDOR "Championship Kerblo")
@@ -16,7 +17,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "writes bulletins of the top players. The door reads DOOR.SYS and DOOR32.SYS"
   "and reaches the caller on a serial line, a pty, its standard input and"
   "output or a telnet socket. fireside, a local launcher, plays the same game"
-  "at a terminal without a BBS.")
+  "at a terminal without a BBS, and kerblo-server serves the door to callers"
+  "over telnet and rlogin, one door a caller, with a systemd service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

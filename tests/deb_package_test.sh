@@ -28,12 +28,14 @@ deb=${debs[0]}
 
 # The files, as dpkg lists them.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
-programs=(kerblo fireside)
-expected=(/usr/games/kerblo /usr/games/fireside /usr/share/man/man6/kerblo.6.gz
-          /usr/share/man/man6/fireside.6.gz /usr/share/kerblo/how2play.doc
+programs=(kerblo fireside kerblo-server)
+expected=(/usr/games/kerblo /usr/games/fireside /usr/games/kerblo-server
+          /usr/share/man/man6/kerblo.6.gz /usr/share/man/man6/fireside.6.gz
+          /usr/share/man/man6/kerblo-server.6.gz /usr/share/kerblo/how2play.doc
           /usr/share/kerblo/install-xtrn.ini /usr/share/kerblo/enigma-doors.hjson
           /usr/share/doc/kerblo/README.md /usr/share/doc/kerblo/copyright
-          /usr/share/doc/kerblo/changelog.gz)
+          /usr/share/doc/kerblo/changelog.gz /usr/lib/systemd/system/kerblo-server.service
+          /usr/share/doc/kerblo/kerblo-server.conf.example)
 for page in "$source_dir"/docs/*.md; do
   [ -e "$page" ] && expected+=("/usr/share/doc/kerblo/docs/$(basename "$page")")
 done
@@ -65,10 +67,18 @@ for program in "${programs[@]}"; do
 done
 zcat "$scratch/root/usr/share/doc/kerblo/changelog.gz" | sed -n 1p |
   grep -qF "kerblo ($(dpkg-deb -f "$deb" Version))" || fail "the changelog's last entry is not this version"
-for page in kerblo fireside; do
+for page in kerblo fireside kerblo-server; do
   gzip -t "$scratch/root/usr/share/man/man6/$page.6.gz" || fail "$page.6.gz is not gzip"
   zcat "$scratch/root/usr/share/man/man6/$page.6.gz" | cmp -s - "$source_dir/docs/man/$page.6" ||
     fail "$page.6.gz does not hold the page"
+done
+# The service starts the packaged server, as the dynamic user it names.
+unit=$scratch/root/usr/lib/systemd/system/kerblo-server.service
+server_path=$(grep -m1 '/kerblo-server$' "$scratch/files" || true)
+grep -qxF "ExecStart=$server_path --dir /var/lib/kerblo --config /etc/kerblo/kerblo-server.conf" "$unit" ||
+  fail "the service's ExecStart is '$(grep ExecStart= "$unit")'"
+for line in DynamicUser=yes StateDirectory=kerblo RuntimeDirectory=kerblo; do
+  grep -qxF "$line" "$unit" || fail "the service has no $line"
 done
 cmp -s "$scratch/root/usr/share/kerblo/how2play.doc" "$source_dir/data/how2play.doc" ||
   fail "how2play.doc differs from the shipped one"

@@ -24,4 +24,9 @@ inline constexpr int kExitLocalWriteFault = kDosWriteFault;
 // The caller's line did not open; the launcher then offers another port.
 inline constexpr int kExitPortNotOpened = 255;
 
+// kerblo-server: it stopped when told to (kExitOk), it could not start or its
+// poll failed, or its command line or settings file would not read.
+inline constexpr int kExitServerFailed = 1;
+inline constexpr int kExitServerSettings = 2;
+
 }  // namespace kerblo

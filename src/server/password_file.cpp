@@ -1,0 +1,43 @@
+// The password file's lines and libsodium's password hashing.
+#include "server/password_file.h"
+
+#include <sodium.h>
+
+namespace kerblo {
+
+std::optional<std::string> FindPasswordHash(std::string_view contents, std::string_view name) {
+  while (!contents.empty()) {
+    const std::size_t end = contents.find('\n');
+    std::string_view line = contents.substr(0, end);
+    contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string_view::npos && line.substr(0, tab) == name) {
+      return std::string(line.substr(tab + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string PasswordLine(std::string_view name, std::string_view hash) {
+  return std::string(name) + "\t" + std::string(hash) + "\n";
+}
+
+std::string HashPassword(std::string_view password) {
+  if (sodium_init() < 0) return {};
+  char hash[crypto_pwhash_STRBYTES] = {};
+  // crypto_pwhash_str's algorithm is Argon2id (the hash says so: "$argon2id$").
+  if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    return {};
+  }
+  return hash;
+}
+
+bool PasswordMatches(std::string_view hash, std::string_view password) {
+  if (sodium_init() < 0 || hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
+  const std::string stored(hash);
+  return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+}
+
+}  // namespace kerblo

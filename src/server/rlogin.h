@@ -1,0 +1,57 @@
+// The rlogin side of the server: the client's opening handshake, the name a
+// board's caller plays under, and the window-size messages a client may send
+// though nobody asked, which never reach the door as keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kerblo {
+
+// The handshake "\0client-user\0server-user\0terminal/speed\0", read in pieces.
+class RloginHandshake {
+ public:
+  // The most a handshake may take; a longer one is refused.
+  static constexpr std::size_t kMaxBytes = 1024;
+
+  enum class State { kReading, kDone, kRefused };
+
+  // Takes bytes as they came; what follows the handshake's last zero is kept for
+  // Rest. Once done or refused, more bytes only add to Rest or are ignored.
+  State Feed(std::string_view bytes);
+  State Current() const { return state_; }
+
+  const std::string& ClientUser() const { return fields_[0]; }
+  const std::string& ServerUser() const { return fields_[1]; }
+  // The terminal field before its "/" ("ansi" of "ansi/38400").
+  std::string TerminalType() const;
+  // What the client sent after the handshake: the caller's first keys.
+  const std::string& Rest() const { return rest_; }
+
+ private:
+  State state_ = State::kReading;
+  std::size_t taken_ = 0;
+  int zeros_ = 0;  // zero bytes seen: the leading one and the ends of fields
+  std::string fields_[3];
+  std::string rest_;
+};
+
+// The record name for an rlogin user name: "[TAG]name" is a board's caller,
+// "name@TAG"; control bytes and 255 are taken out and blanks trimmed; cut to 30
+// characters. Empty when nothing is left.
+std::string RloginRecordName(std::string_view user);
+
+// Takes window-size messages (FF FF 's' 's' and 8 bytes of sizes) out of the
+// client's bytes, even when cut across reads; every other byte passes.
+class RloginWindowFilter {
+ public:
+  static constexpr std::size_t kMessageBytes = 12;
+  std::string Filter(std::string_view bytes);
+
+ private:
+  std::string held_;  // the start of what may be a message
+};
+
+}  // namespace kerblo

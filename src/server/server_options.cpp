@@ -1,0 +1,226 @@
+// Settings by name, from the command line or a settings file.
+#include "server/server_options.h"
+
+#include <charconv>
+#include <set>
+#include <utility>
+
+namespace kerblo {
+namespace {
+
+using Setting = std::pair<std::string, std::string>;
+
+// Settings whose values add up, one a line; those of the command line replace the file's.
+bool IsList(std::string_view name) {
+  return name == "telnet" || name == "rlogin" || name == "rlogin-allow";
+}
+// Settings without a value on the command line.
+bool IsFlag(std::string_view name) { return name == "help" || name == "version"; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::optional<int> Number(std::string_view text, int min, int max) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min ||
+      value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+OptionsResult Error(std::string text) { return OptionsResult{false, std::move(text)}; }
+
+OptionsResult SetNumber(int& field, std::string_view name, std::string_view value, int min,
+                        int max) {
+  const std::optional<int> number = Number(value, min, max);
+  if (!number) {
+    return Error("--" + std::string(name) + " wants a number from " + std::to_string(min) + " to " +
+                 std::to_string(max) + ", not \"" + std::string(value) + "\"");
+  }
+  field = *number;
+  return {};
+}
+
+// The command line as settings by name, or an error.
+OptionsResult SplitCommandLine(const std::vector<std::string>& args, std::vector<Setting>& out) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "-h") arg = "--help";
+    if (!arg.starts_with("--")) return Error("unexpected argument \"" + args[i] + "\"");
+    arg.remove_prefix(2);
+    const std::size_t equals = arg.find('=');
+    std::string name(arg.substr(0, equals));
+    if (IsFlag(name)) {
+      out.emplace_back(name, "");
+      continue;
+    }
+    if (equals != std::string_view::npos) {
+      out.emplace_back(name, std::string(arg.substr(equals + 1)));
+    } else if (i + 1 < args.size()) {
+      out.emplace_back(name, args[++i]);
+    } else {
+      return Error("--" + name + " wants a value");
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<ListenerAddress> ParseListenerAddress(std::string_view text, ListenerKind kind) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view host = text.substr(0, colon);
+  if (host.starts_with('[') && host.ends_with(']')) {
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string_view::npos) {
+    return std::nullopt;  // an IPv6 address needs its brackets before the port
+  }
+  const std::optional<int> port = Number(text.substr(colon + 1), 0, 65535);
+  if (!port || !ParseIpAddress(std::string(host))) return std::nullopt;
+  return ListenerAddress{kind, std::string(host), *port};
+}
+
+OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::string_view value) {
+  if (name == "dir") {
+    if (value.empty()) return Error("--dir wants a directory");
+    options.dir = value;
+  } else if (name == "kerblo") {
+    if (value.empty()) return Error("--kerblo wants a program");
+    options.kerblo = value;
+  } else if (name == "config") {
+    options.config = value;
+  } else if (name == "telnet" || name == "rlogin") {
+    const auto kind = name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
+    const std::optional<ListenerAddress> address = ParseListenerAddress(value, kind);
+    if (!address) {
+      return Error("--" + std::string(name) +
+                   " wants ADDR:PORT (127.0.0.1:2323, [::1]:2323), not \"" + std::string(value) +
+                   "\"");
+    }
+    options.listeners.push_back(*address);
+  } else if (name == "nodes") {
+    return SetNumber(options.nodes, name, value, 1, 9999);
+  } else if (name == "minutes") {
+    return SetNumber(options.minutes, name, value, 1, 1440);
+  } else if (name == "per-address") {
+    return SetNumber(options.per_address, name, value, 1, 9999);
+  } else if (name == "per-second") {
+    return SetNumber(options.per_second, name, value, 1, 9999);
+  } else if (name == "rlogin-allow") {
+    const std::optional<AddressRange> range = ParseAddressRange(value);
+    if (!range)
+      return Error("--rlogin-allow wants an address range (192.0.2.0/24), not \"" +
+                   std::string(value) + "\"");
+    options.rlogin_allow.push_back(*range);
+  } else if (name == "rlogin-name") {
+    if (value != "server" && value != "client") return Error("--rlogin-name is client or server");
+    options.rlogin_name = value == "server" ? RloginNameField::kServer : RloginNameField::kClient;
+  } else if (name == "terminal") {
+    if (value != "cp437" && value != "utf8") return Error("--terminal is cp437 or utf8");
+    options.terminal = value == "utf8" ? TerminalOverride::kUtf8 : TerminalOverride::kCp437;
+  } else if (name == "help") {
+    options.help = true;
+  } else if (name == "version") {
+    options.version = true;
+  } else {
+    return Error("unknown setting \"" + std::string(name) + "\"");
+  }
+  return {};
+}
+
+OptionsResult ApplyConfigText(ServerOptions& options, std::string_view text) {
+  int line_number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++line_number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t equals = line.find('=');
+    const std::string_view name = Trim(line.substr(0, equals));
+    if (equals == std::string_view::npos || name == "config" || IsFlag(name)) {
+      return Error("line " + std::to_string(line_number) + ": not a setting: \"" +
+                   std::string(line.substr(0, 80)) + "\"");
+    }
+    const OptionsResult applied = ApplySetting(options, name, Trim(line.substr(equals + 1)));
+    if (!applied.ok) return Error("line " + std::to_string(line_number) + ": " + applied.error);
+  }
+  return {};
+}
+
+OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, ServerOptions& options) {
+  std::vector<Setting> settings;
+  if (OptionsResult split = SplitCommandLine(args, settings); !split.ok) return split;
+  std::set<std::string> replaced;
+  for (const auto& [name, value] : settings) {
+    if (IsList(name) && replaced.insert(name).second) {
+      if (name == "rlogin-allow") {
+        options.rlogin_allow.clear();
+      } else {
+        const auto kind = name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
+        std::erase_if(options.listeners,
+                      [kind](const ListenerAddress& l) { return l.kind == kind; });
+      }
+    }
+    if (OptionsResult applied = ApplySetting(options, name, value); !applied.ok) return applied;
+  }
+  return {};
+}
+
+OptionsResult LoadServerOptions(const std::vector<std::string>& args,
+                                std::optional<std::string> (*read_file)(const std::string& path),
+                                ServerOptions& options) {
+  ServerOptions first;
+  if (OptionsResult parsed = ParseServerCommandLine(args, first); !parsed.ok || first.help) {
+    options = first;
+    return parsed;
+  }
+  ServerOptions loaded;
+  if (!first.config.empty()) {
+    const std::optional<std::string> text = read_file(first.config);
+    if (!text) return Error("cannot read the settings file " + first.config);
+    if (OptionsResult applied = ApplyConfigText(loaded, *text); !applied.ok) {
+      return Error(first.config + ", " + applied.error);
+    }
+  }
+  if (OptionsResult parsed = ParseServerCommandLine(args, loaded); !parsed.ok) return parsed;
+  options = loaded;
+  return {};
+}
+
+std::string ServerUsage() {
+  return "Usage: kerblo-server [OPTION]...\n"
+         "Serves Championship Kerblo to callers over telnet and rlogin: one kerblo a caller.\n"
+         "\n"
+         "  --telnet ADDR:PORT    listen for telnet callers (may be given again)\n"
+         "  --rlogin ADDR:PORT    listen for rlogin callers handed over by boards (again)\n"
+         "  --dir DIR             the game directory (KERBLO.DAT, bulletins); default .\n"
+         "  --kerblo PATH         the door to run; default the kerblo beside this program,\n"
+         "                        else the first on PATH\n"
+         "  --nodes N             callers at once, nodes 1 to N (default 32)\n"
+         "  --minutes M           each visit's time limit in minutes (default 60)\n"
+         "  --per-address K       connections at once from one address (default 4)\n"
+         "  --per-second R        new connections a second from one address (default 10)\n"
+         "  --rlogin-allow CIDR   peers trusted to send rlogin callers (again; default\n"
+         "                        loopback only: 127.0.0.0/8 and ::1)\n"
+         "  --rlogin-name server|client\n"
+         "                        which rlogin user field is the caller's name (default server)\n"
+         "  --terminal cp437|utf8 the callers' terminal, whatever they report\n"
+         "  --config FILE         settings as \"key = value\" lines, by the names above;\n"
+         "                        the command line wins; SIGHUP reads it again\n"
+         "  --help                this text\n"
+         "  --version             the version\n"
+         "\n"
+         "ADDR is an IPv4 address or an IPv6 address in brackets ([::]:2323). Nothing is\n"
+         "listened on unless named.\n";
+}
+
+}  // namespace kerblo

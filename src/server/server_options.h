@@ -1,0 +1,74 @@
+// The game server's settings: its command line and the key = value file of a
+// service, which use the same names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/caller_limits.h"
+
+namespace kerblo {
+
+enum class ListenerKind { kTelnet, kRlogin };
+
+// Where a listener listens: host as an address (no brackets) and its port.
+struct ListenerAddress {
+  ListenerKind kind = ListenerKind::kTelnet;
+  std::string host;
+  int port = 0;
+  bool operator==(const ListenerAddress&) const = default;
+};
+
+enum class RloginNameField { kServer, kClient };
+enum class TerminalOverride { kNone, kCp437, kUtf8 };
+
+struct ServerOptions {
+  std::string dir = ".";  // the game directory
+  std::string kerblo;     // the door; empty: beside the server, else on PATH
+  std::string config;     // the settings file, if any
+  std::vector<ListenerAddress> listeners;
+  int nodes = 32;
+  int minutes = 60;
+  int per_address = 4;
+  int per_second = 10;                     // new connections a second from one address
+  std::vector<AddressRange> rlogin_allow;  // empty: loopback only
+  RloginNameField rlogin_name = RloginNameField::kServer;
+  TerminalOverride terminal = TerminalOverride::kNone;
+  bool help = false;
+  bool version = false;
+};
+
+// What reading settings came to: an error names the setting at fault.
+struct OptionsResult {
+  bool ok = true;
+  std::string error;
+};
+
+// Parses "ADDR:PORT" ("127.0.0.1:2323", "[::1]:2323").
+std::optional<ListenerAddress> ParseListenerAddress(std::string_view text, ListenerKind kind);
+
+// Sets one setting by its long name (without "--"); listeners and address
+// ranges add to what is there.
+OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::string_view value);
+
+// Reads the text of a settings file: one "key = value" a line, blank lines and
+// lines starting with # ignored.
+OptionsResult ApplyConfigText(ServerOptions& options, std::string_view text);
+
+// The command line (without the program's name). A --config file is read by the
+// caller with ApplyConfigText before the command line is applied again on top;
+// the command line's listeners and allowed ranges then replace the file's.
+OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, ServerOptions& options);
+
+// Settings from the file at options.config (if any) under those of args:
+// read_file gives a file's text, or nullopt when it cannot be read.
+OptionsResult LoadServerOptions(const std::vector<std::string>& args,
+                                std::optional<std::string> (*read_file)(const std::string& path),
+                                ServerOptions& options);
+
+// The --help text.
+std::string ServerUsage();
+
+}  // namespace kerblo

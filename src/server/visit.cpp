@@ -1,0 +1,158 @@
+// A visit: the caller's name by the connection's kind, then the door, started
+// in the game directory with the node's DOOR32.SYS and port 1.
+#include "server/visit.h"
+
+#include <array>
+
+#include "platform/server_process.h"
+#include "platform/socket_relay.h"
+#include "records/record_codec.h"
+#include "server/name_dialogue.h"
+#include "server/password_file.h"
+#include "server/rlogin.h"
+#include "server/telnet_channel.h"
+#include "server/terminal_choice.h"
+#include "server/visit_door_file.h"
+
+namespace kerblo {
+namespace {
+
+constexpr int kHandshakeLimitMs = 10000;
+constexpr std::size_t kMaxRecordFile = kRecordSize * kMaxRecords;
+constexpr std::size_t kMaxPasswordFile = std::size_t{16} * 1024 * 1024;
+
+void Report(int status_fd, char kind, const std::string& text) {
+  std::string line = std::string(1, kind) + text.substr(0, 200) + "\n";
+  (void)WriteWithin(status_fd, line, 1000);
+}
+
+int EndEarly(const VisitPlan& plan, const std::string& how) {
+  Report(plan.status_fd, kStatusEnded, how);
+  return kVisitEndedEarly;
+}
+
+std::string GameFile(const VisitPlan& plan, std::string_view name) {
+  return plan.options->dir + "/" + std::string(name);
+}
+
+bool HasRecord(const std::string& path, const std::string& name) {
+  const std::optional<std::string> bytes = ReadSmallFile(path, kMaxRecordFile, true);
+  if (!bytes) return false;
+  for (std::size_t at = 0; at + kRecordSize <= bytes->size(); at += kRecordSize) {
+    const std::size_t length = static_cast<unsigned char>((*bytes)[at]);
+    if (length <= kMaxUserName &&
+        bytes->compare(at + record_layout::kNameOffset, length, name) == 0 &&
+        length == name.size()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+DoorLaunch Launch(const VisitPlan& plan, const std::string& name, bool telnet,
+                  const std::string& terminal_type, int line_fd) {
+  DoorLaunch launch;
+  const std::string door_file = plan.node_dir + "/DOOR32.SYS";
+  VisitDoorFile file;
+  file.telnet = telnet;
+  file.descriptor = kDoorLineDescriptor;
+  file.name = name;
+  file.minutes = plan.options->minutes;
+  file.node = plan.node;
+  if (!WriteSmallFile(door_file, FormatVisitDoorFile(file))) return launch;
+  launch.program = plan.kerblo;
+  launch.arguments = {door_file, "1"};
+  launch.directory = plan.options->dir;
+  launch.line_fd = line_fd;
+  if (WantsUtf8(terminal_type, plan.options->terminal)) {
+    launch.set_env.emplace_back("KERBLO_CALLER_TERM", "utf8");
+  } else {
+    launch.unset_env.push_back("KERBLO_CALLER_TERM");
+  }
+  return launch;
+}
+
+int RloginVisit(const VisitPlan& plan) {
+  RloginHandshake handshake;
+  const std::int64_t deadline = MonotonicMilliseconds() + kHandshakeLimitMs;
+  std::array<std::uint8_t, 512> buffer{};
+  while (handshake.Current() == RloginHandshake::State::kReading) {
+    const std::int64_t left = deadline - MonotonicMilliseconds();
+    if (left <= 0) return EndEarly(plan, "rlogin handshake not finished in 10 s");
+    const IoResult got = ReadWithin(plan.fd, buffer, static_cast<int>(left));
+    if (got.status == IoStatus::kClosed) return EndEarly(plan, "rlogin handshake cut off");
+    handshake.Feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), got.count));
+  }
+  if (handshake.Current() == RloginHandshake::State::kRefused) {
+    return EndEarly(plan, "not an rlogin handshake");
+  }
+  const bool server_first = plan.options->rlogin_name == RloginNameField::kServer;
+  const std::string& first = server_first ? handshake.ServerUser() : handshake.ClientUser();
+  const std::string& second = server_first ? handshake.ClientUser() : handshake.ServerUser();
+  const std::string name = RloginRecordName(first.empty() ? second : first);
+  if (name.empty()) return EndEarly(plan, "rlogin without a name");
+  if (!WriteWithin(plan.fd, std::string(1, '\0'), kHandshakeLimitMs)) {
+    return EndEarly(plan, "hung up at the rlogin handshake");
+  }
+
+  const auto pair = MakeSocketPair();
+  if (!pair) return EndEarly(plan, "no socket pair for the door");
+  const DoorLaunch launch = Launch(plan, name, false, handshake.TerminalType(), pair->second);
+  if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
+  const pid_t door = SpawnDoor(launch);
+  CloseDescriptor(pair->second);
+  if (door < 0) return EndEarly(plan, "the door could not be started");
+  Report(plan.status_fd, kStatusCaller, name);
+  CloseDescriptor(plan.status_fd);
+  RloginWindowFilter filter;
+  return RelayToDoor(plan.fd, pair->first, door, handshake.Rest(),
+                     [&filter](std::string_view bytes) { return filter.Filter(bytes); });
+}
+
+int TelnetVisit(const VisitPlan& plan) {
+  TelnetChannel channel(plan.fd);
+  const std::string password_file = GameFile(plan, kPasswordFileName);
+  PlayerPasswords passwords;
+  passwords.find = [&](const std::string& name) -> std::optional<std::string> {
+    const std::optional<std::string> contents =
+        ReadSmallFile(password_file, kMaxPasswordFile, true);
+    return contents ? FindPasswordHash(*contents, name) : std::nullopt;
+  };
+  passwords.claim = [&](const std::string& name, const std::string& hash) {
+    return AppendLineLocked(password_file, PasswordLine(name, hash), [&](const std::string& now) {
+             return !FindPasswordHash(now, name).has_value();
+           }) == 1;
+  };
+  passwords.has_record = [&](const std::string& name) {
+    return HasRecord(GameFile(plan, "KERBLO.DAT"), name);
+  };
+  passwords.hash = [](std::string_view password) { return HashPassword(password); };
+  passwords.matches = [](const std::string& hash, std::string_view password) {
+    return PasswordMatches(hash, password);
+  };
+  passwords.pause = [&](int ms) {
+    std::string ignored;
+    // Keys typed during the wait are thrown away with it.
+    const std::int64_t until = MonotonicMilliseconds() + ms;
+    for (std::int64_t left = ms; left > 0; left = until - MonotonicMilliseconds()) {
+      if (channel.Read(ignored, static_cast<int>(left)) == ChannelRead::kClosed) return;
+      ignored.clear();
+    }
+  };
+  const DialogueResult result = RunNameDialogue(channel, passwords);
+  if (!result.admitted) return EndEarly(plan, result.how);
+
+  const DoorLaunch launch = Launch(plan, result.name, true, channel.TerminalType(), plan.fd);
+  if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
+  Report(plan.status_fd, kStatusCaller, result.name);
+  ExecDoor(launch);
+  return EndEarly(plan, "the door could not be started");
+}
+
+}  // namespace
+
+int RunVisit(const VisitPlan& plan) {
+  return plan.kind == ListenerKind::kRlogin ? RloginVisit(plan) : TelnetVisit(plan);
+}
+
+}  // namespace kerblo

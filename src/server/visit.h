@@ -1,0 +1,35 @@
+// One connection's life in its own process, from its first byte to the end of
+// its door: who the caller is (the rlogin handshake, or the name dialogue on
+// telnet), the visit's DOOR32.SYS, then the door itself.
+#pragma once
+
+#include <string>
+
+#include "platform/server_sockets.h"
+#include "server/server_options.h"
+
+namespace kerblo {
+
+struct VisitPlan {
+  ListenerKind kind = ListenerKind::kTelnet;
+  int fd = -1;         // the connection
+  int status_fd = -1;  // where the visit tells the server how it goes
+  int node = 0;
+  std::string node_dir;  // the node's own directory, for its DOOR32.SYS
+  std::string kerblo;    // the door's program
+  const ServerOptions* options = nullptr;
+};
+
+// What the visit writes on its status descriptor: "N" and the name when the door
+// starts, or "E" and why it ended before; each ended by a line feed.
+inline constexpr char kStatusCaller = 'N';
+inline constexpr char kStatusEnded = 'E';
+
+// Runs the visit in this process; returns the exit code to end with (the door's,
+// for an rlogin caller; a telnet caller's process becomes the door).
+int RunVisit(const VisitPlan& plan);
+
+// The exit code of a visit process that ended before its door.
+inline constexpr int kVisitEndedEarly = 250;
+
+}  // namespace kerblo

@@ -1,0 +1,129 @@
+// Starting kerblo-server for a test and connecting its callers.
+#include "support/server_run.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace kerblo::testing {
+namespace {
+
+using namespace std::string_literals;
+
+int PortIn(const std::string& log, const std::string& kind) {
+  std::smatch match;
+  const std::regex listening("listening for " + kind + " callers on 127\\.0\\.0\\.1:([0-9]+)");
+  return std::regex_search(log, match, listening) ? std::stoi(match[1]) : 0;
+}
+
+}  // namespace
+
+ServerRun::ServerRun(const GameDirectory& dir, std::vector<std::string> args)
+    : dir_(dir), log_path_(dir.File("server.log")) {
+  std::filesystem::create_directory(dir.File("run"));
+  const int log_fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (log_fd < 0) return;
+  PtySession::Options options;
+  options.program = KERBLO_SERVER_PROGRAM;
+  options.args = {"--dir",    dir.Path().string(), "--kerblo", dir.Kerblo(),
+                  "--telnet", "127.0.0.1:0",       "--rlogin", "127.0.0.1:0"};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.env = {{"RUNTIME_DIRECTORY", dir.File("run")}};
+  options.stderr_fd = log_fd;
+  std::string error;
+  session_ = PtySession::Start(options, &error);
+  close(log_fd);
+  if (!session_) {
+    ADD_FAILURE() << "kerblo-server did not start: " << error;
+    return;
+  }
+  if (!WaitForLog("serving ")) return;
+  telnet_port_ = PortIn(Log(), "telnet");
+  rlogin_port_ = PortIn(Log(), "rlogin");
+}
+
+ServerRun::~ServerRun() {
+  if (session_ && !session_->Status()) {
+    session_->SendSignal(SIGTERM);
+    if (!session_->WaitForExit(std::chrono::seconds(15))) session_->Kill();
+  }
+}
+
+std::string ServerRun::Log() const {
+  std::ifstream in(log_path_, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+::testing::AssertionResult ServerRun::WaitForLog(const std::string& text,
+                                                 std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Log().find(text) != std::string::npos) return ::testing::AssertionSuccess();
+    PumpPtys(10);
+  }
+  if (Log().find(text) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the log never held \"" << text << "\":\n" << Log();
+}
+
+std::string ServerRun::NodeDoorFile(int node) const {
+  std::ifstream in(dir_.File("run/node" + std::to_string(node) + "/DOOR32.SYS"), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int ConnectLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int ConnectLoopback6(int port) {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  address.sin6_port = htons(static_cast<std::uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::unique_ptr<SocketCaller> TelnetCaller(int port) {
+  auto caller = std::make_unique<SocketCaller>(SocketCaller::Options{.telnet = true}, nullptr);
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return nullptr;
+  caller->Adopt(fd);
+  return caller;
+}
+
+std::unique_ptr<SocketCaller> RloginCaller(int port, const std::string& handshake) {
+  auto caller = std::make_unique<SocketCaller>(SocketCaller::Options{}, nullptr);
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return nullptr;
+  caller->Adopt(fd);
+  caller->Type(handshake);
+  return caller;
+}
+
+std::string BoardHandshake(const std::string& user, const std::string& terminal) {
+  return "\0board\0"s + user + "\0"s + terminal + "/38400\0"s;
+}
+
+}  // namespace kerblo::testing

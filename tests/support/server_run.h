@@ -1,0 +1,60 @@
+// The built kerblo-server run by a program test: on loopback ports of its own
+// choosing, serving a game directory of the test's, its log read back, and
+// callers connecting to it by telnet or rlogin.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/game_directory.h"
+#include "support/pty_session.h"
+#include "support/socket_caller.h"
+
+namespace kerblo::testing {
+
+class ServerRun {
+ public:
+  // Starts kerblo-server serving dir, with a telnet and an rlogin listener on
+  // 127.0.0.1 (ports chosen by the system) and args after them, its nodes' door
+  // files under dir/run.
+  explicit ServerRun(const GameDirectory& dir, std::vector<std::string> args = {});
+  ~ServerRun();
+
+  bool Ok() const { return telnet_port_ > 0 && rlogin_port_ > 0; }
+  int TelnetPort() const { return telnet_port_; }
+  int RloginPort() const { return rlogin_port_; }
+  PtySession& Session() { return *session_; }
+
+  // The log (the server's standard error) so far.
+  std::string Log() const;
+  // Waits, keeping every caller drained, until the log holds text.
+  ::testing::AssertionResult WaitForLog(
+      const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The node's DOOR32.SYS while its visit lasts.
+  std::string NodeDoorFile(int node) const;
+
+ private:
+  const GameDirectory& dir_;
+  std::string log_path_;
+  std::unique_ptr<PtySession> session_;
+  int telnet_port_ = 0;
+  int rlogin_port_ = 0;
+};
+
+// A connection to 127.0.0.1:port (or [::1]:port), -1 when refused.
+int ConnectLoopback(int port);
+int ConnectLoopback6(int port);
+
+// A telnet caller connected to the server.
+std::unique_ptr<SocketCaller> TelnetCaller(int port);
+// An rlogin caller that has sent handshake; its screen reads CP437.
+std::unique_ptr<SocketCaller> RloginCaller(int port, const std::string& handshake);
+// The handshake of a board sending its caller user ("[KB]rita") with terminal type.
+std::string BoardHandshake(const std::string& user, const std::string& terminal = "ansi");
+
+}  // namespace kerblo::testing
