@@ -1,4 +1,4 @@
-# The Debian package, built by `make deb` with CPack: the three programs
+# The Debian package, built by `make deb` with CPack: the four programs
 # (stripped, in /usr/games), the help text and the boards' install kits, the
 # manual pages, the documentation, the game server's service, the copyright
 # file and the changelog under /usr.
@@ -17,8 +17,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "writes bulletins of the top players. The door reads DOOR.SYS and DOOR32.SYS"
   "and reaches the caller on a serial line, a pty, its standard input and"
   "output or a telnet socket. fireside, a local launcher, plays the same game"
-  "at a terminal without a BBS, and kerblo-server serves the door to callers"
-  "over telnet and rlogin, one door a caller, with a systemd service.")
+  "at a terminal without a BBS, kerblo-server serves the door to callers over"
+  "telnet and rlogin, one door a caller, with a systemd service, and"
+  "kerblo-sysop keeps the player file while nodes play.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

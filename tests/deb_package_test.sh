@@ -28,10 +28,11 @@ deb=${debs[0]}
 
 # The files, as dpkg lists them.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
-programs=(kerblo fireside kerblo-server)
+programs=(kerblo fireside kerblo-server kerblo-sysop)
 expected=(/usr/games/kerblo /usr/games/fireside /usr/games/kerblo-server
-          /usr/share/man/man6/kerblo.6.gz /usr/share/man/man6/fireside.6.gz
-          /usr/share/man/man6/kerblo-server.6.gz /usr/share/kerblo/how2play.doc
+          /usr/games/kerblo-sysop /usr/share/man/man6/kerblo.6.gz
+          /usr/share/man/man6/fireside.6.gz /usr/share/man/man6/kerblo-server.6.gz
+          /usr/share/man/man6/kerblo-sysop.6.gz /usr/share/kerblo/how2play.doc
           /usr/share/kerblo/install-xtrn.ini /usr/share/kerblo/enigma-doors.hjson
           /usr/share/doc/kerblo/README.md /usr/share/doc/kerblo/copyright
           /usr/share/doc/kerblo/changelog.gz /usr/lib/systemd/system/kerblo-server.service
@@ -67,11 +68,14 @@ for program in "${programs[@]}"; do
 done
 zcat "$scratch/root/usr/share/doc/kerblo/changelog.gz" | sed -n 1p |
   grep -qF "kerblo ($(dpkg-deb -f "$deb" Version))" || fail "the changelog's last entry is not this version"
-for page in kerblo fireside kerblo-server; do
+for page in "${programs[@]}"; do
   gzip -t "$scratch/root/usr/share/man/man6/$page.6.gz" || fail "$page.6.gz is not gzip"
   zcat "$scratch/root/usr/share/man/man6/$page.6.gz" | cmp -s - "$source_dir/docs/man/$page.6" ||
     fail "$page.6.gz does not hold the page"
 done
+# The sysop's tool runs from the package as it is.
+"$scratch/root/usr/games/kerblo-sysop" --help | grep -q '^Usage: kerblo-sysop ' ||
+  fail "kerblo-sysop --help does not run"
 # The service starts the packaged server, as the dynamic user it names.
 unit=$scratch/root/usr/lib/systemd/system/kerblo-server.service
 server_path=$(grep -m1 '/kerblo-server$' "$scratch/files" || true)

@@ -29,4 +29,11 @@ inline constexpr int kExitPortNotOpened = 255;
 inline constexpr int kExitServerFailed = 1;
 inline constexpr int kExitServerSettings = 2;
 
+// kerblo-sysop: the command was carried out (kExitOk), it failed and changed
+// nothing, its command line would not read, or the check found problems that
+// are still there.
+inline constexpr int kExitSysopFailed = 1;
+inline constexpr int kExitSysopUsage = 2;
+inline constexpr int kExitSysopProblems = 3;
+
 }  // namespace kerblo

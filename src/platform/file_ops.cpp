@@ -101,6 +101,13 @@ int OsCreateIfMissing(const std::string& path, int& error) {
   return OpenWith(path, O_RDWR | O_CREAT, error);
 }
 
+int OsCreateExclusive(const std::string& path, int& error) {
+  constexpr int kDosFileExists = 80;
+  const int fd = OpenWith(path, O_RDWR | O_CREAT | O_EXCL, error);
+  if (fd < 0 && errno == EEXIST) error = kDosFileExists;
+  return fd;
+}
+
 std::int64_t OsRead(int fd, void* buffer, std::size_t count, int& error) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;

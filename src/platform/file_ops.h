@@ -23,6 +23,9 @@ int OsOpen(const std::string& path, int access, int& error);
 int OsCreate(const std::string& path, int& error);
 // Opens the file read/write, creating it when missing; never empties it.
 int OsCreateIfMissing(const std::string& path, int& error);
+// Creates a new file read/write; a name already taken fails with error 80 (file
+// exists) and is left as it was.
+int OsCreateExclusive(const std::string& path, int& error);
 // True when the name is taken by something that is not a regular file (a
 // directory, FIFO, socket or device), which OsOpen refuses for reading.
 bool OsIsSpecialFile(const std::string& path);

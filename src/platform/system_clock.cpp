@@ -18,6 +18,15 @@ double LocalSecondsSinceMidnight() {
   return seconds + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+std::string LocalDateTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  if (::localtime_r(&now, &local) == nullptr) return "00000000-000000";
+  char stamp[32];
+  const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return std::string(stamp, length);
+}
+
 ClockTime SystemClock::Now() { return PcClockTime(LocalSecondsSinceMidnight()); }
 
 std::int64_t MonotonicMs() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "terminal/clock.h"
 
@@ -15,6 +16,9 @@ class SystemClock : public Clock {
 
 // Seconds since local midnight now, with the fraction of the second.
 double LocalSecondsSinceMidnight();
+
+// The local date and time now as YYYYMMDD-HHMMSS, for names of files kept.
+std::string LocalDateTimeStamp();
 
 // Milliseconds on the steady clock: for intervals, never set back.
 std::int64_t MonotonicMs();

@@ -171,7 +171,8 @@ void BuildBulletins(const AllRankings& tables, BulletinTexts& texts) {
   texts.ans.append(ansi::Reset()).append(kLineEnd);
 }
 
-Outcome WriteBulletins(const RecordFiles& files) {
+Outcome WriteBulletins(const RecordFiles& files, bool* replaced) {
+  if (replaced != nullptr) *replaced = false;
   const std::string ans_path = files.PathOf(kAnsiBulletinName);
   const std::string bbs_path = files.PathOf(kPlainBulletinName);
   RemoveStaleTemporaries(ans_path, kStaleTemporarySeconds);
@@ -193,7 +194,9 @@ Outcome WriteBulletins(const RecordFiles& files) {
   if (!read.Ok()) return read;
   BulletinTexts texts;
   BuildBulletins(tables, texts);
-  return ReplaceBulletins(files, ans_path, bbs_path, texts);
+  const Outcome written = ReplaceBulletins(files, ans_path, bbs_path, texts);
+  if (replaced != nullptr) *replaced = written.Ok();
+  return written;
 }
 
 }  // namespace kerblo

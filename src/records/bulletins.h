@@ -39,7 +39,8 @@ void BuildBulletins(const AllRankings& tables, BulletinTexts& texts);
 // last node began. A node that finds another node's reading still to come
 // (which will show everything it saved) leaves the bulletins to that node and
 // writes nothing. When a file cannot be written completely, the old bulletins
-// stay and the DOS error number comes back as the exit code.
-Outcome WriteBulletins(const RecordFiles& files);
+// stay and the DOS error number comes back as the exit code. replaced, when
+// given, tells whether this call put new bulletins in place.
+Outcome WriteBulletins(const RecordFiles& files, bool* replaced = nullptr);
 
 }  // namespace kerblo

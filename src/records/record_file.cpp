@@ -126,23 +126,6 @@ int LockForWriting(const RecordFiles& files, Handles& handles) {
   return 0;
 }
 
-// With the file locked against every other writer: looks through the records
-// stored since scanned_records for the name (another node may have added it
-// meanwhile), then appends the record or loads that late match. full is set
-// when the file had no room for the record; stored_at is where it stands.
-int StoreNewRecord(const RecordFiles& files, Handles& handles, std::uint32_t scanned_records,
-                   PlayerRecord& record, bool& full, std::optional<std::uint32_t>& stored_at) {
-  if (const int error = LockForWriting(files, handles); error != 0) return error;
-  RecordReader late_reader(handles.reader, scanned_records);
-  PlayerRecord late_record;
-  const std::optional<std::uint32_t> late = FindName(late_reader, record.UserName, &late_record);
-  if (late_reader.Error() != 0) return late_reader.Error();
-  if (!late) return AppendRecord(handles.writer, record, full, stored_at);
-  record = late_record;
-  stored_at = late;
-  return 0;
-}
-
 // The end of the progress line when the record file cannot be had at all.
 Outcome FirstOpenFailed(DoorConsole& console, int error, std::string_view doing) {
   console.DoorWriteLn("Unexpected error " + NumberText(error) + " while " + std::string(doing) +
@@ -223,6 +206,13 @@ Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_v
     }
   }
 
+  // The search holds the writers' lock, as a save does: another node adding the
+  // same name waits for this one, and the sysop's tool, which moves records up
+  // when it deletes one, never moves them under the search (which could then pass
+  // over the caller's record, or read it half moved).
+  if (const int error = LockForWriting(files, handles); error != 0) {
+    return Outcome{handles.Finish(error, files.share)};
+  }
   const std::string_view stored_name = StoredName(name);
   RecordReader reader(handles.reader);
   std::optional<std::uint32_t> stored_at = FindName(reader, stored_name, &current_player);
@@ -237,7 +227,7 @@ Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_v
     current_player = PlayerRecord{};
     current_player.UserName = std::string(stored_name);
     bool full = false;
-    error = StoreNewRecord(files, handles, reader.Position(), current_player, full, stored_at);
+    error = AppendRecord(handles.writer, current_player, full, stored_at);
     if (error == 0 && full) {
       console.DoorColor(PcColor::kLightRed);
       console.DoorWriteLn(kRecordFileFullLine);

@@ -78,9 +78,10 @@ TEST(ProgramDoorFiles, LongDoorSysWithLfLineEndsGreetsTheCallerByNameAndPlays) {
   EXPECT_TRUE(caller.Screen().Seen("Welcome Joe Caller to Championship KERBLO!"));
   EXPECT_TRUE(door->WaitForText("KERBLO: Comport opened at COM1:19200,N,8,1."));
 
-  // Into a game at Novice and up to the caller's second turn; the hang-up then
-  // scores it for the caller's record.
-  ScriptedPlayer player(caller, {.level = '4', .stop_at_own_turn = 2});
+  // Into a game at Novice and up to the caller's first turn (a computer seat
+  // can shed its hand before a second one); the hang-up then scores it for the
+  // caller's record.
+  ScriptedPlayer player(caller, {.level = '4', .stop_at_own_turn = 1});
   player.StartGame();
   ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
   ASSERT_EQ(player.ProgressSoFar(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();

@@ -1,0 +1,444 @@
+// The commands of kerblo-sysop. Every command opens the player file, takes the
+// lock the nodes' saves take, does its work and lets the lock go; a command that
+// fails has changed nothing.
+#include "sysop/sysop_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "records/bulletins.h"
+#include "records/rankings.h"
+#include "records/record_codec.h"
+#include "records/record_file.h"
+#include "sysop/command_args.h"
+#include "sysop/file_check.h"
+#include "sysop/player_file.h"
+#include "sysop/player_table.h"
+#include "terminal/cp437.h"
+
+namespace kerblo::sysop {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: kerblo-sysop [--dir DIR] COMMAND [ARGUMENTS]\n"
+    "Keeps KERBLO.DAT, the player file of Championship Kerblo, in the door's\n"
+    "directory (or DIR), safely while nodes play.\n"
+    "\n"
+    "  list [--sort experience|1|2|3|4] [--format text|csv|json]\n"
+    "                        every player, best experience (or level) first\n"
+    "  show NAME             one player in full\n"
+    "  rename OLD NEW        give a player another name\n"
+    "  delete NAME...        remove players\n"
+    "  purge --unplayed      remove every player who never played a game\n"
+    "  reset [--all]         a new season: every result set to zero (--all: every\n"
+    "                        player removed), after a copy to KERBLO.DAT.<date>-<time>.bak\n"
+    "  check [--repair]      look for damage; --repair cuts a record cut short and\n"
+    "                        merges a name stored twice into its first record\n"
+    "  bulletins             write KERBLO.ANS and KERBLO.BBS now\n"
+    "  export [FILE]         the players as JSON, to standard output or FILE\n"
+    "  import [--merge] FILE the players of a JSON file (- reads standard input)\n"
+    "                        replace those on file (--merge: add and replace)\n"
+    "\n"
+    "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage,\n"
+    "3 check found problems.\n";
+
+// "1 player", "2 players".
+std::string Counted(std::size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+class Command {
+ public:
+  Command(const RecordFiles& files, std::istream& in, std::ostream& out, std::ostream& err)
+      : files_(files), in_(in), out_(out), err_(err) {}
+
+  int Run(const std::string& name, const std::vector<std::string>& args);
+
+ private:
+  int List(const std::vector<std::string>& args);
+  int Show(const std::vector<std::string>& args);
+  int Rename(const std::vector<std::string>& args);
+  int Delete(const std::vector<std::string>& args);
+  int Purge(const std::vector<std::string>& args);
+  int Reset(const std::vector<std::string>& args);
+  int Check(const std::vector<std::string>& args);
+  int Bulletins(const std::vector<std::string>& args);
+  int Export(const std::vector<std::string>& args);
+  int Import(const std::vector<std::string>& args);
+
+  int Fail(const std::string& line) {
+    err_ << kProgramName << ": " << line << "\n";
+    return kExitSysopFailed;
+  }
+  int Fail(const ToolError& error) {
+    err_ << kProgramName << ": " << error.line << "\n";
+    return error.exit_code;
+  }
+  int Usage(const std::string& line) {
+    err_ << kProgramName << ": " << line << "\nTry 'kerblo-sysop --help'.\n";
+    return kExitSysopUsage;
+  }
+  std::optional<PlayerFile> Open(PlayerFile::Missing missing = PlayerFile::Missing::kFail) {
+    ToolError error;
+    std::optional<PlayerFile> file = PlayerFile::Open(files_, missing, error);
+    if (!file) Fail(error);
+    return file;
+  }
+  // Writes the records, or reports why not; true when written.
+  bool Store(PlayerFile& file, const std::vector<RecordImage>& records, bool keep_tail) {
+    ToolError error;
+    if (file.Replace(records, keep_tail, error)) return true;
+    Fail(error);
+    return false;
+  }
+  void Holds(std::size_t count) {
+    out_ << kRecordFileName << " now holds " << Counted(count, "player") << ".\n";
+  }
+
+  const RecordFiles& files_;
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+int Command::Run(const std::string& name, const std::vector<std::string>& args) {
+  if (name == "list") return List(args);
+  if (name == "show") return Show(args);
+  if (name == "rename") return Rename(args);
+  if (name == "delete") return Delete(args);
+  if (name == "purge") return Purge(args);
+  if (name == "reset") return Reset(args);
+  if (name == "check") return Check(args);
+  if (name == "bulletins") return Bulletins(args);
+  if (name == "export") return Export(args);
+  if (name == "import") return Import(args);
+  return Usage("unknown command '" + name + "'");
+}
+
+int Command::List(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  bool missing = false;
+  const std::string sort = TakeOption(args, "--sort", missing).value_or("experience");
+  const std::string format = TakeOption(args, "--format", missing).value_or("text");
+  if (missing) return Usage("--sort and --format need a value");
+  if (!args.empty()) return Usage("list takes no '" + args.front() + "'");
+  RankKey key = 0;
+  if (sort == "1" || sort == "2" || sort == "3" || sort == "4") {
+    key = static_cast<RankKey>(sort[0] - '0');
+  } else if (sort != "experience") {
+    return Usage("--sort is experience, 1, 2, 3 or 4, not '" + sort + "'");
+  }
+  if (format != "text" && format != "csv" && format != "json") {
+    return Usage("--format is text, csv or json, not '" + format + "'");
+  }
+  std::vector<PlayerRecord> players;
+  {
+    std::optional<PlayerFile> file = Open();
+    if (!file) return kExitSysopFailed;
+    players = Decoded(file->Contents().records);
+  }
+  // Best first, as the rankings order them; players equal under the order stay
+  // in file order.
+  std::stable_sort(
+      players.begin(), players.end(),
+      [key](const PlayerRecord& a, const PlayerRecord& b) { return RanksAhead(a, b, key); });
+  if (format == "csv") {
+    out_ << CsvTable(players);
+  } else if (format == "json") {
+    out_ << JsonTable(players);
+  } else {
+    out_ << TextTable(players);
+  }
+  return kExitOk;
+}
+
+int Command::Show(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage("show takes one NAME");
+  std::optional<PlayerFile> file = Open();
+  if (!file) return kExitSysopFailed;
+  const std::vector<RecordImage> records = file->Contents().records;
+  const std::string name = StoredNameOf(args[0]);
+  const std::optional<std::size_t> at = FindName(records, name);
+  if (!at) return Fail("no player " + Quoted(name) + " on file");
+  out_ << PlayerDetails(DecodeImage(records[*at]), *at + 1, records.size());
+  return kExitOk;
+}
+
+int Command::Rename(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Usage("rename takes OLD and NEW");
+  const std::string old_name = StoredNameOf(args[0]);
+  const std::string new_name = Cp437FromUtf8(args[1]);
+  if (new_name.empty() || new_name.size() > kMaxUserName) {
+    return Fail("the new name " + Quoted(new_name) + " is not 1 to 30 characters; nothing changed");
+  }
+  if (Cp437ToUtf8(new_name) != args[1]) {
+    return Fail("the new name holds characters a player file cannot; nothing changed");
+  }
+  std::optional<PlayerFile> file = Open();
+  if (!file) return kExitSysopFailed;
+  std::vector<RecordImage> records = file->Contents().records;
+  const std::optional<std::size_t> at = FindName(records, old_name);
+  if (!at) return Fail("no player " + Quoted(old_name) + " on file; nothing changed");
+  if (FindName(records, new_name)) {
+    return Fail(Quoted(new_name) + " is on file already; nothing changed");
+  }
+  PlayerRecord player = DecodeImage(records[*at]);
+  player.UserName = new_name;
+  records[*at] = EncodeImage(player);
+  if (!Store(*file, records, true)) return kExitSysopFailed;
+  out_ << "Renamed " << Quoted(old_name) << " to " << Quoted(new_name) << " (record " << *at + 1
+       << ").\n";
+  return kExitOk;
+}
+
+int Command::Delete(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage("delete takes one NAME or more");
+  std::optional<PlayerFile> file = Open();
+  if (!file) return kExitSysopFailed;
+  const std::vector<RecordImage> records = file->Contents().records;
+  std::set<std::size_t> doomed;
+  std::vector<std::string> missing;
+  for (const std::string& arg : args) {
+    const std::string name = StoredNameOf(arg);
+    const std::optional<std::size_t> at = FindName(records, name);
+    if (at) {
+      doomed.insert(*at);
+    } else {
+      missing.push_back(Quoted(name));
+    }
+  }
+  if (!missing.empty()) {
+    std::string list;
+    for (const std::string& name : missing) list += (list.empty() ? "" : ", ") + name;
+    return Fail("no player " + list + " on file; nothing changed");
+  }
+  std::vector<RecordImage> kept;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (doomed.count(i) == 0) kept.push_back(records[i]);
+  }
+  if (!Store(*file, kept, true)) return kExitSysopFailed;
+  for (const std::size_t i : doomed) {
+    out_ << "Deleted " << Quoted(DecodeImage(records[i]).UserName) << " (record " << i + 1
+         << ").\n";
+  }
+  Holds(kept.size());
+  return kExitOk;
+}
+
+int Command::Purge(const std::vector<std::string>& args) {
+  if (args != std::vector<std::string>{"--unplayed"}) return Usage("purge takes --unplayed");
+  std::optional<PlayerFile> file = Open();
+  if (!file) return kExitSysopFailed;
+  const std::vector<RecordImage> records = file->Contents().records;
+  std::vector<RecordImage> kept;
+  for (const RecordImage& image : records) {
+    const PlayerRecord player = DecodeImage(image);
+    const bool played = std::any_of(player.Stats.begin() + 1, player.Stats.end(),
+                                    [](const LevelStats& s) { return s.Games != 0; });
+    if (played) kept.push_back(image);
+  }
+  if (!Store(*file, kept, true)) return kExitSysopFailed;
+  const std::size_t removed = records.size() - kept.size();
+  out_ << "Removed " << Counted(removed, "player") << " who never played a game.\n";
+  Holds(kept.size());
+  return kExitOk;
+}
+
+int Command::Reset(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool all = TakeFlag(args, "--all");
+  if (!args.empty()) return Usage("reset takes only --all");
+  std::optional<PlayerFile> file = Open();
+  if (!file) return kExitSysopFailed;
+  const std::vector<RecordImage> records = file->Contents().records;
+  ToolError error;
+  const std::optional<std::string> backup = file->Backup(error);
+  if (!backup) return Fail(error);
+  out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
+  std::vector<RecordImage> after;
+  if (!all) {
+    for (const RecordImage& image : records) {
+      PlayerRecord fresh;
+      fresh.UserName = DecodeImage(image).UserName;
+      after.push_back(EncodeImage(fresh));
+    }
+  }
+  if (!Store(*file, after, !all)) return kExitSysopFailed;
+  if (all) {
+    out_ << "Removed all " << Counted(records.size(), "player") << ".\n";
+  } else {
+    out_ << "Set the experience and results of " << Counted(records.size(), "player")
+         << " to zero.\n";
+  }
+  return kExitOk;
+}
+
+int Command::Check(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool repair = TakeFlag(args, "--repair");
+  if (!args.empty()) return Usage("check takes only --repair");
+  std::optional<PlayerFile> file = Open();
+  if (!file) return kExitSysopFailed;
+  const PlayerFileContents& contents = file->Contents();
+  const std::vector<std::string> problems = FindProblems(contents);
+  for (const std::string& problem : problems) out_ << problem << "\n";
+  if (problems.empty()) {
+    out_ << kRecordFileName << ": " << Counted(contents.records.size(), "record")
+         << ", no problems.\n";
+    return kExitOk;
+  }
+  if (!repair) {
+    out_ << kRecordFileName << ": " << Counted(problems.size(), "problem") << " in "
+         << Counted(contents.records.size(), "record") << ".\n";
+    return kExitSysopProblems;
+  }
+  const RepairPlan plan = PlanRepair(contents);
+  if (!Store(*file, plan.records, false)) return kExitSysopFailed;
+  for (const std::string& line : plan.done) out_ << "Repair: " << line << ".\n";
+  for (const std::string& line : plan.left) out_ << "Left as it is: " << line << ".\n";
+  Holds(plan.records.size());
+  return plan.left.empty() ? kExitOk : kExitSysopProblems;
+}
+
+int Command::Bulletins(const std::vector<std::string>& args) {
+  if (!args.empty()) return Usage("bulletins takes no arguments");
+  // The file must be there and free of any node's hold within the wait; the
+  // writer then reads it under the same lock.
+  {
+    std::optional<PlayerFile> file = Open();
+    if (!file) return kExitSysopFailed;
+  }
+  bool replaced = false;
+  const Outcome outcome = WriteBulletins(files_, &replaced);
+  if (!outcome.Ok()) {
+    return Fail("cannot write " + std::string(kAnsiBulletinName) + " and " +
+                std::string(kPlainBulletinName) + ": " + DosErrorText(outcome.ExitCode));
+  }
+  if (replaced) {
+    out_ << "Wrote " << kAnsiBulletinName << " and " << kPlainBulletinName << ".\n";
+  } else {
+    out_ << "A node is writing " << kAnsiBulletinName << " and " << kPlainBulletinName
+         << " now, from every player on file; left to it.\n";
+  }
+  return kExitOk;
+}
+
+int Command::Export(const std::vector<std::string>& args) {
+  if (args.size() > 1) return Usage("export takes at most one FILE");
+  if (const auto stray = StrayOption(args)) return Usage("export takes no '" + *stray + "'");
+  std::vector<PlayerRecord> players;
+  {
+    std::optional<PlayerFile> file = Open();
+    if (!file) return kExitSysopFailed;
+    players = Decoded(file->Contents().records);
+  }
+  const std::string json = JsonTable(players);
+  if (args.empty()) {
+    out_ << json;
+    return kExitOk;
+  }
+  std::error_code same_error;
+  if (std::filesystem::equivalent(args[0], files_.RecordPath(), same_error)) {
+    return Fail(args[0] + " is the player file itself; nothing written");
+  }
+  std::ofstream target(args[0], std::ios::binary | std::ios::trunc);
+  target << json;
+  target.close();
+  if (!target) return Fail("cannot write " + args[0]);
+  out_ << "Exported " << Counted(players.size(), "player") << " to " << args[0] << ".\n";
+  return kExitOk;
+}
+
+int Command::Import(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool merge = TakeFlag(args, "--merge");
+  if (args.size() != 1) return Usage("import takes one FILE");
+  if (args[0] != "-" && args[0].starts_with("-")) return Usage("import takes no '" + args[0] + "'");
+  std::string json;
+  if (args[0] == "-") {
+    json.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream source(args[0], std::ios::binary);
+    if (!source) return Fail("cannot read " + args[0] + "; nothing changed");
+    json.assign(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>());
+  }
+  std::string why;
+  const std::optional<std::vector<PlayerRecord>> players = ParsePlayers(json, why);
+  if (!players) return Fail(args[0] + ": " + why + "; nothing changed");
+
+  std::optional<PlayerFile> file = Open(PlayerFile::Missing::kCreate);
+  if (!file) return kExitSysopFailed;
+  std::vector<RecordImage> records = merge ? file->Contents().records : std::vector<RecordImage>{};
+  std::size_t added = 0;
+  std::size_t replaced = 0;
+  for (const PlayerRecord& player : *players) {
+    const std::optional<std::size_t> at = FindName(records, player.UserName);
+    if (at) {
+      records[*at] = EncodeImage(player);
+      ++replaced;
+    } else {
+      records.push_back(EncodeImage(player));
+      ++added;
+    }
+  }
+  if (records.size() > kMaxRecords) {
+    return Fail("the file would hold " + std::to_string(records.size()) +
+                " players, more than 65,535; nothing changed");
+  }
+  // A file with nothing in it (or none until now) has nothing to keep a copy of.
+  const PlayerFileContents& before = file->Contents();
+  if (!before.records.empty() || !before.tail.empty()) {
+    ToolError error;
+    const std::optional<std::string> backup = file->Backup(error);
+    if (!backup) return Fail(error);
+    out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
+  }
+  if (!Store(*file, records, false)) return kExitSysopFailed;
+  if (merge) {
+    out_ << "Imported " << Counted(players->size(), "player") << ": " << added << " added, "
+         << replaced << " replaced.\n";
+  } else {
+    out_ << "Imported " << Counted(players->size(), "player") << " in place of those on file.\n";
+  }
+  Holds(records.size());
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunSysop(const std::vector<std::string>& given, ShareState& share, std::istream& in,
+             std::ostream& out, std::ostream& err) {
+  std::vector<std::string> args = given;
+  if (args.empty()) {
+    err << kUsage;
+    return kExitSysopUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    out << kUsage;
+    return kExitOk;
+  }
+  std::string directory;
+  if (args[0] == "--dir" || args[0].starts_with("--dir=")) {
+    bool missing = false;
+    directory = TakeOption(args, "--dir", missing).value_or("");
+    if (missing || directory.empty()) {
+      err << kProgramName << ": --dir needs a directory\n";
+      return kExitSysopUsage;
+    }
+  }
+  if (args.empty()) {
+    err << kUsage;
+    return kExitSysopUsage;
+  }
+  const RecordFiles files{directory, share};
+  const std::string name = args[0];
+  args.erase(args.begin());
+  return Command(files, in, out, err).Run(name, args);
+}
+
+}  // namespace kerblo::sysop

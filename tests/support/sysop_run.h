@@ -1,0 +1,24 @@
+// The built kerblo-sysop run to its end in a directory of the test's, with its
+// standard input given and its output, errors and exit code read back.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kerblo::testing {
+
+struct SysopRun {
+  int exit_code = -1;  // -1 when it did not run or did not end by itself
+  std::string out;
+  std::string err;
+};
+std::ostream& operator<<(std::ostream& stream, const SysopRun& run);
+
+// Runs kerblo-sysop with args in dir and waits for it (killing it after
+// timeout_seconds).
+SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                      const std::string& input = "", int timeout_seconds = 30);
+
+}  // namespace kerblo::testing
