@@ -10,11 +10,11 @@ void BM_WholeGames(benchmark::State& state) {
   kerblo::testing::GameSimulation simulation(12345, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     if (!simulation.PlayOneGame()) {
-      state.SkipWithError(simulation.stats().first_fault.c_str());
+      state.SkipWithError(simulation.Stats().first_fault.c_str());
       break;
     }
   }
-  const auto& stats = simulation.stats();
+  const auto& stats = simulation.Stats();
   state.counters["games/s"] =
       benchmark::Counter(static_cast<double>(stats.games), benchmark::Counter::kIsRate);
   state.counters["moves/game"] =

@@ -2,7 +2,6 @@
 // form a KERBLO_COM<N> value takes.
 #include "doorfile/door32_file.h"
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -13,6 +12,7 @@
 
 #include "doorfile/door_file_lines.h"
 #include "doorfile/door_file_messages.h"
+#include "terminal/number_reader.h"
 
 namespace kerblo {
 namespace {
@@ -32,13 +32,11 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
 
 // A line holding one decimal number from min to max, blanks around it allowed.
 std::optional<std::int64_t> LineNumber(std::string_view line, std::int64_t min, std::int64_t max) {
-  line = TrimmedLine(line);
-  if (line.empty() || line.front() < '0' || line.front() > '9') return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
-  if (ec != std::errc() || end != line.data() + line.size()) return std::nullopt;
-  if (value < min || value > max) return std::nullopt;
-  return value;
+  NumberRules rules;
+  rules.min = min;
+  rules.max = max;
+  rules.blanks = NumberRules::Blanks::kAround;
+  return ReadNumber(line, rules);
 }
 
 std::string LineText(std::string_view line) { return DoorFileText(line); }

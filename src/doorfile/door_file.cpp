@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "doorfile/door_file_lines.h"
 #include "doorfile/door_file_messages.h"
 #include "doorfile/dorinfo_file.h"
+#include "terminal/number_reader.h"
 
 namespace kerblo {
 namespace {
@@ -23,44 +26,17 @@ constexpr char kEndOfFileMark = '\x1a';
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A whole number as a door file writes it: an optional sign and decimal digits,
 // or "$" and hexadecimal digits, within the signed 32-bit range.
 bool ParseNumber(std::string_view token, std::int32_t& value) {
-  constexpr std::int64_t kMax = 2147483647;
-  if (token.empty()) return false;
-  std::int64_t magnitude = 0;
-  if (token[0] == '$') {
-    token.remove_prefix(1);
-    if (token.empty()) return false;
-    for (char c : token) {
-      const int digit = HexDigit(c);
-      if (digit < 0) return false;
-      magnitude = magnitude * 16 + digit;
-      if (magnitude > kMax) return false;
-    }
-    value = static_cast<std::int32_t>(magnitude);
-    return true;
-  }
-  bool negative = false;
-  if (token[0] == '+' || token[0] == '-') {
-    negative = token[0] == '-';
-    token.remove_prefix(1);
-    if (token.empty()) return false;
-  }
-  for (char c : token) {
-    if (c < '0' || c > '9') return false;
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > kMax + 1) return false;
-  }
-  if (!negative && magnitude > kMax) return false;
-  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  NumberRules rules;
+  rules.min = std::numeric_limits<std::int32_t>::min();
+  rules.max = std::numeric_limits<std::int32_t>::max();
+  rules.sign = true;
+  rules.dollar_hex = true;
+  const std::optional<std::int64_t> number = ReadNumber(token, rules);
+  if (!number) return false;
+  value = static_cast<std::int32_t>(*number);
   return true;
 }
 

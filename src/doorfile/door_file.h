@@ -20,15 +20,16 @@ namespace kerblo {
 // colour currently set). reason, when not empty, is the line shown below it that
 // says in plain words what is wrong. found is the file read when a search found
 // it under another name or in another place (FindAndReadDoorFile), else empty.
-struct DoorFileResult {
+// The door file's outcome, with the texts the failure is shown by; its
+// exit_code is one of platform/exit_codes.h, or the DOS error of a write.
+struct [[nodiscard]] DoorFileResult {
   DoorFileResult() = default;
-  DoorFileResult(bool ok_, int exit_code_, std::string message_, int message_color_,
-                 std::string reason_ = {})
-      : ok(ok_),
-        exit_code(exit_code_),
-        message(std::move(message_)),
-        message_color(message_color_),
-        reason(std::move(reason_)) {}
+  DoorFileResult(bool went_well, int code, std::string text, int text_color, std::string why = {})
+      : ok(went_well),
+        exit_code(code),
+        message(std::move(text)),
+        message_color(text_color),
+        reason(std::move(why)) {}
 
   bool ok = false;
   int exit_code = 0;

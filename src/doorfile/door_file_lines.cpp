@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "terminal/number_reader.h"
+
 namespace kerblo {
 namespace {
 
@@ -11,7 +13,6 @@ constexpr std::size_t kMostDigits = 18;  // always within 64 bits
 constexpr char kEndOfFileMark = '\x1a';
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -35,25 +36,12 @@ std::string_view TrimmedLine(std::string_view line) {
 }
 
 std::optional<std::int64_t> WholeNumberLine(std::string_view line, bool fraction) {
-  line = TrimmedLine(line);
-  bool negative = false;
-  if (!line.empty() && (line.front() == '-' || line.front() == '+')) {
-    negative = line.front() == '-';
-    line.remove_prefix(1);
-  }
-  const std::size_t digits =
-      static_cast<std::size_t>(std::find_if_not(line.begin(), line.end(), IsDigit) - line.begin());
-  if (digits == 0 || digits > kMostDigits) return std::nullopt;
-  std::string_view rest = line.substr(digits);
-  if (fraction && !rest.empty() && rest.front() == '.') {
-    rest.remove_prefix(1);
-    if (!std::all_of(rest.begin(), rest.end(), IsDigit)) return std::nullopt;
-    rest = {};
-  }
-  if (!rest.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : line.substr(0, digits)) value = value * 10 + (c - '0');
-  return negative ? -value : value;
+  NumberRules rules;
+  rules.blanks = NumberRules::Blanks::kAround;
+  rules.sign = true;
+  rules.fraction = fraction;
+  rules.most_digits = kMostDigits;
+  return ReadNumber(line, rules);
 }
 
 std::string DoorFileText(std::string_view line) { return std::string(line.substr(0, kMaxText)); }

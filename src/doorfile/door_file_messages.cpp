@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/exit_codes.h"
 #include "terminal/ansi.h"
 #include "terminal/cp437.h"
 
@@ -23,15 +24,15 @@ DoorFileResult Failure(int exit_code, std::string_view before, std::string_view 
 }  // namespace
 
 DoorFileResult OpenErrorResult(std::string_view path) {
-  return Failure(1, "Unable to open ", path, ColorNumber(PcColor::kWhite));
+  return Failure(kExitDoorFileNotOpened, "Unable to open ", path, ColorNumber(PcColor::kWhite));
 }
 
 DoorFileResult FormatErrorResult(std::string_view path) {
-  return Failure(2, "Error in DOOR.SYS format in ", path, -1);
+  return Failure(kExitDoorFileFormat, "Error in DOOR.SYS format in ", path, -1);
 }
 
 DoorFileResult ComportErrorResult(std::string_view path) {
-  return Failure(3, "Error determining Comport from ", path, -1);
+  return Failure(kExitDoorFileComport, "Error determining Comport from ", path, -1);
 }
 
 DoorFileResult WriteErrorResult(std::string_view path, int dos_error) {

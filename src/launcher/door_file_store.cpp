@@ -40,7 +40,7 @@ DoorFileResult FileDoorStore::WriteForGame(const std::string& name, const DoorIn
                                            std::string& taken) {
   taken = name;
   const std::string temp = UniqueTempName(name);
-  const DoorFileResult written = WriteDoorFile(temp, info, share_);
+  DoorFileResult written = WriteDoorFile(temp, info, share_);
   if (!written.ok) {
     (void)RemoveFile(temp);
     // The sysop is told of the file's own name, never of the temporary.

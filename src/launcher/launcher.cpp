@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "launcher/capitalize_name.h"
+#include "platform/dos_error.h"
 #include "terminal/ansi.h"
 #include "terminal/text_util.h"
 
@@ -20,9 +21,6 @@ constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kDelete = 127;  // what most terminals send for backspace
 constexpr std::uint8_t kControlC = 3;  // the keyboard's way to stop the launcher
-
-constexpr int kDosFileMissing = 2;
-constexpr int kDosOutOfMemory = 8;
 
 constexpr std::string_view kNotice =
     "Fireside 1.00 - the local launcher for Championship Kerblo, no BBS needed";
@@ -49,14 +47,14 @@ class Fireside {
     Check(hooks_.screen.ClearWindow());
     WriteLn();
     if (!RunGame()) return stop_code_;
-    while (run_.exit_code == kGameBadPort && port_char_ != 'Q') {
+    while (run_.exit_code == kExitPortNotOpened && port_char_ != 'Q') {
       if (!AskPort()) return stop_code_;
       if (port_char_ != 'Q' && !RunGame()) return stop_code_;
     }
     ReportDosError();
     Color(ColorNumber(PcColor::kWhite));
     WriteLn("Thank you for using Fireside Kerblo!");
-    return output_failed_ ? kLauncherOutputFailed : 0;
+    return output_failed_ ? kExitLocalWriteFault : kExitOk;
   }
 
  private:
@@ -77,7 +75,7 @@ class Fireside {
     stop_code_ = code;
     return false;
   }
-  bool OutputOk() { return output_failed_ ? Stop(kLauncherOutputFailed) : true; }
+  bool OutputOk() { return output_failed_ ? Stop(kExitLocalWriteFault) : true; }
 
   // --- Input. Extended keys (0 and a scan code) are whole keys that no question
   // of the launcher takes, so they are passed over together. Ctrl-C leaves as
@@ -160,7 +158,7 @@ class Fireside {
     const DoorFileResult result = hooks_.store.Read(kLauncherDoorFile, info_);
     if (result.ok) return true;
     ShowDoorFileFailure(result);
-    return Stop(output_failed_ ? kLauncherOutputFailed : result.exit_code);
+    return Stop(output_failed_ ? kExitLocalWriteFault : result.exit_code);
   }
 
   bool AskName() {
@@ -205,7 +203,7 @@ class Fireside {
     const DoorFileResult saved = hooks_.store.WriteForGame(kLauncherDoorFile, info_, door_file);
     if (!saved.ok) {
       ShowDoorFileFailure(saved);
-      return Stop(output_failed_ ? kLauncherOutputFailed : saved.exit_code);
+      return Stop(output_failed_ ? kExitLocalWriteFault : saved.exit_code);
     }
     WriteLn("Loading Championship Kerblo!");
     if (!OutputOk()) {
@@ -253,13 +251,13 @@ class Fireside {
   void ReportDosError() {
     if (run_.dos_error == 0) return;
     Color(kBlinkingLightRed);
-    if (run_.dos_error == kDosFileMissing) {
+    if (run_.dos_error == kDosFileNotFound) {
       WriteLn(std::string("Unable to loacate file ") + kGameName + "!");
     } else {
       WriteLn("Dos error: " + std::to_string(run_.dos_error));
     }
     Color(ColorNumber(PcColor::kWhite));
-    if (run_.dos_error == kDosOutOfMemory) WriteLn("8 = Not enough memory to load Kerblo.");
+    if (run_.dos_error == kDosNoMemory) WriteLn("8 = Not enough memory to load Kerblo.");
   }
 
   LauncherHooks hooks_;

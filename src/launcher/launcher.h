@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/launcher_io.h"
+#include "platform/exit_codes.h"
 
 namespace kerblo {
 
@@ -17,10 +18,6 @@ inline constexpr char kLauncherDoorFile[] = "FIRESIDE.SYS";
 inline constexpr char kGamePath[] = "./kerblo";
 inline constexpr char kGameName[] = "kerblo";
 inline constexpr char kLauncherModeArgument[] = "@Fireside";
-// The game's exit code for a port that would not open.
-inline constexpr std::uint16_t kGameBadPort = 255;
-// The launcher's exit code when its screen output fails (a write fault).
-inline constexpr int kLauncherOutputFailed = 101;
 // The longest name line the keyboard takes: what fits after "Enter your name: ".
 inline constexpr std::size_t kNameLineLength = 62;
 
@@ -36,7 +33,7 @@ struct LauncherHooks {
 };
 
 // Runs the launcher from its first screen to its closing line and returns the
-// exit code: 0, a door file's failure code, or kLauncherOutputFailed. When the
+// exit code: 0, a door file's failure code, or kExitLocalWriteFault. When the
 // keyboard goes away, or Ctrl-C is pressed, the launcher ends at once with 0, as
 // for an empty name.
 int RunLauncher(LauncherHooks parts);

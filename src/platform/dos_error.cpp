@@ -5,33 +5,35 @@
 
 namespace kerblo {
 
-int DosErrorFromErrno(int err, FileCall call) {
-  if (call == FileCall::kLock && (err == EAGAIN || err == EACCES || err == EDEADLK)) return 33;
+DosError DosErrorFromErrno(int err, FileCall call) {
+  if (call == FileCall::kLock && (err == EAGAIN || err == EACCES || err == EDEADLK)) {
+    return kDosLockViolation;
+  }
   switch (err) {
     case ENOENT:
-      return 2;
+      return kDosFileNotFound;
     case ENOTDIR:
-      return 3;
+      return kDosPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kDosTooManyFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return 5;
+      return kDosAccessDenied;
     case EBADF:
-      return 6;
+      return kDosBadHandle;
     case ENOMEM:
-      return 8;
+      return kDosNoMemory;
     case EAGAIN:
-      return 33;
+      return kDosLockViolation;
     case ENOSPC:
-      return 101;
+      return kDosWriteFault;
     default:
       break;
   }
-  return call == FileCall::kWrite || call == FileCall::kClose ? 101 : 100;
+  return call == FileCall::kWrite || call == FileCall::kClose ? kDosWriteFault : kDosReadFault;
 }
 
 }  // namespace kerblo

@@ -15,10 +15,6 @@
 namespace kerblo {
 namespace {
 
-constexpr int kDosInvalidFunction = 1;
-constexpr int kDosAccessDenied = 5;
-constexpr int kDosInvalidAccess = 12;
-constexpr int kDosWriteFault = 101;
 // Data files are never handed on to a program this one starts.
 constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY;
 

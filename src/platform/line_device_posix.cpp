@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "platform/modem_watcher.h"
 #include "platform/signals.h"
 #include "platform/tcp_connect.h"
+#include "terminal/number_reader.h"
 #include "terminal/telnet_line_device.h"
 
 namespace kerblo {
@@ -38,11 +38,12 @@ std::string ErrnoText(const std::string& what) { return what + ": " + std::strer
 
 // digits, all of them, as a number from low to high.
 std::optional<int> WholeNumber(std::string_view digits, int low, int high) {
-  int n = -1;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return {};
-  if (n < low || n > high) return {};
-  return n;
+  NumberRules rules;
+  rules.min = low;
+  rules.max = high;
+  const std::optional<std::int64_t> n = ReadNumber(digits, rules);
+  if (!n) return std::nullopt;
+  return static_cast<int>(*n);
 }
 
 std::optional<speed_t> SpeedConstant(std::int32_t speed) {

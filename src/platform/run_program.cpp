@@ -15,11 +15,6 @@ extern char** environ;
 namespace kerblo {
 namespace {
 
-constexpr std::uint16_t kDosFileNotFound = 2;
-constexpr std::uint16_t kDosAccessDenied = 5;
-constexpr std::uint16_t kDosNoMemory = 8;
-constexpr std::uint16_t kDosBadFormat = 11;
-
 constexpr std::uint16_t kEndedBySignal = 0x100;
 
 // Ignores SIGINT and SIGQUIT for as long as it lives.
@@ -61,7 +56,7 @@ std::uint16_t SpawnDosError(int error_number) {
       return kDosBadFormat;
     default:
       // Starting a program opens its file: the rest maps as a failed open does.
-      return static_cast<std::uint16_t>(DosErrorFromErrno(error_number, FileCall::kOpen));
+      return DosErrorFromErrno(error_number, FileCall::kOpen);
   }
 }
 

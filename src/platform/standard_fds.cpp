@@ -6,24 +6,28 @@
 
 #include <cerrno>
 
+#include "platform/dos_error.h"
+
 namespace kerblo {
 
-bool SafeStandardDescriptors() {
-  bool ok = true;
+Outcome SafeStandardDescriptors() {
+  Outcome outcome;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     const int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
     if (opened < 0) {
-      ok = false;
+      if (outcome.Ok()) outcome.ExitCode = DosErrorFromErrno(errno, FileCall::kOpen);
       continue;
     }
     // The lowest free number is taken, which is fd once the lower ones are open.
     if (opened != fd) {
-      if (::dup2(opened, fd) < 0) ok = false;
+      if (::dup2(opened, fd) < 0 && outcome.Ok()) {
+        outcome.ExitCode = DosErrorFromErrno(errno, FileCall::kOpen);
+      }
       ::close(opened);
     }
   }
-  return ok;
+  return outcome;
 }
 
 }  // namespace kerblo

@@ -2,10 +2,13 @@
 // take one of their numbers and receive the program's screen output.
 #pragma once
 
+#include "platform/outcome.h"
+
 namespace kerblo {
 
-// Opens /dev/null onto each of descriptors 0-2 that is closed. False when one of
-// them could not be filled.
-bool SafeStandardDescriptors();
+// Opens /dev/null onto each of descriptors 0-2 that is closed. A failure's exit
+// code is the DOS error of the open or dup2 that failed; the program must not
+// go on then, as its next open could become its screen.
+Outcome SafeStandardDescriptors();
 
 }  // namespace kerblo

@@ -56,7 +56,13 @@ kerblo::GamePlace FindGamePlace() {
 
 int main() {
   using namespace kerblo;
-  SafeStandardDescriptors();
+  // A closed standard descriptor left closed would become the next file opened,
+  // and the screen's output would go into it.
+  if (const Outcome standard = SafeStandardDescriptors(); !standard.Ok()) {
+    std::fprintf(stderr, "fireside: the standard descriptors cannot be kept open (DOS error %d)\n",
+                 standard.ExitCode);
+    return standard.ExitCode;
+  }
   InstallSignalHandlers();
   const GamePlace place = FindGamePlace();
   if (!place.data_directory.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.h"
 #include "platform/server_process.h"
 #include "platform/standard_fds.h"
 #include "server/game_server.h"
@@ -42,21 +43,27 @@ kerblo::OptionsResult ReloadSettings(kerblo::ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)kerblo::SafeStandardDescriptors();
+  // A closed standard descriptor left closed would become the next file opened.
+  if (const kerblo::Outcome standard = kerblo::SafeStandardDescriptors(); !standard.Ok()) {
+    std::fprintf(stderr,
+                 "kerblo-server: the standard descriptors cannot be kept open (DOS error %d)\n",
+                 standard.ExitCode);
+    return standard.ExitCode;
+  }
   g_args.assign(argv + 1, argv + argc);
   kerblo::ServerOptions options;
   const kerblo::OptionsResult loaded = kerblo::LoadServerOptions(g_args, ReadSettingsFile, options);
   if (!loaded.ok) {
     std::fprintf(stderr, "kerblo-server: %s\nTry kerblo-server --help.\n", loaded.error.c_str());
-    return 2;
+    return kerblo::kExitServerSettings;
   }
   if (options.help) {
     std::fputs(kerblo::ServerUsage().c_str(), stdout);
-    return 0;
+    return kerblo::kExitOk;
   }
   if (options.version) {
     std::puts("kerblo-server " KERBLO_VERSION);
-    return 0;
+    return kerblo::kExitOk;
   }
   // The door runs in the game directory: the paths must not depend on where the server started.
   options.kerblo = kerblo::AbsolutePath(options.kerblo.empty() ? DefaultKerblo() : options.kerblo);

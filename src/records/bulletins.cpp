@@ -103,27 +103,27 @@ int WriteTemporary(const RecordFiles& files, const std::string& path, const std:
 
 // Puts both texts in place of the old bulletins, each through a temporary of
 // its own renamed over the old file; the temporaries go on any failure.
-FileOutcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
-                             const std::string& bbs_path, const BulletinTexts& texts) {
+Outcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
+                         const std::string& bbs_path, const BulletinTexts& texts) {
   std::string ans_temp;
   std::string bbs_temp;
   if (const int error = WriteTemporary(files, ans_path, texts.ans, ans_temp); error != 0) {
-    return FileOutcome{error};
+    return Outcome{error};
   }
   if (const int error = WriteTemporary(files, bbs_path, texts.bbs, bbs_temp); error != 0) {
     RemoveFile(ans_temp);
-    return FileOutcome{error};
+    return Outcome{error};
   }
   if (const int error = ReplaceFile(ans_temp, ans_path); error != 0) {
     RemoveFile(ans_temp);
     RemoveFile(bbs_temp);
-    return FileOutcome{error};
+    return Outcome{error};
   }
   if (const int error = ReplaceFile(bbs_temp, bbs_path); error != 0) {
     RemoveFile(bbs_temp);
-    return FileOutcome{error};
+    return Outcome{error};
   }
-  return FileOutcome{};
+  return Outcome{};
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void BuildBulletins(const AllRankings& tables, BulletinTexts& texts) {
   texts.ans.append(ansi::Reset()).append(kLineEnd);
 }
 
-FileOutcome WriteBulletins(const RecordFiles& files, bool* replaced) {
+Outcome WriteBulletins(const RecordFiles& files, bool* replaced) {
   if (replaced != nullptr) *replaced = false;
   const std::string ans_path = files.PathOf(kAnsiBulletinName);
   const std::string bbs_path = files.PathOf(kPlainBulletinName);
@@ -186,15 +186,15 @@ FileOutcome WriteBulletins(const RecordFiles& files, bool* replaced) {
   // another node's reading is still to come, it shows this node's save, and
   // that node writes the bulletins for both.
   BulletinTurn turn(files);
-  if (!turn.BecomeNextReader()) return FileOutcome{};
+  if (!turn.BecomeNextReader()) return Outcome{};
   AllRankings tables;
   turn.StartReading();
-  const FileOutcome read = LoadAllRankings(files, tables);
+  const Outcome read = LoadAllRankings(files, tables);
   turn.EndReading();
   if (!read.Ok()) return read;
   BulletinTexts texts;
   BuildBulletins(tables, texts);
-  const FileOutcome written = ReplaceBulletins(files, ans_path, bbs_path, texts);
+  const Outcome written = ReplaceBulletins(files, ans_path, bbs_path, texts);
   if (replaced != nullptr) *replaced = written.Ok();
   return written;
 }

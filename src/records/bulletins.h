@@ -41,6 +41,6 @@ void BuildBulletins(const AllRankings& tables, BulletinTexts& texts);
 // writes nothing. When a file cannot be written completely, the old bulletins
 // stay and the DOS error number comes back as the exit code. replaced, when
 // given, tells whether this call put new bulletins in place.
-FileOutcome WriteBulletins(const RecordFiles& files, bool* replaced = nullptr);
+Outcome WriteBulletins(const RecordFiles& files, bool* replaced = nullptr);
 
 }  // namespace kerblo

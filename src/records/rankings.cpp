@@ -176,11 +176,11 @@ void RankSelection::Finish(Rankings& rankings) {
 namespace {
 
 // Reads the whole record file once, offering every record to each selection.
-FileOutcome OfferRecordFile(const RecordFiles& files, std::span<RankSelection> selections) {
+Outcome OfferRecordFile(const RecordFiles& files, std::span<RankSelection> selections) {
   SelectShareMode(ShareRead, files.share);
   const DosHandle handle = DosOpen(files.RecordPath(), files.share.OpenMode, files.share);
   SelectShareMode(ShareNormal, files.share);
-  if (handle == kNoHandle) return FileOutcome{files.share.ShareError};
+  if (handle == kNoHandle) return Outcome{files.share.ShareError};
 
   // Each selection takes a whole block in turn, while the block is in the cache.
   RecordReader reader(handle);
@@ -192,25 +192,25 @@ FileOutcome OfferRecordFile(const RecordFiles& files, std::span<RankSelection> s
   int close_error = 0;
   DosClose(handle, close_error);
   if (error == 0) error = close_error;
-  return FileOutcome{error};
+  return Outcome{error};
 }
 
 }  // namespace
 
-FileOutcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings) {
+Outcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings) {
   // The slots are sorted as entries of (order, where the record is kept); the
   // same procedure over the same comparisons leaves the same order as sorting
   // the records themselves, and a swap moves a few bytes instead of a record.
   std::array<RankSelection, 1> selection{RankSelection(key)};
-  const FileOutcome read = OfferRecordFile(files, selection);
+  const Outcome read = OfferRecordFile(files, selection);
   selection[0].Finish(rankings);
   return read;
 }
 
-FileOutcome LoadAllRankings(const RecordFiles& files, AllRankings& all) {
+Outcome LoadAllRankings(const RecordFiles& files, AllRankings& all) {
   std::array<RankSelection, kRankKeys> selections{
       RankSelection(0), RankSelection(1), RankSelection(2), RankSelection(3), RankSelection(4)};
-  const FileOutcome read = OfferRecordFile(files, selections);
+  const Outcome read = OfferRecordFile(files, selections);
   for (int key = 0; key < kRankKeys; ++key) selections[key].Finish(all[key]);
   return read;
 }

@@ -82,12 +82,12 @@ class RankSelection {
 
 // Fills the table with the best records of the record file under key, reading
 // the file once and holding no more than the fifteen slots and one scan record.
-FileOutcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings);
+Outcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings);
 
 // The tables under every key, 0 to 4, as LoadRankings gives them one by one, from
 // a single reading of the file.
 inline constexpr int kRankKeys = 5;
 using AllRankings = std::array<Rankings, kRankKeys>;
-FileOutcome LoadAllRankings(const RecordFiles& files, AllRankings& all);
+Outcome LoadAllRankings(const RecordFiles& files, AllRankings& all);
 
 }  // namespace kerblo

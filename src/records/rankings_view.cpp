@@ -78,8 +78,8 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
   console.DoorNewLine();
 }
 
-FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
-                         RecordPlace* place) {
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place) {
   DoorConsole& console = door.console;
   console.DoorWriteLn("View Rankings.");
   console.DoorNewLine();
@@ -97,7 +97,7 @@ FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecor
     key_char = WaitForKey(door);
     if (door.state.LeaveNow || (key_char >= '0' && key_char <= '4')) break;
   }
-  if (door.state.LeaveNow) return FileOutcome{};
+  if (door.state.LeaveNow) return Outcome{};
   const auto key = static_cast<RankKey>(key_char - '0');
   console.DoorColor(kChoices[key].color);
   console.DoorWriteLn(kChoices[key].echo);
@@ -113,9 +113,9 @@ FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecor
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
 
-  if (const FileOutcome saved = SavePlayer(files, current_player, place); !saved.Ok()) return saved;
+  if (const Outcome saved = SavePlayer(files, current_player, place); !saved.Ok()) return saved;
   Rankings rankings;
-  if (const FileOutcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
+  if (const Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
   for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
     ShowRankLine(console, rankings.RankTable[slot], key);
   }
@@ -128,7 +128,7 @@ FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecor
   console.DoorWriteLn(Rule(79));
   console.DoorNewLine();
   console.DoorNewLine();
-  return FileOutcome{};
+  return Outcome{};
 }
 
 }  // namespace kerblo

@@ -16,7 +16,7 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
 // are ranked. Returns when the caller has seen the list or must leave (LeaveNow);
 // a failing file operation comes back as the exit code the program must end with.
 // place (may be null): where the caller's record stands, for the save.
-FileOutcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
-                         RecordPlace* place = nullptr);
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place = nullptr);
 
 }  // namespace kerblo

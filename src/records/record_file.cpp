@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/exit_codes.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
@@ -126,10 +127,10 @@ int LockForWriting(const RecordFiles& files, Handles& handles) {
 }
 
 // The end of the progress line when the record file cannot be had at all.
-FileOutcome FirstOpenFailed(DoorConsole& console, int error, std::string_view doing) {
+Outcome FirstOpenFailed(DoorConsole& console, int error, std::string_view doing) {
   console.DoorWriteLn("Unexpected error " + NumberText(error) + " while " + std::string(doing) +
                       " KERBLO.DAT!");
-  return FileOutcome{100};
+  return Outcome{kExitRecordFileFailed};
 }
 
 }  // namespace
@@ -177,8 +178,8 @@ std::span<const std::uint8_t> RecordReader::NextRecords() {
   return records;
 }
 
-FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
-                       PlayerRecord& current_player, RecordPlace* place) {
+Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
+                   PlayerRecord& current_player, RecordPlace* place) {
   console.DoorColor(PcColor::kLightCyan);
   console.DoorWrite("Loading information for ");
   console.DoorColor(PcColor::kLightBlue);
@@ -198,7 +199,7 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     // Created without emptying: another node may have made it a moment ago.
     const DosHandle created = DosCreateNew(path, files.share);
     if (created == kNoHandle) return FirstOpenFailed(console, files.share.ShareError, "creating");
-    if (const int error = CloseKeeping(created, 0); error != 0) return FileOutcome{error};
+    if (const int error = CloseKeeping(created, 0); error != 0) return Outcome{error};
     handles.reader = OpenShared(files, path, ShareRead);
     if (handles.reader == kNoHandle) {
       return FirstOpenFailed(console, files.share.ShareError, "loading");
@@ -210,12 +211,12 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
   // when it deletes one, never moves them under the search (which could then pass
   // over the caller's record, or read it half moved).
   if (const int error = LockForWriting(files, handles); error != 0) {
-    return FileOutcome{handles.Finish(error, files.share)};
+    return Outcome{handles.Finish(error, files.share)};
   }
   const std::string_view stored_name = StoredName(name);
   RecordReader reader(handles.reader);
   std::optional<std::uint32_t> stored_at = FindName(reader, stored_name, &current_player);
-  if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
+  if (reader.Error() != 0) return Outcome{handles.Finish(reader.Error(), files.share)};
 
   int error = 0;
   if (stored_at) {
@@ -233,15 +234,15 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
     }
   }
   if (place != nullptr) place->index = error == 0 ? stored_at : std::nullopt;
-  return FileOutcome{handles.Finish(error, files.share)};
+  return Outcome{handles.Finish(error, files.share)};
 }
 
-FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record, RecordPlace* place) {
+Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record, RecordPlace* place) {
   Handles handles;
   handles.reader = OpenShared(files, files.RecordPath(), ShareRead);
-  if (handles.reader == kNoHandle) return FileOutcome{files.share.ShareError};
+  if (handles.reader == kNoHandle) return Outcome{files.share.ShareError};
   if (const int error = LockForWriting(files, handles); error != 0) {
-    return FileOutcome{handles.Finish(error, files.share)};
+    return Outcome{handles.Finish(error, files.share)};
   }
 
   PlayerRecord to_store = record;
@@ -254,11 +255,11 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record, Rec
       RecordAtHolds(handles.reader, *place->index, to_store.UserName, error)) {
     stored_at = place->index;
   }
-  if (error != 0) return FileOutcome{handles.Finish(error, files.share)};
+  if (error != 0) return Outcome{handles.Finish(error, files.share)};
   if (!stored_at) {
     RecordReader reader(handles.reader);
     stored_at = FindName(reader, to_store.UserName, nullptr);
-    if (reader.Error() != 0) return FileOutcome{handles.Finish(reader.Error(), files.share)};
+    if (reader.Error() != 0) return Outcome{handles.Finish(reader.Error(), files.share)};
   }
 
   if (stored_at) {
@@ -268,7 +269,7 @@ FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record, Rec
     error = AppendRecord(handles.writer, to_store, full, stored_at);
   }
   if (place != nullptr) place->index = error == 0 ? stored_at : std::nullopt;
-  return FileOutcome{handles.Finish(error, files.share)};
+  return Outcome{handles.Finish(error, files.share)};
 }
 
 }  // namespace kerblo

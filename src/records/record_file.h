@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.h"
 #include "records/player_record.h"
 #include "records/record_codec.h"
 #include "sharedfile/shared_file.h"
@@ -34,14 +35,9 @@ struct RecordFiles {
   std::string RecordPath() const { return PathOf(kRecordFileName); }
 };
 
-// What an operation on the record or bulletin files left for main: 0 when it
-// went well, otherwise the exit code the program must end with (100 after a
-// failed first open, else the DOS error number). Main releases the port with DTR
-// kept up and ends through its one exit path.
-struct FileOutcome {
-  int ExitCode = 0;
-  bool Ok() const { return ExitCode == 0; }
-};
+// An operation on the record or bulletin files returns an Outcome: its exit
+// code is 100 after a failed first open, else the DOS error number. Main
+// releases the port with DTR kept up and ends through its one exit path.
 
 // A byte range of the record file that nodes lock (exclusively, waiting for
 // other holders).
@@ -76,8 +72,8 @@ struct RecordPlace {
 // one, leaving it in current_player, and writes the progress line to the caller.
 // When the file is full the caller is told that this visit's games are not kept.
 // place (may be null) is told where the record was found or appended.
-FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
-                       PlayerRecord& current_player, RecordPlace* place = nullptr);
+Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_view name,
+                   PlayerRecord& current_player, RecordPlace* place = nullptr);
 
 // Writes record over the first stored record of the same name, or appends it when
 // there is none. Writes and appends hold an exclusive lock of the whole file, so
@@ -85,8 +81,8 @@ FileOutcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::stri
 // still holds the name, that record is overwritten without a search; a record
 // moved or removed meanwhile (by the sysop's maintenance of the file) is searched
 // for under the lock. place (may be null) is told where the record now stands.
-FileOutcome SavePlayer(const RecordFiles& files, const PlayerRecord& record,
-                       RecordPlace* place = nullptr);
+Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record,
+                   RecordPlace* place = nullptr);
 
 // Reads the whole records of an open file in order, a block at a time, so that a
 // scan costs one system call per block and the same memory for any file. Bytes

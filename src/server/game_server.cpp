@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/exit_codes.h"
 #include "platform/server_process.h"
 #include "platform/server_sockets.h"
 #include "server/caller_limits.h"
@@ -367,7 +368,7 @@ void GameServer::Stop() {
 }
 
 int GameServer::Run() {
-  if (!Start()) return 1;
+  if (!Start()) return kExitServerFailed;
   for (;;) {
     std::vector<PollEntry> entries;
     entries.push_back({.fd = signal_fd_, .want_read = true});
@@ -385,7 +386,7 @@ int GameServer::Run() {
     if (!PollAll(entries, accepting ? -1 : kOutOfDescriptorsPauseMs)) {
       Log("kerblo-server: poll failed");
       Stop();
-      return 1;
+      return kExitServerFailed;
     }
     const ServerSignals signals =
         entries[0].readable ? TakeServerSignals(signal_fd_) : ServerSignals{};
@@ -408,7 +409,7 @@ int GameServer::Run() {
     if (signals.reload) Reload();
     if (signals.stop) {
       Stop();
-      return 0;
+      return kExitOk;
     }
   }
 }

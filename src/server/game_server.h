@@ -12,8 +12,9 @@ namespace kerblo {
 // How the server reads its settings file again on SIGHUP.
 using SettingsReader = OptionsResult (*)(ServerOptions& options);
 
-// Serves until SIGTERM or SIGINT; the exit code (0 after a stop, 1 when it
-// could not start). Log lines go to standard error.
+// Serves until SIGTERM or SIGINT; the exit code (platform/exit_codes.h) is
+// kExitOk after a stop, kExitServerFailed when it could not start. Log lines go
+// to standard error.
 int RunGameServer(ServerOptions options, SettingsReader reload);
 
 // The busy line for a server of nodes nodes, its line end included.

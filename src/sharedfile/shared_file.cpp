@@ -7,8 +7,6 @@
 namespace kerblo {
 namespace {
 
-constexpr std::uint16_t kDosInvalidFunction = 1;
-
 struct ModeCodes {
   std::uint8_t dos3;      // DOS 3 or later: access and sharing
   std::uint8_t pre_dos3;  // before DOS 3: access only, there is no sharing

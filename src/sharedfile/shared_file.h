@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos_error.h"
+
 namespace kerblo {
 
 // Mode kinds for SelectShareMode.
@@ -13,17 +15,6 @@ inline constexpr std::uint8_t ShareWriteDenyAll = 1;
 inline constexpr std::uint8_t ShareNormal = 2;
 inline constexpr std::uint8_t ShareRead = 3;
 inline constexpr std::uint8_t ShareWrite = 4;
-
-// DOS error numbers the program reports.
-inline constexpr int kDosFileNotFound = 2;
-inline constexpr int kDosPathNotFound = 3;
-inline constexpr int kDosTooManyFiles = 4;
-inline constexpr int kDosAccessDenied = 5;
-inline constexpr int kDosBadHandle = 6;
-inline constexpr int kDosNoMemory = 8;
-inline constexpr int kDosLockViolation = 33;
-inline constexpr int kDosReadFault = 100;
-inline constexpr int kDosWriteFault = 101;
 
 // The sharing state of one program, which every open and lock goes through:
 // main owns it and hands it to everything that opens files; tests make their own.

@@ -2,25 +2,18 @@
 #include "shell/command_line.h"
 
 #include "door/door.h"
+#include "terminal/number_reader.h"
 
 namespace kerblo {
 
 std::optional<std::int64_t> ReadWholeNumber(std::string_view text, std::int64_t min,
                                             std::int64_t max) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return std::nullopt;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-    if (value > max - min) return std::nullopt;  // far out of range: stop before overflow
-  }
-  if (negative) value = -value;
-  if (value < min || value > max) return std::nullopt;
-  return value;
+  NumberRules rules;
+  rules.min = min;
+  rules.max = max;
+  rules.blanks = NumberRules::Blanks::kSpacesBefore;
+  rules.sign = true;
+  return ReadNumber(text, rules);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {

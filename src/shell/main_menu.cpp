@@ -86,7 +86,7 @@ bool MenuChoice(Door& door, const MenuHooks& hooks, int& file_error) {
         break;
       case 'V':
         if (!hooks.view_rankings) break;
-        file_error = hooks.view_rankings();
+        file_error = hooks.view_rankings().ExitCode;
         done = true;
         if (file_error == 0) PauseForKey(door);
         break;
@@ -104,7 +104,7 @@ bool MenuChoice(Door& door, const MenuHooks& hooks, int& file_error) {
   return state.LeaveNow || file_error != 0 || (done && key == 'Q');
 }
 
-int MainMenu(Door& door, const MenuHooks& hooks) {
+Outcome MainMenu(Door& door, const MenuHooks& hooks) {
   DoorState& state = door.state;
   DoorConsole& con = door.console;
   for (;;) {
@@ -118,7 +118,7 @@ int MainMenu(Door& door, const MenuHooks& hooks) {
     DrawMenu(door);
     ShowTimeReport(door);
     int file_error = 0;
-    if (MenuChoice(door, hooks, file_error)) return file_error;
+    if (MenuChoice(door, hooks, file_error)) return Outcome{file_error};
   }
 }
 

@@ -7,16 +7,17 @@
 #include <string>
 
 #include "door/door.h"
+#include "platform/outcome.h"
 
 namespace kerblo {
 
 // What the menu's choices run. main wires them, so the shell knows nothing of the
 // card game, the records or the help viewer. A choice whose hook is empty is
-// ignored like any other key. The int results are 0, or the DOS error number of
-// a file failure that must end the program.
+// ignored like any other key. A failed Outcome is a file failure that must end
+// the program.
 struct MenuHooks {
   std::function<void()> play_game;
-  std::function<int()> view_rankings;
+  std::function<Outcome()> view_rankings;
   std::function<void(const std::string& name, std::uint8_t lines_per_page)> view_text_file;
 };
 
@@ -24,8 +25,8 @@ struct MenuHooks {
 inline constexpr const char* kHelpFileName = "how2play.doc";
 
 // Draws the menu and takes choices until the caller leaves (Q or LeaveNow).
-// Returns 0, or the DOS error number of a file failure that ends the program.
-int MainMenu(Door& door, const MenuHooks& hooks);
+// A failure is a file failure that ends the program, with its DOS error number.
+Outcome MainMenu(Door& door, const MenuHooks& hooks);
 
 // The line with the minutes used and left; nothing when the caller must leave.
 void ShowTimeReport(Door& door);

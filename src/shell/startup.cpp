@@ -97,13 +97,13 @@ int Visit(Door& door, const DoorHooks& hooks, bool port_open) {
   WriteWelcome(console, door.info);
 
   if (hooks.load_player) {
-    if (const int code = hooks.load_player(door); code != 0) {
-      return FatalWithPortOpen(door, hooks, port_open, code);
+    if (const Outcome loaded = hooks.load_player(door); !loaded.Ok()) {
+      return FatalWithPortOpen(door, hooks, port_open, loaded.ExitCode);
     }
   }
   if (hooks.main_menu) {
-    if (const int code = hooks.main_menu(door); code != 0) {
-      return FatalWithPortOpen(door, hooks, port_open, code);
+    if (const Outcome visited = hooks.main_menu(door); !visited.Ok()) {
+      return FatalWithPortOpen(door, hooks, port_open, visited.ExitCode);
     }
   }
   return LeaveDoor(door, hooks, port_open);
@@ -200,8 +200,8 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open) {
   // another node's hold on the file.
   console.DoorFlush();
   if (hooks.save_player) {
-    if (const int code = hooks.save_player(door); code != 0) {
-      return FatalWithPortOpen(door, hooks, port_open, code);
+    if (const Outcome saved = hooks.save_player(door); !saved.Ok()) {
+      return FatalWithPortOpen(door, hooks, port_open, saved.ExitCode);
     }
   }
   console.DoorColor(PcColor::kLightCyan);
@@ -210,12 +210,14 @@ int LeaveDoor(Door& door, const DoorHooks& hooks, bool port_open) {
   console.DoorWriteLn("Championship Kerblo 1.00 has closed its table.  Come back soon!");
   if (port_open && hooks.close_port) hooks.close_port(door);
   if (hooks.write_bulletins) {
-    if (const int code = hooks.write_bulletins(door); code != 0) return code;
+    if (const Outcome written = hooks.write_bulletins(door); !written.Ok()) {
+      return written.ExitCode;
+    }
   }
   return kExitOk;
 }
 
-int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& hooks) {
+int RunDoor(const CommandLine& command, Door& door, const DoorHooks& hooks) {
   DoorConsole& console = door.console;
   LocalScreen& screen = console.Screen();
   DoorState& state = door.state;
@@ -229,7 +231,6 @@ int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& h
   // A sysop's text the local console will not take ends the program at once.
   if (!WriteVersionLines(screen)) return kExitLocalWriteFault;
 
-  const CommandLine command = ParseCommandLine(args);
   if (command.action == CommandLine::Action::kBadPort) {
     if (!SysopLine(screen,
                    Cp437FromUtf8("■ Error in Comport number \"") + command.port_text + "\".")) {

@@ -10,23 +10,19 @@
 
 #include "door/door.h"
 #include "doorfile/door_file.h"
+#include "platform/exit_codes.h"
+#include "platform/outcome.h"
+#include "shell/command_line.h"
 #include "terminal/window_size.h"
 
 namespace kerblo {
 
 inline constexpr const char* kReleaseDate = "[1992.09.10]";
 
-// Exit codes of the game program.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitBadPortArgument = 5;
-inline constexpr int kExitPortNotOpened = 255;
-// The local console would not take a text (the DOS write-fault error).
-inline constexpr int kExitLocalWriteFault = 101;
-
 // The pieces of the visit that live in other parts of the program, wired by
 // main. Every hook but read_door_file may be left empty: its step is skipped.
-// A hook that returns an int returns 0 on success, else the exit code the
-// program ends with (100, or the DOS error of a failed file operation).
+// A hook that returns an Outcome tells the exit code a failure ends the
+// program with (100, or the DOS error of a failed file operation).
 struct DoorHooks {
   std::function<DoorFileResult(const std::string& path, DoorInfo& info)> read_door_file;
   // Opens the caller's line and attaches it to the console; false: not opened.
@@ -39,18 +35,18 @@ struct DoorHooks {
   // The caller's window as the line reports it, asked once before the
   // introduction (it may wait a moment for the answer); nullopt: not known.
   std::function<std::optional<WindowSize>(Door& door)> caller_window;
-  std::function<int(Door& door)> load_player;
-  // Runs until the caller leaves; non-zero: a file failure that ends the program.
-  std::function<int(Door& door)> main_menu;
-  std::function<int(Door& door)> save_player;
-  std::function<int(Door& door)> write_bulletins;
+  std::function<Outcome(Door& door)> load_player;
+  // Runs until the caller leaves; a failure is a file failure that ends the
+  // program.
+  std::function<Outcome(Door& door)> main_menu;
+  std::function<Outcome(Door& door)> save_player;
+  std::function<Outcome(Door& door)> write_bulletins;
 };
 
-// Runs the whole program on args (the arguments after the program's name) and
-// returns its exit code. Sysop-only texts go to the local screen's direct
-// console, as plain lines until the visit takes the local screen over; from
-// "Active at" on everything goes through the door console.
-int RunDoor(const std::vector<std::string>& args, Door& door, const DoorHooks& hooks);
+// Runs the whole program on the command line read and returns its exit code. Sysop-only texts go to
+// the local screen's direct console, as plain lines until the visit takes the local screen over;
+// from "Active at" on everything goes through the door console.
+int RunDoor(const CommandLine& command, Door& door, const DoorHooks& hooks);
 
 // The usage text, on the direct console of the local screen. False when the
 // terminal did not take all of it.

@@ -73,7 +73,7 @@ class Command {
 
   int Fail(const std::string& line) {
     err_ << kProgramName << ": " << line << "\n";
-    return kExitFailed;
+    return kExitSysopFailed;
   }
   int Fail(const ToolError& error) {
     err_ << kProgramName << ": " << error.line << "\n";
@@ -81,7 +81,7 @@ class Command {
   }
   int Usage(const std::string& line) {
     err_ << kProgramName << ": " << line << "\nTry 'kerblo-sysop --help'.\n";
-    return kExitUsage;
+    return kExitSysopUsage;
   }
   std::optional<PlayerFile> Open(PlayerFile::Missing missing = PlayerFile::Missing::kFail) {
     ToolError error;
@@ -139,7 +139,7 @@ int Command::List(const std::vector<std::string>& given) {
   std::vector<PlayerRecord> players;
   {
     std::optional<PlayerFile> file = Open();
-    if (!file) return kExitFailed;
+    if (!file) return kExitSysopFailed;
     players = Decoded(file->Contents().records);
   }
   // Best first, as the rankings order them; players equal under the order stay
@@ -160,7 +160,7 @@ int Command::List(const std::vector<std::string>& given) {
 int Command::Show(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("show takes one NAME");
   std::optional<PlayerFile> file = Open();
-  if (!file) return kExitFailed;
+  if (!file) return kExitSysopFailed;
   const std::vector<RecordImage> records = file->Contents().records;
   const std::string name = StoredNameOf(args[0]);
   const std::optional<std::size_t> at = FindName(records, name);
@@ -180,7 +180,7 @@ int Command::Rename(const std::vector<std::string>& args) {
     return Fail("the new name holds characters a player file cannot; nothing changed");
   }
   std::optional<PlayerFile> file = Open();
-  if (!file) return kExitFailed;
+  if (!file) return kExitSysopFailed;
   std::vector<RecordImage> records = file->Contents().records;
   const std::optional<std::size_t> at = FindName(records, old_name);
   if (!at) return Fail("no player " + Quoted(old_name) + " on file; nothing changed");
@@ -190,7 +190,7 @@ int Command::Rename(const std::vector<std::string>& args) {
   PlayerRecord player = DecodeImage(records[*at]);
   player.UserName = new_name;
   records[*at] = EncodeImage(player);
-  if (!Store(*file, records, true)) return kExitFailed;
+  if (!Store(*file, records, true)) return kExitSysopFailed;
   out_ << "Renamed " << Quoted(old_name) << " to " << Quoted(new_name) << " (record " << *at + 1
        << ").\n";
   return kExitOk;
@@ -199,7 +199,7 @@ int Command::Rename(const std::vector<std::string>& args) {
 int Command::Delete(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("delete takes one NAME or more");
   std::optional<PlayerFile> file = Open();
-  if (!file) return kExitFailed;
+  if (!file) return kExitSysopFailed;
   const std::vector<RecordImage> records = file->Contents().records;
   std::set<std::size_t> doomed;
   std::vector<std::string> missing;
@@ -221,7 +221,7 @@ int Command::Delete(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (doomed.count(i) == 0) kept.push_back(records[i]);
   }
-  if (!Store(*file, kept, true)) return kExitFailed;
+  if (!Store(*file, kept, true)) return kExitSysopFailed;
   for (const std::size_t i : doomed) {
     out_ << "Deleted " << Quoted(DecodeImage(records[i]).UserName) << " (record " << i + 1
          << ").\n";
@@ -233,7 +233,7 @@ int Command::Delete(const std::vector<std::string>& args) {
 int Command::Purge(const std::vector<std::string>& args) {
   if (args != std::vector<std::string>{"--unplayed"}) return Usage("purge takes --unplayed");
   std::optional<PlayerFile> file = Open();
-  if (!file) return kExitFailed;
+  if (!file) return kExitSysopFailed;
   const std::vector<RecordImage> records = file->Contents().records;
   std::vector<RecordImage> kept;
   for (const RecordImage& image : records) {
@@ -242,7 +242,7 @@ int Command::Purge(const std::vector<std::string>& args) {
                                     [](const LevelStats& s) { return s.Games != 0; });
     if (played) kept.push_back(image);
   }
-  if (!Store(*file, kept, true)) return kExitFailed;
+  if (!Store(*file, kept, true)) return kExitSysopFailed;
   const std::size_t removed = records.size() - kept.size();
   out_ << "Removed " << Counted(removed, "player") << " who never played a game.\n";
   Holds(kept.size());
@@ -254,7 +254,7 @@ int Command::Reset(const std::vector<std::string>& given) {
   const bool all = TakeFlag(args, "--all");
   if (!args.empty()) return Usage("reset takes only --all");
   std::optional<PlayerFile> file = Open();
-  if (!file) return kExitFailed;
+  if (!file) return kExitSysopFailed;
   const std::vector<RecordImage> records = file->Contents().records;
   ToolError error;
   const std::optional<std::string> backup = file->Backup(error);
@@ -268,7 +268,7 @@ int Command::Reset(const std::vector<std::string>& given) {
       after.push_back(EncodeImage(fresh));
     }
   }
-  if (!Store(*file, after, !all)) return kExitFailed;
+  if (!Store(*file, after, !all)) return kExitSysopFailed;
   if (all) {
     out_ << "Removed all " << Counted(records.size(), "player") << ".\n";
   } else {
@@ -283,7 +283,7 @@ int Command::Check(const std::vector<std::string>& given) {
   const bool repair = TakeFlag(args, "--repair");
   if (!args.empty()) return Usage("check takes only --repair");
   std::optional<PlayerFile> file = Open();
-  if (!file) return kExitFailed;
+  if (!file) return kExitSysopFailed;
   const PlayerFileContents& contents = file->Contents();
   const std::vector<std::string> problems = FindProblems(contents);
   for (const std::string& problem : problems) out_ << problem << "\n";
@@ -295,14 +295,14 @@ int Command::Check(const std::vector<std::string>& given) {
   if (!repair) {
     out_ << kRecordFileName << ": " << Counted(problems.size(), "problem") << " in "
          << Counted(contents.records.size(), "record") << ".\n";
-    return kExitProblems;
+    return kExitSysopProblems;
   }
   const RepairPlan plan = PlanRepair(contents);
-  if (!Store(*file, plan.records, false)) return kExitFailed;
+  if (!Store(*file, plan.records, false)) return kExitSysopFailed;
   for (const std::string& line : plan.done) out_ << "Repair: " << line << ".\n";
   for (const std::string& line : plan.left) out_ << "Left as it is: " << line << ".\n";
   Holds(plan.records.size());
-  return plan.left.empty() ? kExitOk : kExitProblems;
+  return plan.left.empty() ? kExitOk : kExitSysopProblems;
 }
 
 int Command::Bulletins(const std::vector<std::string>& args) {
@@ -311,10 +311,10 @@ int Command::Bulletins(const std::vector<std::string>& args) {
   // writer then reads it under the same lock.
   {
     std::optional<PlayerFile> file = Open();
-    if (!file) return kExitFailed;
+    if (!file) return kExitSysopFailed;
   }
   bool replaced = false;
-  const FileOutcome outcome = WriteBulletins(files_, &replaced);
+  const Outcome outcome = WriteBulletins(files_, &replaced);
   if (!outcome.Ok()) {
     return Fail("cannot write " + std::string(kAnsiBulletinName) + " and " +
                 std::string(kPlainBulletinName) + ": " + DosErrorText(outcome.ExitCode));
@@ -334,7 +334,7 @@ int Command::Export(const std::vector<std::string>& args) {
   std::vector<PlayerRecord> players;
   {
     std::optional<PlayerFile> file = Open();
-    if (!file) return kExitFailed;
+    if (!file) return kExitSysopFailed;
     players = Decoded(file->Contents().records);
   }
   const std::string json = JsonTable(players);
@@ -372,7 +372,7 @@ int Command::Import(const std::vector<std::string>& given) {
   if (!players) return Fail(args[0] + ": " + why + "; nothing changed");
 
   std::optional<PlayerFile> file = Open(PlayerFile::Missing::kCreate);
-  if (!file) return kExitFailed;
+  if (!file) return kExitSysopFailed;
   std::vector<RecordImage> records = merge ? file->Contents().records : std::vector<RecordImage>{};
   std::size_t added = 0;
   std::size_t replaced = 0;
@@ -398,7 +398,7 @@ int Command::Import(const std::vector<std::string>& given) {
     if (!backup) return Fail(error);
     out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   }
-  if (!Store(*file, records, false)) return kExitFailed;
+  if (!Store(*file, records, false)) return kExitSysopFailed;
   if (merge) {
     out_ << "Imported " << Counted(players->size(), "player") << ": " << added << " added, "
          << replaced << " replaced.\n";
@@ -416,7 +416,7 @@ int RunSysop(const std::vector<std::string>& given, ShareState& share, std::istr
   std::vector<std::string> args = given;
   if (args.empty()) {
     err << kUsage;
-    return kExitUsage;
+    return kExitSysopUsage;
   }
   if (args[0] == "--help" || args[0] == "-h") {
     out << kUsage;
@@ -428,12 +428,12 @@ int RunSysop(const std::vector<std::string>& given, ShareState& share, std::istr
     directory = TakeOption(args, "--dir", missing).value_or("");
     if (missing || directory.empty()) {
       err << kProgramName << ": --dir needs a directory\n";
-      return kExitUsage;
+      return kExitSysopUsage;
     }
   }
   if (args.empty()) {
     err << kUsage;
-    return kExitUsage;
+    return kExitSysopUsage;
   }
   const RecordFiles files{directory, share};
   const std::string name = args[0];

@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.h"
 #include "sharedfile/shared_file.h"
 
 namespace kerblo::sysop {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // nothing was changed
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitProblems = 3;  // check found problems that are still there
 
 inline constexpr std::string_view kProgramName = "kerblo-sysop";
 

@@ -42,7 +42,8 @@ class DoorConsole {
   // A key waits on the local keyboard, or a byte in the receive ring.
   bool DoorKeyPressed();
 
-  // The caller's received bytes (Part of the serial driver; false when none).
+  // Takes the next byte the caller sent from the attached line's receive ring;
+  // false when none waits or no line is attached.
   bool ReadRemoteByte(std::uint8_t& byte);
   // Carrier of the attached line; true when there is none.
   bool CarrierPresent();

@@ -501,7 +501,7 @@ TEST(Launcher, BrokenScreenStopsWithAWriteFault) {
   for (const auto& c : cases) {
     Harness h;
     h.screen.breaks_at = c.breaks_at;
-    EXPECT_EQ(h.Run("Al\ryy"), kLauncherOutputFailed) << c.breaks_at;
+    EXPECT_EQ(h.Run("Al\ryy"), kExitLocalWriteFault) << c.breaks_at;
     EXPECT_EQ(h.keys.waits > 0, c.asked) << c.breaks_at;
     EXPECT_EQ(h.store.files.count("FIRESIDE.SYS"), c.saved ? 1u : 0u) << c.breaks_at;
     EXPECT_EQ(h.runner.calls.size(), c.ran ? 1u : 0u) << c.breaks_at;

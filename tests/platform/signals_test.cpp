@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/dos_error.h"
 #include "platform/poll_waiter.h"
 #include "platform/standard_fds.h"
 #include "platform/system_clock.h"
@@ -153,7 +155,7 @@ TEST(SafeStandardDescriptors, FillsClosedOnesWithDevNull) {
   if (child == 0) {
     ::close(0);
     ::close(2);
-    if (!SafeStandardDescriptors()) ::_exit(1);
+    if (!SafeStandardDescriptors().Ok()) ::_exit(1);
     struct stat null_status = {};
     struct stat status = {};
     if (::stat("/dev/null", &null_status) != 0) ::_exit(2);
@@ -168,6 +170,24 @@ TEST(SafeStandardDescriptors, FillsClosedOnesWithDevNull) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// With no descriptor to spare, a closed one cannot be filled: the failure says
+// so with DOS's "too many open files", and the program must not go on.
+TEST(SafeStandardDescriptors, TellsWhenAClosedOneCannotBeFilled) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(0);
+    ::close(1);
+    const struct rlimit one_descriptor = {1, 1};
+    if (::setrlimit(RLIMIT_NOFILE, &one_descriptor) != 0) ::_exit(100);
+    ::_exit(SafeStandardDescriptors().ExitCode);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kDosTooManyFiles);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void TryTodaysKeys(PtyEndpoint& caller, const std::function<const std::string&()
   ScriptedPlayer player(caller, {.level = '4', .graphic_hand = false, .stop_at_own_turn = 1});
   player.StartGame();
   ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
-  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
+  ASSERT_EQ(player.ProgressSoFar(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
   const std::size_t hand = player.LastTable().hand.size();
 
   // At the table: Up, Left, F1 in both spellings.

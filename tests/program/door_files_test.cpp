@@ -84,7 +84,7 @@ TEST(ProgramDoorFiles, LongDoorSysWithLfLineEndsGreetsTheCallerByNameAndPlays) {
   ScriptedPlayer player(caller, {.level = '4', .stop_at_own_turn = 1});
   player.StartGame();
   ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
-  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
+  ASSERT_EQ(player.ProgressSoFar(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
   EXPECT_TRUE(caller.Screen().Seen("Joe Caller has ")) << caller.Screen().Text();
   caller.HangUp();
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
@@ -138,7 +138,7 @@ TEST(ProgramDoorFiles, Door32SerialLineIsTheDescriptorTheBoardLeftOpen) {
 
 TEST(ProgramDoorFiles, Door32TelnetLineSpeaksTelnetOnTheDescriptorTheBoardLeftOpen) {
   constexpr int kLineFd = 7;
-  const std::string iac = "\xff", will = "\xfb", do_ = "\xfd", sb = "\xfa", se = "\xf0";
+  const std::string iac = "\xff", will = "\xfb", telnet_do = "\xfd", sb = "\xfa", se = "\xf0";
   const std::string naws = "\x1f";
   ScratchDir dir;
   dir.Put("DOOR32.SYS", Door32Sys(2, kLineFd, 57600, "\r\n"));
@@ -152,8 +152,8 @@ TEST(ProgramDoorFiles, Door32TelnetLineSpeaksTelnetOnTheDescriptorTheBoardLeftOp
   ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt)) << caller.Screen().Text();
   // The door offers echo and character mode and asks for the window before any
   // text, as on telnet:<n>.
-  EXPECT_TRUE(
-      caller.Output().starts_with(iac + will + "\x01" + iac + will + "\x03" + iac + do_ + naws));
+  EXPECT_TRUE(caller.Output().starts_with(iac + will + "\x01" + iac + will + "\x03" + iac +
+                                          telnet_do + naws));
   EXPECT_TRUE(caller.Screen().Seen("Active at 57,600 on Node 2")) << caller.Screen().Text();
   EXPECT_TRUE(caller.Screen().Seen("Welcome Sparky to Championship KERBLO!"));
 

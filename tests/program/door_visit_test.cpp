@@ -78,7 +78,7 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
   ScriptedPlayer first(caller, {.level = '0' + kLevel, .graphic_hand = true});
   first.StartGame();
   ASSERT_TRUE(PlayUntilDone({&first}, seconds(20)));
-  ASSERT_EQ(first.progress(), ScriptedPlayer::Progress::kGameOver);
+  ASSERT_EQ(first.ProgressSoFar(), ScriptedPlayer::Progress::kGameOver);
   EXPECT_NE(caller.Output().find("Do you want your hand displayed graphicaly? "),
             std::string::npos);
   const auto first_score = first.GameScore();
@@ -94,7 +94,7 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
                         {.level = '0' + kLevel, .graphic_hand = true, .stop_at_own_turn = 2});
   second.StartGame();
   ASSERT_TRUE(PlayUntilDone({&second}, seconds(20)));
-  ASSERT_EQ(second.progress(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
+  ASSERT_EQ(second.ProgressSoFar(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
   const std::vector<std::string> hand = second.LastTable().hand;
   // The graphic cards read off the screen are the hand the table counts.
   EXPECT_EQ(CallerCardCount(caller.Screen(), "Ada Lovelace"),
@@ -166,7 +166,7 @@ TEST(ProgramDoorVisit, TwoNodesPlayAtOnceInOneDirectory) {
 
   std::vector<PlayerRecord> expected;
   for (Node& node : nodes) {
-    ASSERT_EQ(node.player->progress(), ScriptedPlayer::Progress::kGameOver);
+    ASSERT_EQ(node.player->ProgressSoFar(), ScriptedPlayer::Progress::kGameOver);
     const auto score = node.player->GameScore();
     ASSERT_TRUE(score.has_value()) << node.caller;
     expected.push_back(AfterGames(node.caller, node.level, {*score}));

@@ -26,12 +26,12 @@ TEST(ProgramGame, LauncherModePlaysAWholeGameAndQuitsFromTheMenu) {
   ScriptedPlayer player(*session, {.level = '1', .graphic_hand = false});
   player.StartGame();
   ASSERT_TRUE(PlayUntilDone({&player}, std::chrono::seconds(20)));
-  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kGameOver);
+  ASSERT_EQ(player.ProgressSoFar(), ScriptedPlayer::Progress::kGameOver);
 
   const std::string& out = session->Output();
   EXPECT_NE(out.find(" is the winner!"), std::string::npos);
   EXPECT_TRUE(player.GameScore().has_value());
-  EXPECT_GT(player.cards_laid(), 0);
+  EXPECT_GT(player.CardsLaid(), 0);
   // The pause after the game, the menu again, and out.
   session->Type(" ");
   ASSERT_TRUE(
@@ -41,9 +41,9 @@ TEST(ProgramGame, LauncherModePlaysAWholeGameAndQuitsFromTheMenu) {
   session->Type("q");
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));
   EXPECT_TRUE(session->Screen().Contains("Thank you JOHN SMITH for playing Championship Kerblo!"));
-  RecordProperty("cards_laid", player.cards_laid());
-  RecordProperty("cards_drawn", player.cards_drawn());
-  RecordProperty("steps", player.steps());
+  RecordProperty("cards_laid", player.CardsLaid());
+  RecordProperty("cards_drawn", player.CardsDrawn());
+  RecordProperty("steps", player.Steps());
 }
 
 }  // namespace

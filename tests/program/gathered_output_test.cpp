@@ -111,7 +111,7 @@ TEST(ProgramGatheredOutput, AKeyTypedWhileTheDoorWritesIsEchoedAtOnce) {
   ScriptedPlayer player(caller, {.level = '1', .graphic_hand = false, .stop_at_own_turn = 1});
   player.StartGame();
   ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
-  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
+  ASSERT_EQ(player.ProgressSoFar(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
 
   // P and a first letter typed together: the letter comes while the door is
   // still writing "Play" and the card's field, and is echoed in the field.

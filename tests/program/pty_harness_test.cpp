@@ -248,9 +248,9 @@ TEST(ScriptedPlayer, ColourAheadOfTheReplyIsNoAnswerYet) {
   ASSERT_NE(session, nullptr);
   ScriptedPlayer player(*session, {});
   ASSERT_TRUE(PlayUntilDone({&player}, std::chrono::seconds(10)));
-  EXPECT_EQ(player.progress(), ScriptedPlayer::Progress::kGameOver);
+  EXPECT_EQ(player.ProgressSoFar(), ScriptedPlayer::Progress::kGameOver);
   EXPECT_TRUE(session->Screen().Seen("The keys came right.")) << session->Screen().Text();
-  EXPECT_EQ(player.cards_laid(), 1);
+  EXPECT_EQ(player.CardsLaid(), 1);
   EXPECT_EQ(player.GameScore(), 3);
   ASSERT_TRUE(session->Type(" "));
   EXPECT_EQ(session->WaitForExit(), ExitedWith(0));

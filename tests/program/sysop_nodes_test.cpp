@@ -233,7 +233,7 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
     }
     ASSERT_TRUE(PlayUntilDone(players, seconds(120)));
     for (int n = 0; n < kNodes; ++n) {
-      ASSERT_EQ(nodes[n].player->progress(), ScriptedPlayer::Progress::kGameOver);
+      ASSERT_EQ(nodes[n].player->ProgressSoFar(), ScriptedPlayer::Progress::kGameOver);
       const auto score = nodes[n].player->GameScore();
       ASSERT_TRUE(score.has_value()) << Caller(n);
       scores[n].push_back(*score);

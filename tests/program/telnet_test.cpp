@@ -94,7 +94,7 @@ TEST(ProgramTelnet, NegotiationAtTheMenuAndInTheCardFieldIsNeverAKey) {
   ScriptedPlayer player(caller, {.level = '4', .graphic_hand = false, .stop_at_own_turn = 1});
   player.StartGame();
   ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
-  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
+  ASSERT_EQ(player.ProgressSoFar(), ScriptedPlayer::Progress::kStopped) << caller.Screen().Text();
 
   for (const std::string& enter_rest : {"\0"s, "\n"s}) {
     SCOPED_TRACE(enter_rest == "\n" ? "CR LF" : "CR NUL");

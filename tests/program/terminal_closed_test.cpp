@@ -49,7 +49,7 @@ TEST(ProgramTerminalClosed, ClosingThePlayersTerminalAtTheTableEndsTheGameRecord
   ScriptedPlayer player(*window, {.level = '4', .stop_at_own_turn = 1});
   player.StartGame();
   ASSERT_TRUE(PlayUntilDone({&player}, seconds(20)));
-  ASSERT_EQ(player.progress(), ScriptedPlayer::Progress::kStopped);
+  ASSERT_EQ(player.ProgressSoFar(), ScriptedPlayer::Progress::kStopped);
 
   const auto closed = steady_clock::now();
   window->CloseTerminal();

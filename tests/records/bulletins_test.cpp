@@ -159,7 +159,7 @@ TEST_F(BulletinsTest, NoRecordFileLeavesTheOldBulletins) {
 TEST_F(BulletinsTest, ABulletinThatCannotBeCreatedIsAnError) {
   WriteThreePlayers();
   ASSERT_EQ(mkdir(files.PathOf(kPlainBulletinName).c_str(), 0755), 0);  // in the way of the rename
-  const FileOutcome outcome = WriteBulletins(files);
+  const Outcome outcome = WriteBulletins(files);
   EXPECT_FALSE(outcome.Ok());
   const auto names = ListDir(dir.Path().string());
   EXPECT_EQ(std::count_if(names.begin(), names.end(),
@@ -197,7 +197,7 @@ void ExpectBulletinsWaitFor(const RecordFiles& files, LockRange range, const cha
   ASSERT_TRUE(other.Lock(range));
 
   std::atomic<bool> written{false};
-  FileOutcome outcome;
+  Outcome outcome;
   std::thread leaving([&] {
     outcome = WriteBulletins(files);
     written = true;
@@ -238,7 +238,7 @@ TEST_F(BulletinsTest, ANodeLeavesTheBulletinsToAReadingStillToCome) {
   OtherNode saver(files);
   ASSERT_TRUE(saver.Lock(kRecordWritersLock));
 
-  FileOutcome first_outcome;
+  Outcome first_outcome;
   std::thread first([&] {
     ShareState first_share;
     first_outcome = WriteBulletins(RecordFiles{dir.Path().string(), first_share});

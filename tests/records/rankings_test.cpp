@@ -259,7 +259,7 @@ TEST_F(LoadRankingsTest, OneReadingGivesTheFiveTablesOfFiveReadings) {
 }
 
 TEST_F(LoadRankingsTest, MissingFileIsAnError) {
-  const FileOutcome outcome = LoadRankings(files, 0, rankings);
+  const Outcome outcome = LoadRankings(files, 0, rankings);
   EXPECT_EQ(outcome.ExitCode, kDosFileNotFound);
   EXPECT_EQ(rankings.RankCount, 0);
 }

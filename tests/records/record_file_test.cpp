@@ -45,7 +45,7 @@ class RecordFileTest : public ::testing::Test {
   RecordFiles files{dir.Path().string(), share};
   DoorRig rig;
   PlayerRecord current;
-  FileOutcome outcome;
+  Outcome outcome;
 };
 
 TEST_F(RecordFileTest, FirstVisitCreatesTheFileAndTheSecondFindsTheRecord) {
@@ -73,7 +73,7 @@ TEST_F(RecordFileTest, FirstVisitCreatesTheFileAndTheSecondFindsTheRecord) {
 TEST_F(RecordFileTest, ProgressLineColours) {
   Load("Alice");
   rig.TakeSent();
-  LoadPlayer(rig.console, files, "Alice", current);
+  ASSERT_TRUE(LoadPlayer(rig.console, files, "Alice", current).Ok());
   EXPECT_EQ(rig.TakeSent(), ansi::Color(11) + "Loading information for " + ansi::Color(9) +
                                 "Alice" + ansi::Color(11) + "...Done!\n\r");
 }

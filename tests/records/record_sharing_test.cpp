@@ -81,7 +81,7 @@ TEST(RecordSharing, EightNodesAddingPlayersAtOnceLoseNone) {
     RecordFiles files{directory, quiet.share};
     for (int i = 0; i < kPlayersEach; ++i) {
       PlayerRecord player;
-      const FileOutcome outcome = LoadPlayer(quiet.console, files, NodeName(node, i), player);
+      const Outcome outcome = LoadPlayer(quiet.console, files, NodeName(node, i), player);
       if (!outcome.Ok()) return outcome.ExitCode;
       // Every other new player also plays and saves, as a visit would.
       if (i % 2 == 0) {
@@ -174,7 +174,7 @@ TEST(RecordSharing, NodesLeavingTogetherLeaveBulletinsOfEverySave) {
         if (!LoadPlayer(quiet.console, files, name, player).Ok()) return 1;
         player.Experience = static_cast<std::uint16_t>(1 + round * 100 + visit * 10 + node);
         if (!SavePlayer(files, player).Ok()) return 2;
-        if (const FileOutcome written = WriteBulletins(files); !written.Ok()) {
+        if (const Outcome written = WriteBulletins(files); !written.Ok()) {
           return written.ExitCode;
         }
       }
@@ -230,7 +230,7 @@ TEST(RecordSharing, AFullDiskLeavesTheRecordFileWhole) {
   RecordFiles files{dir.File("disk"), quiet.share};
   const std::string path = files.RecordPath();
 
-  FileOutcome outcome;
+  Outcome outcome;
   int added = 0;
   for (; added < 200; ++added) {
     PlayerRecord player;

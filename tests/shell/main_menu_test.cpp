@@ -50,7 +50,7 @@ std::string MenuText(const char* quit_line) {
 TEST(MainMenu, FirstDrawingFollowsTheIntroductionWithoutClearingOrStatusLine) {
   DoorRig rig;
   rig.line.Type("xQ");
-  EXPECT_EQ(MainMenu(rig.door, {}), 0);
+  EXPECT_EQ(MainMenu(rig.door, {}).ExitCode, 0);
   EXPECT_EQ(rig.TakeSent(), MenuText(kQuitToBbs) + "Quit\n\r");
   EXPECT_TRUE(rig.state.MenuShown);
   EXPECT_FALSE(rig.state.LeaveNow);
@@ -67,7 +67,7 @@ TEST(MainMenu, LaterDrawingsClearTheScreenAndShowTheStatusLine) {
     rig.door.console.DoorWriteLn("a game");
   };
   TypeWhenAsked(rig, "p Q");  // P, a key for the pause after the game, then Q
-  EXPECT_EQ(MainMenu(rig.door, hooks), 0);
+  EXPECT_EQ(MainMenu(rig.door, hooks).ExitCode, 0);
   EXPECT_EQ(games, 1);
   const std::string sent = rig.TakeSent();
   const std::string first = MenuText(kQuitToBbs);
@@ -85,14 +85,14 @@ TEST(MainMenu, LauncherModeQuitsToDos) {
   DoorRig rig;
   rig.state.LauncherMode = true;
   rig.line.Type("q");
-  EXPECT_EQ(MainMenu(rig.door, {}), 0);
+  EXPECT_EQ(MainMenu(rig.door, {}).ExitCode, 0);
   EXPECT_EQ(rig.TakeSent(), MenuText(kQuitToDos) + "Quit\n\r");
 }
 
 TEST(MainMenu, CarrierLostBeforeDrawingDrawsOnceWithoutTimeReportOrWait) {
   DoorRig rig;
   rig.line.carrier = false;
-  EXPECT_EQ(MainMenu(rig.door, {}), 0);
+  EXPECT_EQ(MainMenu(rig.door, {}).ExitCode, 0);
   EXPECT_TRUE(rig.state.LeaveNow);
   EXPECT_EQ(rig.state.ExitReason, ExitReasonCode::kCarrier);
   EXPECT_EQ(rig.clock.waits, 0);
@@ -107,7 +107,7 @@ TEST(MainMenu, GameThatEndsTheVisitEndsTheMenuWithoutRedrawing) {
   MenuHooks hooks;
   hooks.play_game = [&] { rig.state.LeaveNow = true; };
   rig.line.Type("P");
-  EXPECT_EQ(MainMenu(rig.door, hooks), 0);
+  EXPECT_EQ(MainMenu(rig.door, hooks).ExitCode, 0);
   const std::string sent = rig.TakeSent();
   EXPECT_EQ(sent.substr(sent.size() - 6), "Play\n\r");  // no pause, no second menu
 }
@@ -145,7 +145,7 @@ TEST(MenuChoice, RankingsAreShownWithoutEchoAndThenPause) {
   MenuHooks hooks;
   hooks.view_rankings = [&] {
     ++views;
-    return 0;
+    return Outcome{};
   };
   TypeWhenAsked(rig, "vz");
   int error = -1;
@@ -167,7 +167,7 @@ TEST(MenuChoice, ChoiceWithoutItsHookIsIgnoredLikeAnyOtherKey) {
 TEST(MenuChoice, FileFailureOfAChoiceEndsTheMenuWithItsError) {
   DoorRig rig;
   MenuHooks hooks;
-  hooks.view_rankings = [] { return 101; };
+  hooks.view_rankings = [] { return Outcome{101}; };
   rig.line.Type("V");
   int error = 0;
   EXPECT_TRUE(MenuChoice(rig.door, hooks, error));
@@ -179,7 +179,7 @@ TEST(MenuChoice, FileFailureOfAChoiceEndsTheMenuWithItsError) {
   int views = 0;
   hooks.view_text_file = [&views](const std::string&, std::uint8_t) { ++views; };
   rig2.line.Type("HQ");
-  EXPECT_EQ(MainMenu(rig2.door, hooks), 0);
+  EXPECT_EQ(MainMenu(rig2.door, hooks).ExitCode, 0);
   EXPECT_EQ(views, 1);
 }
 

@@ -44,23 +44,25 @@ struct StartupRig : DoorRig {
     hooks.close_port = [this](Door&) { calls.push_back("close"); };
     hooks.load_player = [this](Door&) {
       calls.push_back("load");
-      return load_code;
+      return Outcome{load_code};
     };
     hooks.main_menu = [this](Door& d) {
       calls.push_back("menu");
       if (menu) menu(d);
-      return menu_code;
+      return Outcome{menu_code};
     };
     hooks.save_player = [this](Door&) {
       calls.push_back("save");
-      return save_code;
+      return Outcome{save_code};
     };
     hooks.write_bulletins = [this](Door&) {
       calls.push_back("bulletins");
-      return 0;
+      return Outcome{};
     };
   }
-  int Run(const std::vector<std::string>& args) { return RunDoor(args, door, hooks); }
+  int Run(const std::vector<std::string>& args) {
+    return RunDoor(ParseCommandLine(args), door, hooks);
+  }
   // What the sysop's terminal was sent, as UTF-8 text with its sequences.
   bool LocalShows(std::string_view utf8) const { return sink.out.find(utf8) != std::string::npos; }
   bool CallerGot(std::string_view cp437) const {
@@ -111,6 +113,9 @@ TEST(ReadWholeNumber, ReadsOnlyWholeNumbersInRange) {
     EXPECT_EQ(ReadWholeNumber(c.text, INT32_MIN, INT32_MAX), c.value) << '"' << c.text << '"';
   }
   EXPECT_EQ(ReadWholeNumber("32768", INT16_MIN, INT16_MAX), std::nullopt);
+  // A range far from 0 holds to its top: port 4 is a port.
+  EXPECT_EQ(ReadWholeNumber("4", 1, 4), 4);
+  EXPECT_EQ(ReadWholeNumber("5", 1, 4), std::nullopt);
 }
 
 TEST(StartupCommandLine, FollowsTheRulesForEachArgument) {

@@ -34,9 +34,9 @@ class GameSimulation {
   ~GameSimulation();
 
   // Plays one whole game from the deal to a winner, checking the table after
-  // every move; false when a check failed (stats().first_fault says which).
+  // every move; false when a check failed (Stats().first_fault says which).
   bool PlayOneGame();
-  const SimulationStats& stats() const { return stats_; }
+  const SimulationStats& Stats() const { return stats_; }
 
   // A game longer than this counts as never ending.
   static constexpr long kMoveCap = 20000;

@@ -47,10 +47,10 @@ std::string CheckCallerKeyDecoding(std::string_view bytes) {
     }
     ++fed;
     if (decoder.MsUntilSettled(now) > kLoneEscapeMs) return "settle time beyond the escape time";
-    if (const std::string broken = take(); !broken.empty()) return broken;
+    if (std::string broken = take(); !broken.empty()) return broken;
   }
   decoder.Tick(now + kLoneEscapeMs);
-  if (const std::string broken = take(); !broken.empty()) return broken;
+  if (std::string broken = take(); !broken.empty()) return broken;
   if (decoder.MsUntilSettled(now + kLoneEscapeMs) != -1) {
     return "the caller's line still pending after the escape time";
   }
@@ -60,7 +60,7 @@ std::string CheckCallerKeyDecoding(std::string_view bytes) {
 }  // namespace
 
 std::string CheckKeyDecoding(std::string_view bytes) {
-  if (const std::string broken = CheckCallerKeyDecoding(bytes); !broken.empty()) return broken;
+  if (std::string broken = CheckCallerKeyDecoding(bytes); !broken.empty()) return broken;
   KeyDecoder decoder;
   std::int64_t now = 0;
   std::vector<int> keys;

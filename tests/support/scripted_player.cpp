@@ -292,19 +292,19 @@ bool ScriptedPlayer::CallerWon(const std::string& caller_name) const {
       if (player.Poll() != ScriptedPlayer::Progress::kPlaying) continue;
       all_done = false;
       const auto now = Clock::now();
-      if (player.steps() != steps[i]) {
-        steps[i] = player.steps();
+      if (player.Steps() != steps[i]) {
+        steps[i] = player.Steps();
         moved[i] = now;
       } else if (now - moved[i] > stall_timeout) {
         return ::testing::AssertionFailure()
-               << "player " << i + 1 << " found nothing to answer after " << player.steps()
+               << "player " << i + 1 << " found nothing to answer after " << player.Steps()
                << " steps; its screen holds:\n"
                << player.Screen().Text();
       }
       if (now > deadline) {
         return ::testing::AssertionFailure()
                << "player " << i + 1 << " had not finished after " << timeout.count() << " ms and "
-               << player.steps() << " steps; its screen holds:\n"
+               << player.Steps() << " steps; its screen holds:\n"
                << player.Screen().Text();
       }
     }
@@ -317,7 +317,7 @@ bool ScriptedPlayer::CallerWon(const std::string& caller_name) const {
   player.StartGame();
   auto played = PlayUntilDone({&player}, timeout);
   if (!played) return played;
-  if (player.progress() != ScriptedPlayer::Progress::kGameOver) {
+  if (player.ProgressSoFar() != ScriptedPlayer::Progress::kGameOver) {
     return ::testing::AssertionFailure() << "the game stopped before its end\n"
                                          << player.Screen().Text();
   }

@@ -76,7 +76,7 @@ class ScriptedPlayer {
   };
   // One look at the door: once it has fallen quiet at a question, answers it.
   Progress Poll();
-  Progress progress() const { return progress_; }
+  Progress ProgressSoFar() const { return progress_; }
 
   // The game's results once it is over, read from what the door wrote.
   std::optional<std::int32_t> GameScore() const;
@@ -85,9 +85,9 @@ class ScriptedPlayer {
   // The table as last read at the caller's turn.
   const TableView& LastTable() const { return last_table_; }
 
-  int cards_laid() const { return cards_laid_; }
-  int cards_drawn() const { return cards_drawn_; }
-  int steps() const { return steps_; }
+  int CardsLaid() const { return cards_laid_; }
+  int CardsDrawn() const { return cards_drawn_; }
+  int Steps() const { return steps_; }
 
  private:
   PtyEndpoint& door_;

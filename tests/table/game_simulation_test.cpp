@@ -13,9 +13,9 @@ class GameSimulationRun : public ::testing::TestWithParam<std::uint64_t> {};
 TEST_P(GameSimulationRun, TwoThousandGamesKeepEveryCardAndEnd) {
   testing::GameSimulation simulation(GetParam());
   for (int game = 0; game < 2000; ++game) {
-    ASSERT_TRUE(simulation.PlayOneGame()) << simulation.stats().first_fault;
+    ASSERT_TRUE(simulation.PlayOneGame()) << simulation.Stats().first_fault;
   }
-  const testing::SimulationStats& stats = simulation.stats();
+  const testing::SimulationStats& stats = simulation.Stats();
   EXPECT_EQ(stats.unfinished, 0);
   EXPECT_LE(stats.longest_hand, 255u);
   // The games went through every kind of move.
@@ -37,9 +37,9 @@ TEST_P(GameSimulationRun, TwoThousandGamesKeepEveryCardAndEnd) {
 TEST(GameSimulation, AHoardingCallerFillsItsHandAndTheGamesStillEnd) {
   testing::GameSimulation simulation(55, 85);
   for (int game = 0; game < 300; ++game) {
-    ASSERT_TRUE(simulation.PlayOneGame()) << simulation.stats().first_fault;
+    ASSERT_TRUE(simulation.PlayOneGame()) << simulation.Stats().first_fault;
   }
-  const testing::SimulationStats& stats = simulation.stats();
+  const testing::SimulationStats& stats = simulation.Stats();
   EXPECT_GE(stats.longest_hand, 250u);
   EXPECT_LE(stats.longest_hand, 255u);
   EXPECT_GT(stats.refused_draws, 0);

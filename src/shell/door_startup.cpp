@@ -1,0 +1,121 @@
+// The wiring of one visit: the door file read once, the caller's line opened
+// through the system's lines, and the menu's choices, the record and the
+// bulletins handed to the start-up's steps.
+#include "shell/door_startup.h"
+
+#include <chrono>
+#include <utility>
+
+#include "help/text_pager.h"
+#include "records/bulletins.h"
+#include "records/rankings_view.h"
+#include "shell/main_menu.h"
+#include "shell/startup.h"
+#include "table/game.h"
+#include "table/game_loop.h"
+
+namespace kerblo {
+
+DoorStartup::DoorStartup(const std::vector<std::string>& args, StartupSettings settings,
+                         DoorLines& lines, ShareState& share)
+    : command_(ParseCommandLine(args)),
+      settings_(std::move(settings)),
+      lines_(lines),
+      share_(share),
+      caller_term_(ParseCallerTerminal(settings_.caller_term)),
+      caller_line_(TerminalLine(), [this] { return lines_.NowMs(); }),
+      record_files_{settings_.record_directory, share_} {
+  // The door file may name the caller's line as a descriptor the board left
+  // open; KERBLO_COM<N> then decides nothing.
+  if (command_.action == CommandLine::Action::kRun) {
+    door_file_ =
+        FindAndReadDoorFile(command_.door_file, settings_.node_directory, door_file_info_, share_,
+                            [this](int fd) { return lines_.DescriptorIsOpen(fd); });
+  }
+  const bool line_from_file = door_file_ && door_file_->ok && door_file_info_.LineFromFile;
+  caller_on_stdio_ = !line_from_file && !command_.port_left_off &&
+                     command_.action != CommandLine::Action::kBadPort &&
+                     settings_.port_lines.Of(command_.port) == "stdio";
+}
+
+Line& DoorStartup::TerminalLine() {
+  if (caller_term_ == CallerTerminal::kUtf8) return utf8_line_;
+  if (caller_term_ == CallerTerminal::kAnsi) return ansi_line_;
+  return serial_;
+}
+
+int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Waiter& waiter) {
+  DoorConsole console(screen, keyboard);
+  // A screen goes out in one write, not a write for every colour and word.
+  console.SetGathering(true);
+  DoorInfo info;
+  DoorState state;
+  Door door{console, clock, waiter, info, state};
+  Game game{door, table_, random_, player_};
+
+  MenuHooks menu;
+  menu.play_game = [&game] { PlayGame(game); };
+  menu.view_rankings = [this, &door] {
+    return ViewRankings(door, record_files_, player_, &player_place_);
+  };
+  menu.view_text_file = [this, &door](const std::string& name, std::uint8_t lines_per_page) {
+    ViewTextFile(door, name, lines_per_page, share_);
+  };
+
+  DoorHooks hooks;
+  hooks.read_door_file = [this](const std::string& path, DoorInfo& into) {
+    if (!door_file_) {
+      return FindAndReadDoorFile(path, settings_.node_directory, into, share_,
+                                 [this](int fd) { return lines_.DescriptorIsOpen(fd); });
+    }
+    if (door_file_->ok) into = door_file_info_;
+    return *door_file_;
+  };
+  hooks.port_error = [this] { return port_problem_; };
+  hooks.open_port = [this](Door& d, std::uint16_t port, std::int32_t speed) {
+    if (!caller_term_) {
+      port_problem_ = "KERBLO: KERBLO_CALLER_TERM=\"" + settings_.caller_term +
+                      "\" is none of ansi-bbs, ansi and utf8.";
+      return false;
+    }
+    // A DOOR32.SYS names the line, or none for a caller at the board's console.
+    if (d.info.LineFromFile && d.info.LineName.empty()) return true;
+    const std::string& name = d.info.LineFromFile ? d.info.LineName : settings_.port_lines.Of(port);
+    std::string error;
+    if (!lines_.Open(serial_, name, speed, error, telnet_line_)) {
+      // The sysop's line below "Unable to open port": why, in the line's own words.
+      if (!error.empty()) port_problem_ = "KERBLO: " + error + ".";
+      return false;
+    }
+    d.console.AttachLine(&caller_line_);
+    // A local caller on stdio sits at the BBS's console, which is the line.
+    d.console.SetLineIsLocalConsole(caller_on_stdio_);
+    return true;
+  };
+  hooks.caller_window = [this](Door&) -> std::optional<WindowSize> {
+    // A telnet client answers the opening question at once when it answers at
+    // all; one that does not is not waited on for long.
+    constexpr std::chrono::milliseconds kWindowAnswerWait(500);
+    if (telnet_line_ == nullptr) return std::nullopt;
+    return telnet_line_->WaitForWindowSize(kWindowAnswerWait);
+  };
+  hooks.close_port = [this](Door& d) {
+    telnet_line_ = nullptr;
+    d.console.AttachLine(nullptr);
+    serial_.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
+  };
+  hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
+  hooks.load_player = [this](Door& visit) {
+    return LoadPlayer(visit.console, record_files_, visit.info.CallerName, player_, &player_place_);
+  };
+  hooks.save_player = [this](Door&) { return SavePlayer(record_files_, player_, &player_place_); };
+  hooks.write_bulletins = [this](Door&) { return WriteBulletins(record_files_); };
+
+  const int exit_code = RunDoor(command_, door, hooks);
+  console.DoorFlush();
+  telnet_line_ = nullptr;
+  serial_.ClosePort(false);  // already released on every way out
+  return exit_code;
+}
+
+}  // namespace kerblo

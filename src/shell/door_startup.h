@@ -1,0 +1,112 @@
+// The door's start-up: one visit wired from the command line, read once, and
+// the door file, read before the door opens anything, to the exit code. main
+// hands it what it read of the environment and the pieces that speak to Linux;
+// the tests hand it fakes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cards/random.h"
+#include "cards/table.h"
+#include "door/door.h"
+#include "doorfile/door_file.h"
+#include "platform/line_device_posix.h"
+#include "platform/outcome.h"
+#include "records/player_record.h"
+#include "records/record_file.h"
+#include "sharedfile/shared_file.h"
+#include "shell/command_line.h"
+#include "terminal/caller_keys.h"
+#include "terminal/caller_terminal.h"
+#include "terminal/door_console.h"
+#include "terminal/keyboard.h"
+#include "terminal/local_screen.h"
+#include "terminal/serial_port.h"
+#include "terminal/telnet_line_device.h"
+
+namespace kerblo {
+
+// What main reads from the environment, once, for the start-up.
+struct StartupSettings {
+  std::string node_directory;  // $SBBSNODE: a relative door-file path is looked for there too
+  std::string caller_term;     // $KERBLO_CALLER_TERM as set, empty when unset
+  PortLines port_lines;        // the lines of ports 1 to 4 (KERBLO_COM<N>)
+  // Where KERBLO.DAT and the bulletins lie: empty for the current directory.
+  std::string record_directory;
+};
+
+// How the door reaches the caller's line on this system.
+class DoorLines {
+ public:
+  virtual ~DoorLines() = default;
+  // A DOOR32.SYS may name only a descriptor the board left open.
+  virtual bool DescriptorIsOpen(int fd) = 0;
+  // Opens the line name names (a KERBLO_COM<N> value, or the line a DOOR32.SYS
+  // names) at speed, 8N1, onto serial, raising the line's wake on every byte.
+  // False, with why in error, when it does not open; telnet is the device of a
+  // telnet line, else null.
+  virtual bool Open(SerialPort& serial, const std::string& name, std::int32_t speed,
+                    std::string& error, TelnetLineDevice*& telnet) = 0;
+  // A steady clock in milliseconds: how long a lone ESC has waited.
+  virtual std::int64_t NowMs() = 0;
+};
+
+class DoorStartup {
+ public:
+  // args: the arguments after the program's name. The door file is read here,
+  // before the door opens a descriptor of its own, so that a DOOR32.SYS can
+  // name a descriptor the board left open. Every open of the program's files
+  // goes through share.
+  DoorStartup(const std::vector<std::string>& args, StartupSettings settings, DoorLines& lines,
+              ShareState& share);
+  DoorStartup(const DoorStartup&) = delete;
+  DoorStartup& operator=(const DoorStartup&) = delete;
+
+  // The caller is on standard input and output: the command line's port is set
+  // to "stdio" and no door file names the line. The local screen then stays
+  // silent, the sysop's lines go to standard error and there are no local keys.
+  bool CallerOnStandardIo() const { return caller_on_stdio_; }
+
+  // The longest the wait may sleep before a pending ESC from the caller must be
+  // settled, in milliseconds; -1 when none is pending.
+  int MsUntilKeyDue() { return caller_line_.MsUntilDue(); }
+
+  // Runs the visit on the local screen, keyboard, clock and waiter main built
+  // and returns the exit code. The caller's line is released on every way out.
+  int Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Waiter& waiter);
+
+ private:
+  Line& TerminalLine();
+
+  CommandLine command_;
+  StartupSettings settings_;
+  DoorLines& lines_;
+  ShareState& share_;
+  DoorInfo door_file_info_;
+  std::optional<DoorFileResult> door_file_;
+  bool caller_on_stdio_ = false;
+  std::optional<CallerTerminal> caller_term_;
+
+  // The caller's line as the door console sees it: the bytes translated for
+  // the caller's terminal on the way out, the caller's keys decoded on the way
+  // in. The serial rings are ready before the console.
+  SerialPort serial_;
+  Utf8CallerLine utf8_line_{serial_};
+  AnsiCallerLine ansi_line_{serial_};
+  CallerKeyLine caller_line_;
+  TelnetLineDevice* telnet_line_ = nullptr;
+  std::string port_problem_;
+
+  // The card table and the caller's record live for the whole visit: the series
+  // total and the look of the graphic cards carry over from game to game.
+  Table table_;
+  Random random_;
+  PlayerRecord player_;
+  RecordPlace player_place_;  // where LoadPlayer found the record, for the saves
+  RecordFiles record_files_;
+};
+
+}  // namespace kerblo
