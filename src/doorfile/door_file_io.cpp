@@ -1,5 +1,7 @@
 // Reading and writing a door file on disk, through the shared-file operations,
 // and finding the one a path on the command line means.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,6 +13,8 @@
 
 namespace kerblo {
 namespace {
+
+constexpr std::size_t kReadStep = 4096;
 
 // Reads the door file at paths.file; the failure messages name paths.shown.
 DoorFileResult ReadDoorFileAt(const std::string& file, const DoorFilePaths& paths, DoorInfo& info,
@@ -26,11 +30,20 @@ DoorFileResult ReadDoorFileAt(const std::string& file, const DoorFilePaths& path
   }
 
   // Only a bounded prefix is read: enough for every line the layout uses, so
-  // that a file without end (or without line ends) costs no more than this.
-  std::string bytes(kDoorFileReadLimit, '\0');
+  // that a file without end (or without line ends) costs no more than this. It
+  // is read a page at a time: a door file is a few hundred bytes, and clearing
+  // a buffer of the whole bound first would touch every page of it at start-up.
+  std::string bytes;
   int read_error = 0;
-  const std::int64_t got = DosRead(handle, bytes.data(), bytes.size(), read_error);
-  bytes.resize(read_error == 0 && got > 0 ? static_cast<std::size_t>(got) : 0);
+  while (bytes.size() < kDoorFileReadLimit) {
+    std::array<char, kReadStep> step;
+    const std::size_t want = std::min(step.size(), kDoorFileReadLimit - bytes.size());
+    const std::int64_t got = DosRead(handle, step.data(), want, read_error);
+    if (read_error != 0 || got <= 0) break;
+    bytes.append(step.data(), static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < want) break;  // the end of the file
+  }
+  if (read_error != 0) bytes.clear();
   bool input_error = read_error != 0;
 
   std::int32_t file_time = 0;

@@ -1,14 +1,13 @@
 // Full writes to the local terminal and the locale test.
 #include "platform/terminal_output.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace kerblo {
 namespace {
@@ -44,14 +43,29 @@ bool TerminalOutput::Emit(std::string_view bytes) {
 }
 
 bool UsesUtf8Locale() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const char* codeset = ::nl_langinfo(CODESET);
-  if (codeset == nullptr) return false;
-  std::string name;
-  for (const char* p = codeset; *p != '\0'; ++p) {
-    if (*p != '-' && *p != '_') name += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+  // The C library's own order: the first of these that is set and not empty
+  // names the locale.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
   }
-  return name == "UTF8";
+  if (name == nullptr) return false;
+  // language_TERRITORY.CODESET@modifier: the codeset is between the dot and
+  // the "@", written UTF-8, utf8, UTF_8 and the like.
+  const std::string_view locale(name);
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string folded;
+  for (const char c : codeset) {
+    if (c != '-' && c != '_') folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  return folded == "UTF8";
 }
 
 }  // namespace kerblo

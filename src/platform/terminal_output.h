@@ -24,9 +24,10 @@ class TerminalOutput : public TerminalSink {
   bool silent_ = false;
 };
 
-// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. Sets the
-// character-type category from the environment; the other categories stay "C" so
-// that numbers are always written with a decimal point.
+// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8, told from
+// the locale's name: the program's own locale is left "C" in every category, so
+// that numbers are always written with a decimal point, and no locale files are
+// read at start-up.
 bool UsesUtf8Locale();
 
 }  // namespace kerblo

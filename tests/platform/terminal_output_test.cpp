@@ -14,6 +14,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/terminal_mode.h"
 #include "terminal/cp437.h"
@@ -105,33 +106,76 @@ TEST(TerminalOutput, Cp437PassesUnchangedWhenTheLocaleIsNotUtf8) {
   ::close(fds[0]);
 }
 
-// Sets LC_ALL for one check and puts the environment and locale back.
-bool Utf8With(const char* lc_all) {
-  const char* old = std::getenv("LC_ALL");
-  const std::string saved = old ? old : "";
-  ::setenv("LC_ALL", lc_all, 1);
-  const bool utf8 = UsesUtf8Locale();
-  if (old) {
-    ::setenv("LC_ALL", saved.c_str(), 1);
-  } else {
-    ::unsetenv("LC_ALL");
+// Sets LC_ALL, LC_CTYPE and LANG for one check (nullptr unsets one) and puts
+// the environment back.
+bool Utf8With(const char* lc_all, const char* lc_ctype = nullptr, const char* lang = nullptr) {
+  struct Saved {
+    const char* name;
+    bool was_set;
+    std::string value;
+  };
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  const char* values[] = {lc_all, lc_ctype, lang};
+  std::vector<Saved> saved;
+  for (int i = 0; i < 3; ++i) {
+    const char* old = std::getenv(names[i]);
+    saved.push_back({names[i], old != nullptr, old != nullptr ? old : ""});
+    if (values[i] != nullptr) {
+      ::setenv(names[i], values[i], 1);
+    } else {
+      ::unsetenv(names[i]);
+    }
   }
-  std::setlocale(LC_CTYPE, "C");
+  const bool utf8 = UsesUtf8Locale();
+  for (const Saved& s : saved) {
+    if (s.was_set) {
+      ::setenv(s.name, s.value.c_str(), 1);
+    } else {
+      ::unsetenv(s.name);
+    }
+  }
   return utf8;
 }
 
 TEST(UsesUtf8Locale, FollowsTheEnvironment) {
-  EXPECT_TRUE(Utf8With("C.UTF-8"));
-  EXPECT_FALSE(Utf8With("C"));
-  EXPECT_FALSE(Utf8With("POSIX"));
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", nullptr, nullptr, true},
+      {"C", nullptr, nullptr, false},
+      {"POSIX", nullptr, nullptr, false},
+      {nullptr, nullptr, nullptr, false},
+      {"en_GB.utf8", nullptr, nullptr, true},
+      {"de_DE.UTF_8@euro", nullptr, nullptr, true},
+      {"de_DE.ISO-8859-15@euro", nullptr, nullptr, false},
+      {"en_US", nullptr, nullptr, false},  // no codeset: the language's own, not UTF-8
+      {"fr_FR@UTF-8", nullptr, nullptr, false},  // a modifier, not a codeset
+      // The first that is set and not empty decides, in the C library's order.
+      {"C", "C.UTF-8", "C.UTF-8", false},
+      {"", "C.UTF-8", "C", true},
+      {nullptr, "C", "C.UTF-8", false},
+      {nullptr, "", "en_US.UTF-8", true},
+      {nullptr, nullptr, "en_US.UTF-8", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8With(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+        << "LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)")
+        << " LC_CTYPE=" << (c.lc_ctype ? c.lc_ctype : "(unset)")
+        << " LANG=" << (c.lang ? c.lang : "(unset)");
+  }
 }
 
-TEST(UsesUtf8Locale, LeavesNumbersWithADecimalPoint) {
+TEST(UsesUtf8Locale, LeavesTheProgramsLocaleAlone) {
   Utf8With("C.UTF-8");
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%.1f", 1.5);
   EXPECT_STREQ(buffer, "1.5");
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
 }
 
 TEST(RawTerminal, RawForTheRunAndRestoredAfter) {
