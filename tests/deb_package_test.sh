@@ -110,6 +110,9 @@ for program in "${programs[@]}"; do
   done
 done
 
+# libtelnet is loaded by the door, not linked: its package is named all the same.
+[[ "$depends" == *" libtelnet2 "* ]] || fail "libtelnet2, which the door loads, is not in Depends:$depends"
+
 # lintian, as Debian checks its packages: no error and no warning (its
 # informational notes are left to the reader).
 lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 ||

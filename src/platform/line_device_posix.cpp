@@ -25,6 +25,7 @@
 #include "platform/modem_watcher.h"
 #include "platform/signals.h"
 #include "platform/tcp_connect.h"
+#include "platform/telnet_library.h"
 #include "terminal/number_reader.h"
 #include "terminal/telnet_line_device.h"
 
@@ -429,6 +430,13 @@ PortLines ReadPortLines() {
 OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
                           const LineOptions& options) {
   OpenedLine opened;
+  // libtelnet is loaded before the line is touched, so a line that cannot
+  // speak telnet is handed back as it came.
+  const TelnetCalls* telnet_calls = nullptr;
+  if (name.kind == LineKind::kTelnet) {
+    telnet_calls = LoadTelnetLibrary(opened.error);
+    if (telnet_calls == nullptr) return opened;
+  }
   std::optional<PosixLineDevice::Setup> setup;
   switch (name.kind) {
     case LineKind::kDevice:
@@ -464,7 +472,7 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
   if (name.kind == LineKind::kTelnet) {
     // The door asks for the caller's window with its opening offers.
     auto telnet = std::make_unique<TelnetLineDevice>(
-        std::move(opened.device), TelnetFilter::Options{.ask_window_size = true});
+        std::move(opened.device), *telnet_calls, TelnetFilter::Options{.ask_window_size = true});
     opened.telnet = telnet.get();
     opened.device = std::move(telnet);
     // The offers go before the first text; a client gone already is found

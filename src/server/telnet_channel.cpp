@@ -97,7 +97,7 @@ std::string TerminalTypeProbe::Strip(std::string_view raw, bool& asked_to_send) 
   return out;
 }
 
-TelnetChannel::TelnetChannel(int fd) : fd_(fd) {
+TelnetChannel::TelnetChannel(int fd, const TelnetCalls& calls) : fd_(fd), filter_(calls) {
   (void)WriteWithin(fd_, filter_.TakeReplies() + TerminalTypeProbe::Offer(), kWriteLimitMs);
 }
 

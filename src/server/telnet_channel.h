@@ -38,8 +38,9 @@ class TerminalTypeProbe {
 
 class TelnetChannel : public CallerChannel {
  public:
-  // fd is the connection; the opening offers go out at once.
-  explicit TelnetChannel(int fd);
+  // fd is the connection, spoken to through libtelnet's calls (which must
+  // outlive the channel); the opening offers go out at once.
+  TelnetChannel(int fd, const TelnetCalls& calls);
   ChannelRead Read(std::string& data, int timeout_ms) override;
   bool Write(std::string_view bytes) override;
   std::string TerminalType() const override { return probe_.Type(); }

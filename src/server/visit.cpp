@@ -6,6 +6,7 @@
 
 #include "platform/server_process.h"
 #include "platform/socket_relay.h"
+#include "platform/telnet_library.h"
 #include "records/record_codec.h"
 #include "server/name_dialogue.h"
 #include "server/password_file.h"
@@ -144,7 +145,10 @@ PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
 }
 
 int TelnetVisit(const VisitPlan& plan) {
-  TelnetChannel channel(plan.fd);
+  std::string no_telnet;
+  const TelnetCalls* telnet = LoadTelnetLibrary(no_telnet);
+  if (telnet == nullptr) return EndEarly(plan, no_telnet);
+  TelnetChannel channel(plan.fd, *telnet);
   const PlayerPasswords passwords = GamePasswords(plan, channel);
   const DialogueResult result = RunNameDialogue(channel, passwords);
   if (!result.admitted) return EndEarly(plan, result.how);

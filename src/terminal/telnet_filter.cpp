@@ -6,9 +6,6 @@
 #include <cstddef>
 #include <utility>
 
-// libtelnet's header uses size_t without including its definition.
-#include <libtelnet.h>
-
 namespace kerblo {
 namespace {
 
@@ -43,25 +40,25 @@ constexpr std::string_view kHereAnswer = "\r\n[Yes]\r\n";
 
 }  // namespace
 
-TelnetFilter::TelnetFilter() : TelnetFilter(Options{}) {}
+TelnetFilter::TelnetFilter(const TelnetCalls& calls) : TelnetFilter(calls, Options{}) {}
 
-TelnetFilter::TelnetFilter(Options options) {
-  telnet_ = telnet_init(options.ask_window_size ? kOptionsWithWindowSize : kOptions,
+TelnetFilter::TelnetFilter(const TelnetCalls& calls, Options options) : calls_(calls) {
+  telnet_ = calls_.init(options.ask_window_size ? kOptionsWithWindowSize : kOptions,
                         &TelnetFilter::OnEvent, 0, this);
   assert(telnet_ != nullptr && "libtelnet could not allocate its state");
-  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
-  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  calls_.negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  calls_.negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
   if (options.ask_window_size) {
     window_answer_ = WindowAnswer::kAwaited;
-    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+    calls_.negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
   }
 }
 
-TelnetFilter::~TelnetFilter() { telnet_free(telnet_); }
+TelnetFilter::~TelnetFilter() { calls_.free(telnet_); }
 
 void TelnetFilter::Receive(std::span<const std::uint8_t> raw) {
   if (input_abandoned_ || raw.empty()) return;
-  telnet_recv(telnet_, reinterpret_cast<const char*>(raw.data()), raw.size());
+  calls_.recv(telnet_, reinterpret_cast<const char*>(raw.data()), raw.size());
 }
 
 std::string TelnetFilter::TakeData() { return std::exchange(data_, {}); }
@@ -72,7 +69,7 @@ std::string TelnetFilter::Encode(std::string_view bytes) {
   std::string encoded;
   encoded.reserve(bytes.size());
   encoded_ = &encoded;
-  telnet_send(telnet_, bytes.data(), bytes.size());
+  calls_.send(telnet_, bytes.data(), bytes.size());
   encoded_ = nullptr;
   return encoded;
 }

@@ -1,7 +1,7 @@
 // The telnet protocol between a raw telnet connection and the serial driver's
-// rules, spoken through libtelnet: the client's commands and negotiation come
-// out of the input and are answered, and the door's own bytes are made safe
-// for the connection. Pure: bytes in, bytes out.
+// rules, spoken through libtelnet's calls: the client's commands and
+// negotiation come out of the input and are answered, and the door's own bytes
+// are made safe for the connection. Pure: bytes in, bytes out.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/telnet_calls.h"
 #include "terminal/window_size.h"
-
-struct telnet_t;
-union telnet_event_t;
 
 namespace kerblo {
 
@@ -43,11 +41,12 @@ class TelnetFilter {
     kReported,  // the client reported its window
   };
 
-  // Starts the door's side of the connection: the answers to take first offer
-  // the door's echo and character-at-a-time mode (IAC WILL ECHO, IAC WILL SGA),
-  // then ask for the window size when the options say so (IAC DO NAWS).
-  TelnetFilter();
-  explicit TelnetFilter(Options options);
+  // Starts the door's side of the connection on libtelnet's calls, which must
+  // outlive the filter: the answers to take first offer the door's echo and
+  // character-at-a-time mode (IAC WILL ECHO, IAC WILL SGA), then ask for the
+  // window size when the options say so (IAC DO NAWS).
+  explicit TelnetFilter(const TelnetCalls& calls);
+  TelnetFilter(const TelnetCalls& calls, Options options);
   ~TelnetFilter();
   TelnetFilter(const TelnetFilter&) = delete;
   TelnetFilter& operator=(const TelnetFilter&) = delete;
@@ -74,6 +73,7 @@ class TelnetFilter {
   void AddReply(std::string_view bytes);
   void TakeWindowReport(std::string_view report);
 
+  const TelnetCalls& calls_;
   telnet_t* telnet_ = nullptr;
   std::string data_;
   std::string replies_;

@@ -11,9 +11,9 @@ constexpr std::uint8_t kIac = 255;
 
 }  // namespace
 
-TelnetLineDevice::TelnetLineDevice(std::unique_ptr<LineDevice> connection,
+TelnetLineDevice::TelnetLineDevice(std::unique_ptr<LineDevice> connection, const TelnetCalls& calls,
                                    TelnetFilter::Options options)
-    : connection_(std::move(connection)), filter_(options) {
+    : connection_(std::move(connection)), filter_(calls, options) {
   assert(connection_ != nullptr);
   owed_ = filter_.TakeReplies();
 }

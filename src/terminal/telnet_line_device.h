@@ -21,10 +21,11 @@ namespace kerblo {
 
 class TelnetLineDevice : public LineDevice {
  public:
-  // Takes over the connection. The opening offers are owed at once: send them
-  // with SendOwedOutput before the first text.
-  explicit TelnetLineDevice(std::unique_ptr<LineDevice> connection,
-                            TelnetFilter::Options options = {});
+  // Takes over the connection, speaking telnet through libtelnet's calls
+  // (which must outlive the device). The opening offers are owed at once: send
+  // them with SendOwedOutput before the first text.
+  TelnetLineDevice(std::unique_ptr<LineDevice> connection, const TelnetCalls& calls,
+                   TelnetFilter::Options options = {});
 
   // With the window size asked for: waits at most limit for the client's
   // answer, read by whoever reads the device meanwhile (the serial driver's

@@ -152,7 +152,7 @@ TEST(UsesUtf8Locale, FollowsTheEnvironment) {
       {"en_GB.utf8", nullptr, nullptr, true},
       {"de_DE.UTF_8@euro", nullptr, nullptr, true},
       {"de_DE.ISO-8859-15@euro", nullptr, nullptr, false},
-      {"en_US", nullptr, nullptr, false},  // no codeset: the language's own, not UTF-8
+      {"en_US", nullptr, nullptr, false},        // no codeset: the language's own, not UTF-8
       {"fr_FR@UTF-8", nullptr, nullptr, false},  // a modifier, not a codeset
       // The first that is set and not empty decides, in the C library's order.
       {"C", "C.UTF-8", "C.UTF-8", false},

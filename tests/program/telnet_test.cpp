@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,6 +245,39 @@ TEST(ProgramTcpLine, RefusedConnectionEndsLikeAPortThatCannotBeOpened) {
   EXPECT_EQ(door->WaitForExit(), ExitedWith(255));
   EXPECT_TRUE(door->Screen().Contains("KERBLO: Unable to open port COM1:2400,N,8,1."));
   EXPECT_FALSE(door->Screen().Contains("Active at"));
+}
+
+// The shared objects mapped into the running program pid, one path a line.
+std::string MappedFiles(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string mapped;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t path = line.find('/');
+    if (path != std::string::npos) mapped += line.substr(path) + "\n";
+  }
+  return mapped;
+}
+
+TEST(ProgramTelnet, LibtelnetIsLoadedForATelnetLineAlone) {
+  {
+    TelnetVisit visit("Ada Lovelace");
+    ASSERT_NE(visit.door, nullptr);
+    ASSERT_TRUE(Dialogue(visit.caller).WaitFor(kMainMenuPrompt));
+    EXPECT_NE(MappedFiles(visit.door->Pid()).find("/libtelnet.so"), std::string::npos);
+    visit.caller.Type("q");
+    EXPECT_EQ(visit.door->WaitForExit(), ExitedWith(0));
+  }
+  ScratchDir dir;
+  PutCallerDoorFile(dir, "Ada Lovelace", 0, 0);
+  auto door = StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", "stdio"}});
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(Dialogue(*door).WaitFor(kMainMenuPrompt));
+  const std::string mapped = MappedFiles(door->Pid());
+  EXPECT_NE(mapped.find("/libc.so"), std::string::npos) << mapped;
+  EXPECT_EQ(mapped.find("/libtelnet.so"), std::string::npos) << mapped;
+  EXPECT_EQ(mapped.find("/libz.so"), std::string::npos) << mapped;
+  door->Type("q");
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
 }
 
 TEST(ProgramStdioLine, CallerAtTheConsoleSeesTheCallersStream) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "support/linked_telnet.h"
 #include "terminal/telnet_filter.h"
 
 namespace kerblo::testing {
@@ -15,7 +16,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 
 std::string CheckWith(std::string_view input, TelnetFilter::Options options) {
   const std::size_t piece = input.empty() ? 1 : 1 + static_cast<unsigned char>(input[0]) % 64;
-  TelnetFilter pieces(options);
+  TelnetFilter pieces(LinkedTelnetCalls(), options);
   pieces.TakeReplies();
   std::string data;
   std::string replies;
@@ -29,7 +30,7 @@ std::string CheckWith(std::string_view input, TelnetFilter::Options options) {
     data += got;
     replies += answers;
   }
-  TelnetFilter whole(options);
+  TelnetFilter whole(LinkedTelnetCalls(), options);
   whole.TakeReplies();
   whole.Receive(Bytes(input));
   if (whole.TakeData() != data) return "the pieces gave other data than the whole";

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/linked_telnet.h"
+
 namespace kerblo {
 namespace {
 
 using namespace std::string_literals;
+using testing::LinkedTelnetCalls;
 
 // Telnet bytes, spelled out for the tables.
 const std::string IAC = "\xff", DONT = "\xfe", DO = "\xfd", WONT = "\xfc", WILL = "\xfb",
@@ -43,7 +46,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 
 // Feeds the pieces one after another to a filter whose opening was taken.
 Outcome Feed(const std::vector<std::string>& pieces) {
-  TelnetFilter filter;
+  TelnetFilter filter(LinkedTelnetCalls());
   filter.TakeReplies();
   Outcome outcome;
   for (const std::string& piece : pieces) {
@@ -109,7 +112,7 @@ TEST(TelnetFilter, AskingForTheWindowKeepsWhatTheClientReports) {
        {}},
   };
   for (const auto& c : cases) {
-    TelnetFilter filter(TelnetFilter::Options{.ask_window_size = true});
+    TelnetFilter filter(LinkedTelnetCalls(), TelnetFilter::Options{.ask_window_size = true});
     EXPECT_EQ(filter.TakeReplies(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + NAWS)
         << c.what;
     filter.Receive(Bytes(c.client));
@@ -121,7 +124,7 @@ TEST(TelnetFilter, AskingForTheWindowKeepsWhatTheClientReports) {
 }
 
 TEST(TelnetFilter, NotAskingForTheWindowIgnoresAReport) {
-  TelnetFilter filter;
+  TelnetFilter filter(LinkedTelnetCalls());
   filter.TakeReplies();
   filter.Receive(Bytes(IAC + SB + NAWS + "\x00<\x00\x14"s + IAC + SE));
   EXPECT_EQ(filter.WindowState(), TelnetFilter::WindowAnswer::kNotAsked);
@@ -129,7 +132,7 @@ TEST(TelnetFilter, NotAskingForTheWindowIgnoresAReport) {
 }
 
 TEST(TelnetFilter, OpensByOfferingEchoAndCharacterAtATime) {
-  TelnetFilter filter;
+  TelnetFilter filter(LinkedTelnetCalls());
   EXPECT_EQ(filter.TakeReplies(), IAC + WILL + ECHO + IAC + WILL + SGA);
   EXPECT_EQ(filter.TakeReplies(), "");
   EXPECT_EQ(filter.TakeData(), "");
@@ -216,7 +219,7 @@ TEST(TelnetFilter, OverlongSubnegotiationIsDroppedWholeAndKeysFollow) {
 }
 
 TEST(TelnetFilter, EndlessSubnegotiationNeverBecomesKeys) {
-  TelnetFilter filter;
+  TelnetFilter filter(LinkedTelnetCalls());
   filter.TakeReplies();
   filter.Receive(Bytes(IAC + SB + NAWS));
   const std::string chunk(4096, 'P');
@@ -230,7 +233,7 @@ TEST(TelnetFilter, EndlessSubnegotiationNeverBecomesKeys) {
 }
 
 TEST(TelnetFilter, AnswersNobodyReadsAreKeptWithinTheirLimit) {
-  TelnetFilter filter;
+  TelnetFilter filter(LinkedTelnetCalls());
   filter.TakeReplies();
   std::string offers;
   for (int i = 0; i < 1000; ++i) offers += IAC + WILL + NAWS;
@@ -251,7 +254,7 @@ TEST(TelnetFilter, CompressedInputThatWasNeverOfferedIsNotRead) {
 }
 
 TEST(TelnetFilter, CutOffCommandsAtTheEndOfAReadWaitForTheirRest) {
-  TelnetFilter filter;
+  TelnetFilter filter(LinkedTelnetCalls());
   filter.TakeReplies();
   filter.Receive(Bytes("x" + IAC));
   EXPECT_EQ(filter.TakeData(), "x");
@@ -268,7 +271,7 @@ TEST(TelnetFilter, CutOffCommandsAtTheEndOfAReadWaitForTheirRest) {
 }
 
 TEST(TelnetFilter, OutputDoublesEvery255) {
-  TelnetFilter filter;
+  TelnetFilter filter(LinkedTelnetCalls());
   EXPECT_EQ(filter.Encode("Ada \xff"
                           "Lovelace\xff\xff"),
             "Ada \xff\xff"

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/linked_telnet.h"
 #include "support/scripted_device.h"
 #include "terminal/serial_port.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using namespace std::string_literals;
 using std::chrono::milliseconds;
+using testing::LinkedTelnetCalls;
 using testing::ScriptedDevice;
 
 const std::string kOpening = "\xff\xfb\x01\xff\xfb\x03";
@@ -51,7 +53,7 @@ class TelnetLineDeviceTest : public ::testing::Test {
   }
 
   ScriptedDevice::Shared connection_;
-  TelnetLineDevice device_{std::make_unique<ScriptedDevice>(connection_)};
+  TelnetLineDevice device_{std::make_unique<ScriptedDevice>(connection_), LinkedTelnetCalls()};
 };
 
 TEST_F(TelnetLineDeviceTest, OffersAreOwedFromTheStart) {
@@ -113,7 +115,8 @@ TEST_F(TelnetLineDeviceTest, AnAnswerBegunIsFinishedBeforeTheNextText) {
 TEST_F(TelnetLineDeviceTest, AnswersNeverLandInsideATextOfTheDriver) {
   SetRoom(5);
   SerialPort port;
-  port.OpenDevice(std::make_unique<TelnetLineDevice>(std::make_unique<ScriptedDevice>(connection_)),
+  port.OpenDevice(std::make_unique<TelnetLineDevice>(std::make_unique<ScriptedDevice>(connection_),
+                                                     LinkedTelnetCalls()),
                   nullptr);
   const std::string text = "<0123456789abcdefghij>";
   std::thread client([&] {
@@ -158,7 +161,7 @@ class TelnetWindowTest : public ::testing::Test {
  protected:
   ScriptedDevice::Shared window_connection_;
   TelnetLineDevice asking_{std::make_unique<ScriptedDevice>(window_connection_),
-                           TelnetFilter::Options{.ask_window_size = true}};
+                           LinkedTelnetCalls(), TelnetFilter::Options{.ask_window_size = true}};
   void ArriveAsking(const std::string& bytes) {
     std::lock_guard lock(window_connection_.mutex);
     window_connection_.incoming.insert(window_connection_.incoming.end(), bytes.begin(),
