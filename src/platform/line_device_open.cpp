@@ -18,7 +18,10 @@ bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t spe
     return false;
   }
   opening.telnet = line.telnet;
-  port.OpenDevice(std::move(line.device), opening.wake);
+  const bool wait = opening.receiver_at_first_use && line.telnet == nullptr;
+  port.OpenDevice(
+      std::move(line.device), opening.wake,
+      wait ? SerialPort::ReceiverStart::kAtFirstUse : SerialPort::ReceiverStart::kWithThePort);
   return true;
 }
 

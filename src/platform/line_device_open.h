@@ -13,6 +13,10 @@ namespace kerblo {
 struct PortOpening {
   WakeSignal* wake = nullptr;  // raised when bytes arrive; outlives the open port
   LineOptions options;
+  // The driver's receiver starts at the line's first use rather than with the
+  // port; a telnet line's starts with the port all the same, since the client's
+  // answers to the opening offers are read before the first text.
+  bool receiver_at_first_use = false;
   std::string error;  // filled when the line cannot be opened
   // Set when the line opened is a telnet one: its device, owned by the port
   // and gone when the port closes.

@@ -46,6 +46,8 @@ class PosixDoorLines : public kerblo::DoorLines {
     // A signal ends the visit: output to the line no longer waits, and on a
     // line without modem lines a hang-up signal is the carrier gone.
     opening.options.end_on_signals = true;
+    // The caller's first screen goes out before the receiver's thread is made.
+    opening.receiver_at_first_use = true;
     const bool opened = kerblo::OpenPortOn(serial, name, speed, 'N', 8, 1, opening);
     error = opening.error;
     telnet = opened ? opening.telnet : nullptr;

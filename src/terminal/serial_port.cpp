@@ -65,7 +65,8 @@ void SerialPort::InitPortBuffers(std::int16_t receive_size, std::int16_t transmi
   send_stalled_ = false;
 }
 
-void SerialPort::OpenDevice(std::unique_ptr<LineDevice> device, WakeSignal* wake) {
+void SerialPort::OpenDevice(std::unique_ptr<LineDevice> device, WakeSignal* wake,
+                            ReceiverStart start) {
   assert(device != nullptr);
   if (PortOpen()) ClosePort(false);
   device_ = std::move(device);
@@ -73,7 +74,13 @@ void SerialPort::OpenDevice(std::unique_ptr<LineDevice> device, WakeSignal* wake
   hung_up_ = false;
   stop_ = false;
   send_stalled_ = false;
-  receiver_ = std::thread(&SerialPort::ReceiverLoop, this);
+  receiver_due_ = true;
+  if (start == ReceiverStart::kWithThePort) StartReceiver();
+}
+
+void SerialPort::StartReceiver() {
+  receiver_due_ = false;
+  if (PortOpen()) receiver_ = std::thread(&SerialPort::ReceiverLoop, this);
 }
 
 void SerialPort::StopReceiver() {
@@ -84,6 +91,7 @@ void SerialPort::StopReceiver() {
 
 void SerialPort::ClosePort(bool drop_dtr) {
   if (!PortOpen()) return;
+  receiver_due_ = false;
   StopReceiver();
   {
     std::lock_guard lock(line_mutex_);
@@ -198,6 +206,11 @@ void SerialPort::MarkHungUp() {
 }
 
 void SerialPort::Send(std::string_view bytes) {
+  SendBytes(bytes);
+  StartReceiverIfDue();
+}
+
+void SerialPort::SendBytes(std::string_view bytes) {
   using Clock = std::chrono::steady_clock;
   if (bytes.empty() || !PortOpen() || hung_up_) return;
   std::lock_guard lock(line_mutex_);
@@ -242,6 +255,7 @@ void SerialPort::Send(std::string_view bytes) {
 }
 
 bool SerialPort::ReadRemoteByte(std::uint8_t& byte) {
+  StartReceiverIfDue();
   const int read = receive_read_.load(std::memory_order_relaxed);
   if (read == receive_write_.load(std::memory_order_acquire)) {
     byte = 0;
@@ -260,6 +274,7 @@ bool SerialPort::ReadRemoteByte(std::uint8_t& byte) {
 }
 
 bool SerialPort::ByteWaiting() {
+  StartReceiverIfDue();
   // Only a look: the wake stays as it is. Lowering it here, after the carrier
   // was looked at, would lose the wake of a hang-up marked in between.
   return receive_read_.load(std::memory_order_relaxed) !=
@@ -283,6 +298,7 @@ bool SerialPort::ClearToSend() {
 }
 
 void SerialPort::QueueTransmitByte(std::uint8_t byte) {
+  StartReceiverIfDue();
   const int write = transmit_write_.load(std::memory_order_relaxed);
   transmit_ring_[static_cast<std::size_t>(write)] = byte;
   const int next = Next(write, transmit_ring_.size());

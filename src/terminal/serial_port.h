@@ -48,10 +48,18 @@ class SerialPort : public Line {
   void InitPortBuffers(std::int16_t receive_size, std::int16_t transmit_size, std::int16_t xoff,
                        std::int16_t xoff_again, std::int16_t xon);
 
-  // Takes over an opened device and starts the receiver; an open port is
-  // closed first, keeping DTR. wake (may be null) is raised when bytes arrive
-  // or the line hangs up; it must outlive the open port.
-  void OpenDevice(std::unique_ptr<LineDevice> device, WakeSignal* wake);
+  // When the receiver starts: with the port, or at the line's first use (the
+  // end of the first Send, the first ByteWaiting, ReadRemoteByte or
+  // QueueTransmitByte), so that a door's first screen is on its way before a
+  // thread is made for the receiver. Until then the caller's bytes wait in the
+  // device.
+  enum class ReceiverStart { kWithThePort, kAtFirstUse };
+
+  // Takes over an opened device and starts the receiver as start says; an
+  // open port is closed first, keeping DTR. wake (may be null) is raised when
+  // bytes arrive or the line hangs up; it must outlive the open port.
+  void OpenDevice(std::unique_ptr<LineDevice> device, WakeSignal* wake,
+                  ReceiverStart start = ReceiverStart::kWithThePort);
 
   // Stops the receiver and releases the device: DTR stays raised unless
   // drop_dtr. Nothing happens when no port is open. The rings keep their
@@ -101,6 +109,11 @@ class SerialPort : public Line {
   static constexpr int kTransmitWaitMs = 500;
 
  private:
+  void StartReceiver();
+  void StartReceiverIfDue() {
+    if (receiver_due_) StartReceiver();
+  }
+  void SendBytes(std::string_view bytes);
   void ReceiverLoop();
   // The handler's work on one received byte; true when it was stored.
   bool TakeReceivedByte(std::uint8_t byte);
@@ -133,6 +146,7 @@ class SerialPort : public Line {
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> bytes_taken_{0};
   bool send_stalled_ = false;  // main line only
+  bool receiver_due_ = false;  // main line only: the receiver waits for first use
   std::chrono::milliseconds send_stall_limit_{kSendStallMs};
 
   // Held for every write to the device, so a flow-control byte never lands in

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -188,6 +189,61 @@ TEST_F(SerialPortOnPty, ArrivingBytesRaiseTheWakeAndTheWaitLowersIt) {
   EXPECT_TRUE(raised(0)) << "a look alone never lowers the wake";
   waiter.WaitForInput(std::nullopt);  // returns at once: the wake is up
   EXPECT_FALSE(raised(0)) << "a wake left up would keep every later poll from sleeping";
+}
+
+// The door's own port: its receiver waits for the line's first use, so the
+// first screen goes out before the thread is made. Whatever the first use, the
+// caller's bytes typed before it are then taken, and nothing is lost.
+TEST(SerialPortFirstUse, TheReceiverStartsAtTheLinesFirstUseAndTakesWhatCameBefore) {
+  const struct {
+    const char* use;
+    std::function<void(SerialPort&)> first_use;
+    const char* caller_sees;
+  } uses[] = {
+      {"a send", [](SerialPort& port) { port.Send("Active at"); }, "Active at!"},
+      {"a look for a byte", [](SerialPort& port) { port.ByteWaiting(); }, "!"},
+      {"a read",
+       [](SerialPort& port) {
+         std::uint8_t byte = 0;
+         port.ReadRemoteByte(byte);
+       },
+       "!"},
+  };
+  for (const auto& u : uses) {
+    SCOPED_TRACE(u.use);
+    CallerLine caller;
+    ASSERT_TRUE(caller.Ok());
+    EventFdWake wake;
+    SerialPort port;
+    PortOpening opening;
+    opening.wake = &wake;
+    opening.receiver_at_first_use = true;
+    ASSERT_TRUE(OpenPortOn(port, caller.SlavePath(), 2400, 'N', 8, 1, opening)) << opening.error;
+    ASSERT_TRUE(caller.Type("k"));
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(port.BytesTaken(), 0u) << "nothing reads the line before its first use";
+    u.first_use(port);
+    ASSERT_TRUE(caller.WaitUntil([&] { return port.BytesTaken() == 1; }, kFlowWait));
+    EXPECT_EQ(ReadAll(port), "k");
+    port.Send("!");
+    ASSERT_TRUE(caller.WaitUntil([&] { return caller.Output().ends_with("!"); }, kFlowWait));
+    EXPECT_EQ(caller.Output(), u.caller_sees);
+    port.ClosePort(false);
+  }
+}
+
+TEST(SerialPortFirstUse, APortClosedBeforeItsFirstUseNeverStartsItsReceiver) {
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  SerialPort port;
+  PortOpening opening;
+  opening.receiver_at_first_use = true;
+  ASSERT_TRUE(OpenPortOn(port, caller.SlavePath(), 2400, 'N', 8, 1, opening)) << opening.error;
+  ASSERT_TRUE(caller.Type("k"));
+  port.ClosePort(false);
+  std::uint8_t byte = 0;
+  EXPECT_FALSE(port.ReadRemoteByte(byte));
+  EXPECT_EQ(port.BytesTaken(), 0u);
 }
 
 TEST_F(SerialPortOnPty, CallerHangingUpIsLossOfCarrierWithinASecond) {
