@@ -99,7 +99,7 @@ BenchDoor::BenchDoor(const std::string& line_path) {
   info.PortBps = 2400;
   info.SecondsLeft = 3600;
   info.MinutesLeft = 60;
-  info.DoorFileTime = SecondsOfDay(clock.Now());
+  info.DoorFileWritten = SecondsOfDay(clock.Now());
 }
 
 double ProcessCpuSeconds() {

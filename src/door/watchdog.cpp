@@ -31,7 +31,7 @@ struct VisitTimes {
 // visit's clock: whole seconds from the door file's time, midnight passed when
 // the clock reads less than that.
 VisitTimes TimesAt(const Door& door, std::int32_t now) {
-  const std::int32_t start = door.info.DoorFileTime;
+  const std::int32_t start = door.clock.SecondsOfDayAt(door.info.DoorFileWritten);
   const std::int64_t end = static_cast<std::int64_t>(start) + AllowedSeconds(door);
   // The door file's time is in whole seconds and the PC clock reads up to a tick
   // behind, so in the very second the BBS wrote the file the clock may show the

@@ -28,7 +28,7 @@ constexpr std::size_t kSecondsLine = 16;
 
 }  // namespace
 
-DoorFileResult ParseChainFile(std::string_view bytes, std::int32_t file_time,
+DoorFileResult ParseChainFile(std::string_view bytes, std::int64_t file_written,
                               const DoorFilePaths& paths, DoorInfo& info) {
   const std::vector<std::string_view> lines = SplitDoorFileLines(bytes, kChainLines);
   const auto broken = [&](const std::string& what) {
@@ -74,7 +74,7 @@ DoorFileResult ParseChainFile(std::string_view bytes, std::int32_t file_time,
   read.MinutesLeft = static_cast<std::uint16_t>(std::min(seconds / 60, kMax16));
   read.GraphicsMode = numbers[14] != 0 ? "GR" : "NG";
   read.UserRecordNumber = static_cast<std::uint16_t>(numbers[1]);
-  read.DoorFileTime = file_time;
+  read.DoorFileWritten = file_written;
   info = std::move(read);
   return DoorFileResult(true, 0, {}, -1);
 }

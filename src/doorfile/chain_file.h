@@ -15,7 +15,7 @@ namespace kerblo {
 // belongs (lines 1, 9 to 11, 14, 16 and 22), a line 21 that is neither KB nor a
 // speed above 0 is an error with exit code 2 and a reason line. The file names
 // no node: the caller is on node 1.
-DoorFileResult ParseChainFile(std::string_view bytes, std::int32_t file_time,
+DoorFileResult ParseChainFile(std::string_view bytes, std::int64_t file_written,
                               const DoorFilePaths& paths, DoorInfo& info);
 
 }  // namespace kerblo

@@ -49,12 +49,12 @@ bool IsDoor32File(std::string_view bytes) {
   return first.size() == 1 && first[0] >= '0' && first[0] <= '2';
 }
 
-DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
+DoorFileResult ParseDoor32File(std::string_view bytes, std::int64_t file_written,
                                std::string_view path, DoorInfo& info) {
-  return ParseDoor32File(bytes, file_time, DoorFilePaths{path, path}, info);
+  return ParseDoor32File(bytes, file_written, DoorFilePaths{path, path}, info);
 }
 
-DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
+DoorFileResult ParseDoor32File(std::string_view bytes, std::int64_t file_written,
                                const DoorFilePaths& paths, DoorInfo& info) {
   const std::vector<std::string_view> lines = SplitLines(bytes);
   const auto broken = [&](const std::string& what) {
@@ -119,7 +119,7 @@ DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
   read.SecondsLeft = static_cast<std::int32_t>(minutes * 60);
   read.GraphicsMode = values[10] == 0 ? "NG" : "GR";
   read.UserRecordNumber = static_cast<std::uint16_t>(values[5]);
-  read.DoorFileTime = file_time;
+  read.DoorFileWritten = file_written;
   read.LineFromFile = !no_connection;
   read.PortFromCommandLine = no_connection;
   if (!local && !no_connection) {

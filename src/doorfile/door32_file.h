@@ -28,9 +28,9 @@ bool IsDoor32File(std::string_view bytes);
 // a number out of range, or a descriptor 0 to 2 for a line that is not local
 // is an error with exit code 2, the DOOR.SYS format message and a reason line
 // that calls the file a DOOR32.SYS.
-DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
+DoorFileResult ParseDoor32File(std::string_view bytes, std::int64_t file_written,
                                std::string_view path, DoorInfo& info);
-DoorFileResult ParseDoor32File(std::string_view bytes, std::int32_t file_time,
+DoorFileResult ParseDoor32File(std::string_view bytes, std::int64_t file_written,
                                const DoorFilePaths& paths, DoorInfo& info);
 
 }  // namespace kerblo

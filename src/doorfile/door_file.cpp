@@ -120,7 +120,7 @@ std::uint16_t DorinfoNode(std::string_view name) {
   return 0;
 }
 
-DoorFileResult ParseDoorSys(std::string_view bytes, std::int32_t file_time,
+DoorFileResult ParseDoorSys(std::string_view bytes, std::int64_t file_written,
                             const DoorFilePaths& paths, DoorInfo& info);
 
 // A text as the layout can hold it: up to its first CR or end-of-file mark (which
@@ -147,30 +147,31 @@ DoorFileFormat DoorFileFormatOf(std::string_view file_name, std::string_view byt
   return {DoorFileKind::kDoorSys, 0};
 }
 
-DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std::string_view path,
-                             DoorInfo& info) {
-  return ParseDoorFileAs(DoorFileFormatOf(FileNameOf(path), bytes), bytes, file_time, {path, path},
-                         info);
+DoorFileResult ParseDoorFile(std::string_view bytes, std::int64_t file_written,
+                             std::string_view path, DoorInfo& info) {
+  return ParseDoorFileAs(DoorFileFormatOf(FileNameOf(path), bytes), bytes, file_written,
+                         {path, path}, info);
 }
 
 DoorFileResult ParseDoorFileAs(const DoorFileFormat& format, std::string_view bytes,
-                               std::int32_t file_time, const DoorFilePaths& paths, DoorInfo& info) {
+                               std::int64_t file_written, const DoorFilePaths& paths,
+                               DoorInfo& info) {
   switch (format.kind) {
     case DoorFileKind::kDoor32:
-      return ParseDoor32File(bytes, file_time, paths, info);
+      return ParseDoor32File(bytes, file_written, paths, info);
     case DoorFileKind::kDorinfo:
-      return ParseDorinfoFile(bytes, format.node, file_time, paths, info);
+      return ParseDorinfoFile(bytes, format.node, file_written, paths, info);
     case DoorFileKind::kChainTxt:
-      return ParseChainFile(bytes, file_time, paths, info);
+      return ParseChainFile(bytes, file_written, paths, info);
     case DoorFileKind::kDoorSys:
       break;
   }
-  return ParseDoorSys(bytes, file_time, paths, info);
+  return ParseDoorSys(bytes, file_written, paths, info);
 }
 
 namespace {
 
-DoorFileResult ParseDoorSys(std::string_view bytes, std::int32_t file_time,
+DoorFileResult ParseDoorSys(std::string_view bytes, std::int64_t file_written,
                             const DoorFilePaths& paths, DoorInfo& info) {
   // Exactly 26 lines are read, in this order; whatever follows them is ignored.
   LineReader reader(bytes);
@@ -212,7 +213,7 @@ DoorFileResult ParseDoorSys(std::string_view bytes, std::int32_t file_time,
   number16(read.LastConference);
   text(read.ExpirationDate);
   number16(read.UserRecordNumber);
-  read.DoorFileTime = file_time;
+  read.DoorFileWritten = file_written;
 
   if (input_error) {
     return WithReason(FormatErrorResult(paths.shown), paths.file,

@@ -60,18 +60,19 @@ struct DoorFilePaths {
   std::string_view file;
 };
 
-// Parses the bytes of a door file whose last-write time is file_time (seconds
-// since midnight), in the format DoorFileFormatOf gives for the last part of path:
+// Parses the bytes of a door file whose last write was at file_written (seconds
+// since the epoch), in the format DoorFileFormatOf gives for the last part of path:
 // a DOOR.SYS (CR ends its lines, or LF when it holds no CR), a DOOR32.SYS when its
 // first line is the single digit 0, 1 or 2, a DORINFOn.DEF or a CHAIN.TXT. path is
 // otherwise only used in messages.
-DoorFileResult ParseDoorFile(std::string_view bytes, std::int32_t file_time, std::string_view path,
-                             DoorInfo& info);
+DoorFileResult ParseDoorFile(std::string_view bytes, std::int64_t file_written,
+                             std::string_view path, DoorInfo& info);
 
 // Parses bytes in the given format; the messages name the paths as DoorFilePaths
 // says.
 DoorFileResult ParseDoorFileAs(const DoorFileFormat& format, std::string_view bytes,
-                               std::int32_t file_time, const DoorFilePaths& paths, DoorInfo& info);
+                               std::int64_t file_written, const DoorFilePaths& paths,
+                               DoorInfo& info);
 
 // The last part of a path: what follows its last "/".
 std::string_view FileNameOf(std::string_view path);

@@ -46,8 +46,8 @@ DoorFileResult ReadDoorFileAt(const std::string& file, const DoorFilePaths& path
   if (read_error != 0) bytes.clear();
   bool input_error = read_error != 0;
 
-  std::int32_t file_time = 0;
-  if (!DosFileTime(handle, file_time)) input_error = true;
+  std::int64_t file_written = 0;
+  if (!DosFileWritten(handle, file_written)) input_error = true;
   int close_error = 0;
   DosClose(handle, close_error);
   if (close_error != 0) input_error = true;
@@ -55,7 +55,8 @@ DoorFileResult ReadDoorFileAt(const std::string& file, const DoorFilePaths& path
   if (input_error) {
     return WithReason(FormatErrorResult(paths.shown), paths.file, "could not be read to its end");
   }
-  return ParseDoorFileAs(DoorFileFormatOf(FileNameOf(file), bytes), bytes, file_time, paths, info);
+  return ParseDoorFileAs(DoorFileFormatOf(FileNameOf(file), bytes), bytes, file_written, paths,
+                         info);
 }
 
 // A DOOR32.SYS whose line is a descriptor that line_open says is not open is

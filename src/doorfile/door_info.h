@@ -27,7 +27,9 @@ struct DoorInfo {
   std::uint16_t LastConference = 0;
   std::string ExpirationDate;
   std::uint16_t UserRecordNumber = 0;
-  std::int32_t DoorFileTime = 0;  // the file's last-write time, seconds since midnight
+  // The file's last write, in seconds since the epoch: the visit's clock
+  // starts at its local time of day (Clock::SecondsOfDayAt).
+  std::int64_t DoorFileWritten = 0;
 
   // A DOOR32.SYS names the caller's line itself, and KERBLO_COM<N> is then not
   // read. LineName is that line in the form a KERBLO_COM<N> value takes

@@ -56,8 +56,9 @@ std::string CallerName(std::string_view first, std::string_view last) {
 
 }  // namespace
 
-DoorFileResult ParseDorinfoFile(std::string_view bytes, std::uint16_t node, std::int32_t file_time,
-                                const DoorFilePaths& paths, DoorInfo& info) {
+DoorFileResult ParseDorinfoFile(std::string_view bytes, std::uint16_t node,
+                                std::int64_t file_written, const DoorFilePaths& paths,
+                                DoorInfo& info) {
   const std::vector<std::string_view> lines = SplitDoorFileLines(bytes, kDorinfoLines);
   const auto broken = [&](const std::string& what) {
     return WithReason(FormatErrorResult(paths.shown), paths.file, what);
@@ -98,7 +99,7 @@ DoorFileResult ParseDorinfoFile(std::string_view bytes, std::uint16_t node, std:
   read.SecurityLevel = static_cast<std::uint16_t>(numbers[1]);  // the low 16 bits
   read.MinutesLeft = static_cast<std::uint16_t>(std::clamp<std::int64_t>(minutes, 0, kMax16));
   read.SecondsLeft = static_cast<std::int32_t>(minutes * 60);
-  read.DoorFileTime = file_time;
+  read.DoorFileWritten = file_written;
   info = std::move(read);
   return DoorFileResult(true, 0, {}, -1);
 }

@@ -14,7 +14,8 @@ namespace kerblo {
 // letters A to Z). A file of fewer than 13 lines, a line 5 that does not begin
 // with "<bps> BAUD", a word on lines 10 to 13, or a remote caller at speed 0 is
 // an error with exit code 2 and a reason line.
-DoorFileResult ParseDorinfoFile(std::string_view bytes, std::uint16_t node, std::int32_t file_time,
-                                const DoorFilePaths& paths, DoorInfo& info);
+DoorFileResult ParseDorinfoFile(std::string_view bytes, std::uint16_t node,
+                                std::int64_t file_written, const DoorFilePaths& paths,
+                                DoorInfo& info);
 
 }  // namespace kerblo

@@ -206,20 +206,13 @@ bool OsIsSpecialFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-bool OsFileTimeOfDay(int fd, std::int32_t& seconds_of_day, int& error) {
+bool OsFileWritten(int fd, std::int64_t& seconds, int& error) {
   struct stat status = {};
   if (::fstat(fd, &status) < 0) {
     error = DosErrorFromErrno(errno, FileCall::kOpen);
     return false;
   }
-  const std::time_t written = status.st_mtim.tv_sec;
-  std::tm local = {};
-  if (::localtime_r(&written, &local) == nullptr) {
-    error = 100;
-    return false;
-  }
-  seconds_of_day = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  if (seconds_of_day >= 86400) seconds_of_day = 86399;  // a leap second
+  seconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
   error = 0;
   return true;
 }

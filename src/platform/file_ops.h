@@ -46,7 +46,7 @@ bool OsClose(int fd, int& error);
 bool OsLock(int fd, std::int64_t offset, std::int64_t length, bool wait, int& error);
 bool OsUnlock(int fd, std::int64_t offset, std::int64_t length, int& error);
 
-// Local time of day of the file's last write, in seconds since midnight.
-bool OsFileTimeOfDay(int fd, std::int32_t& seconds_of_day, int& error);
+// The moment of the file's last write, in seconds since the epoch.
+bool OsFileWritten(int fd, std::int64_t& seconds, int& error);
 
 }  // namespace kerblo

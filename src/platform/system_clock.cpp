@@ -29,6 +29,14 @@ std::string LocalDateTimeStamp() {
 
 ClockTime SystemClock::Now() { return PcClockTime(LocalSecondsSinceMidnight()); }
 
+std::int32_t SystemClock::SecondsOfDayAt(std::int64_t seconds_since_epoch) {
+  const std::time_t moment = static_cast<std::time_t>(seconds_since_epoch);
+  std::tm local = {};
+  if (::localtime_r(&moment, &local) == nullptr) return 0;
+  const std::int32_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return seconds >= 86400 ? 86399 : seconds;  // a leap second
+}
+
 std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())

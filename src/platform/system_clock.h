@@ -12,6 +12,8 @@ namespace kerblo {
 class SystemClock : public Clock {
  public:
   ClockTime Now() override;
+  // Local time: the time zone is read at the first reading of either.
+  std::int32_t SecondsOfDayAt(std::int64_t seconds_since_epoch) override;
 };
 
 // Seconds since local midnight now, with the fraction of the second.

@@ -105,9 +105,9 @@ void DosTruncate(DosHandle handle, std::int64_t size, int& error) {
   OsTruncate(handle, size, error);
 }
 
-bool DosFileTime(DosHandle handle, std::int32_t& seconds_of_day) {
+bool DosFileWritten(DosHandle handle, std::int64_t& seconds) {
   int error = 0;
-  return OsFileTimeOfDay(handle, seconds_of_day, error);
+  return OsFileWritten(handle, seconds, error);
 }
 
 }  // namespace kerblo

@@ -59,7 +59,7 @@ bool DosLock(DosHandle handle, std::uint8_t action, std::int64_t offset, std::in
 bool DosTryLock(DosHandle handle, std::int64_t offset, std::int64_t length, ShareState& state);
 // Truncates the file to size bytes.
 void DosTruncate(DosHandle handle, std::int64_t size, int& error);
-// Local time of day of the file's last write, seconds since midnight.
-bool DosFileTime(DosHandle handle, std::int32_t& seconds_of_day);
+// The moment of the file's last write, seconds since the epoch.
+bool DosFileWritten(DosHandle handle, std::int64_t& seconds);
 
 }  // namespace kerblo

@@ -19,6 +19,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockTime Now() = 0;
+  // The clock's time of day at a moment given in seconds since the epoch, in
+  // whole seconds since midnight (0 to 86399).
+  virtual std::int32_t SecondsOfDayAt(std::int64_t seconds_since_epoch) = 0;
 };
 
 // Sleeps until the caller's line or the local keyboard may have input, a

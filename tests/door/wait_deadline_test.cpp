@@ -43,7 +43,7 @@ struct RuleCase {
 
 WaitEnd RunKeyWait(const RuleCase& c, int step_ms) {
   DoorRig rig;
-  rig.info.DoorFileTime = static_cast<std::int32_t>(c.door_file_time);
+  rig.info.DoorFileWritten = static_cast<std::int32_t>(c.door_file_time);
   rig.info.SecondsLeft = c.seconds_left;
   rig.info.MinutesLeft = c.minutes_left;
   rig.state.MinutesLimit = c.limit;

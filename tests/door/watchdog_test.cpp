@@ -15,7 +15,7 @@ constexpr std::int32_t kTen = 10 * 3600;  // 10:00:00, when the door file was wr
 
 TEST(CheckTime, CountsAcrossMidnight) {
   DoorRig rig;
-  rig.info.DoorFileTime = 23 * 3600 + 59 * 60;
+  rig.info.DoorFileWritten = 23 * 3600 + 59 * 60;
   rig.info.SecondsLeft = 600;
   rig.clock.Set(4 * 60 + 0.5);
   std::int32_t on = 0, left = 0;
@@ -27,7 +27,7 @@ TEST(CheckTime, CountsAcrossMidnight) {
 
 TEST(CheckTime, ClockATickBehindTheDoorFilesSecondIsNoMidnight) {
   DoorRig rig;
-  rig.info.DoorFileTime = kTen;
+  rig.info.DoorFileWritten = kTen;
   rig.info.SecondsLeft = 600;
   // 10:00:00.02 reads as 09:59:59 on the PC clock: the visit has only begun.
   rig.clock.Set(kTen + 0.02);
@@ -36,7 +36,7 @@ TEST(CheckTime, ClockATickBehindTheDoorFilesSecondIsNoMidnight) {
   EXPECT_EQ(on, 0);
   EXPECT_EQ(left, 600);
   // Midnight really passed: a door file written at 23:59:59, a clock at 00:00:00.
-  rig.info.DoorFileTime = 86399;
+  rig.info.DoorFileWritten = 86399;
   rig.clock.Set(0.5);
   CheckTime(rig.door, on, left);
   EXPECT_EQ(on, 1);
@@ -45,7 +45,7 @@ TEST(CheckTime, ClockATickBehindTheDoorFilesSecondIsNoMidnight) {
 
 TEST(CheckTime, CommandLineLimitReplacesBbsTime) {
   DoorRig rig;
-  rig.info.DoorFileTime = kTen;
+  rig.info.DoorFileWritten = kTen;
   rig.info.SecondsLeft = 600;
   rig.state.MinutesLimit = 30;
   rig.clock.Set(kTen + 60.5);
@@ -74,7 +74,7 @@ class WatchdogPollTest : public ::testing::TestWithParam<PollCase> {};
 TEST_P(WatchdogPollTest, AppliesTheRules) {
   const PollCase& c = GetParam();
   DoorRig rig;
-  rig.info.DoorFileTime = kTen;
+  rig.info.DoorFileWritten = kTen;
   rig.info.SecondsLeft = c.seconds_left;
   rig.info.MinutesLeft = c.minutes_left;
   rig.state.MinutesLimit = c.limit;
@@ -160,7 +160,7 @@ TEST(WatchdogCarrier, ThePlayersTerminalHangingUpInLauncherModeIsTheCarrierLost)
 
 TEST(WatchdogCarrier, NotHeldUnderTheDoorLimitsLastMinutes) {
   DoorRig rig;
-  rig.info.DoorFileTime = kTen;
+  rig.info.DoorFileWritten = kTen;
   rig.info.MinutesLeft = 60;
   rig.state.MinutesLimit = 10;
   rig.clock.Set(kTen + 550.5);
@@ -172,7 +172,7 @@ TEST(WatchdogCarrier, NotHeldUnderTheDoorLimitsLastMinutes) {
 
 TEST(WatchdogSignal, AnEndRequestIsNotHeldUnderTheDoorLimitsLastMinutes) {
   DoorRig rig;
-  rig.info.DoorFileTime = kTen;
+  rig.info.DoorFileWritten = kTen;
   rig.info.MinutesLeft = 60;
   rig.state.MinutesLimit = 10;
   rig.clock.Set(kTen + 550.5);

@@ -48,7 +48,7 @@ TEST(ParseChainFile, ReadsTheFieldsTheDoorUsesAndTheLaunchersDefaultsForTheRest)
     EXPECT_EQ(info.PortNumber, 0);
     EXPECT_TRUE(info.PortFromCommandLine);
     EXPECT_FALSE(info.LineFromFile);
-    EXPECT_EQ(info.DoorFileTime, 1234);
+    EXPECT_EQ(info.DoorFileWritten, 1234);
   }
   // Exactly the 22 lines the door needs are enough.
   auto lines = SampleLines();

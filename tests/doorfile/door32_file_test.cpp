@@ -36,8 +36,8 @@ std::string SampleWith(int line, const std::string& value) {
   return JoinLines(lines);
 }
 
-DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int32_t file_time = 0) {
-  return ParseDoorFile(bytes, file_time, "DOOR32.SYS", info);
+DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int64_t file_written = 0) {
+  return ParseDoorFile(bytes, file_written, "DOOR32.SYS", info);
 }
 
 TEST(ParseDoor32File, ReadsEveryFieldItGivesAndTheLaunchersDefaultsForTheRest) {
@@ -56,7 +56,7 @@ TEST(ParseDoor32File, ReadsEveryFieldItGivesAndTheLaunchersDefaultsForTheRest) {
   expected.UserRecordNumber = 1234;
   EXPECT_EQ(FormatDoorFile(info), FormatDoorFile(expected));
   EXPECT_EQ(info.PortNumber, 0);
-  EXPECT_EQ(info.DoorFileTime, 86398);
+  EXPECT_EQ(info.DoorFileWritten, 86398);
   EXPECT_TRUE(info.LineFromFile);
   EXPECT_EQ(info.LineName, "telnet:7");
   EXPECT_EQ(info.LineDescriptor, 7);

@@ -33,7 +33,8 @@ class DoorFileDisk : public ::testing::Test {
   }
   std::string ReadBytes(const std::string& name) const { return scratch_.Get(name); }
   // Sets the file's last-write time to today at h:m:s, local time.
-  void SetWriteTime(const std::string& name, int h, int m, int s) const {
+  // Sets the file's last write to h:m:s local time today; the moment it set.
+  std::time_t SetWriteTime(const std::string& name, int h, int m, int s) const {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -41,8 +42,10 @@ class DoorFileDisk : public ::testing::Test {
     local.tm_min = m;
     local.tm_sec = s;
     local.tm_isdst = -1;
-    const timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
+    const std::time_t moment = mktime(&local);
+    const timespec times[2] = {{moment, 0}, {moment, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
+    return moment;
   }
 
   testing::ScratchDir scratch_;
@@ -59,19 +62,19 @@ TEST_F(DoorFileDisk, WrittenFileReadsBackWithItsTime) {
   ASSERT_TRUE(WriteDoorFile(path, original, share_).ok);
   EXPECT_EQ(ReadBytes("FIRESIDE.SYS"), FormatDoorFile(original));
 
-  SetWriteTime("FIRESIDE.SYS", 23, 59, 58);
+  const std::time_t late = SetWriteTime("FIRESIDE.SYS", 23, 59, 58);
   DoorInfo read;
   const DoorFileResult result = ReadDoorFile(path, read, share_);
   ASSERT_TRUE(result.ok) << result.message;
-  EXPECT_EQ(read.DoorFileTime, 86398);
+  EXPECT_EQ(read.DoorFileWritten, late);
   EXPECT_EQ(read.PortNumber, 2);
   EXPECT_EQ(read.ConnectBps, 14400);
   EXPECT_EQ(read.CallerName, "John Smith");
   EXPECT_EQ(FormatDoorFile(read), FormatDoorFile(original));
 
-  SetWriteTime("FIRESIDE.SYS", 0, 0, 1);
+  const std::time_t early = SetWriteTime("FIRESIDE.SYS", 0, 0, 1);
   ASSERT_TRUE(ReadDoorFile(path, read, share_).ok);
-  EXPECT_EQ(read.DoorFileTime, 1);
+  EXPECT_EQ(read.DoorFileWritten, early);
 }
 
 TEST_F(DoorFileDisk, WritingReplacesALongerFile) {

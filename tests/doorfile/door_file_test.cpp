@@ -33,8 +33,8 @@ std::string SampleWith(int line, const std::string& value) {
   return JoinLines(lines);
 }
 
-DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int32_t file_time = 0) {
-  return ParseDoorFile(bytes, file_time, "DOOR.SYS", info);
+DoorFileResult Parse(std::string_view bytes, DoorInfo& info, std::int64_t file_written = 0) {
+  return ParseDoorFile(bytes, file_written, "DOOR.SYS", info);
 }
 
 TEST(ParseDoorFile, ReadsEveryFieldOfATypicalFile) {
@@ -69,7 +69,7 @@ TEST(ParseDoorFile, ReadsEveryFieldOfATypicalFile) {
   EXPECT_EQ(info.LastConference, 2);
   EXPECT_EQ(info.ExpirationDate, "12/31/99");
   EXPECT_EQ(info.UserRecordNumber, 117);
-  EXPECT_EQ(info.DoorFileTime, 86398);
+  EXPECT_EQ(info.DoorFileWritten, 86398);
 }
 
 // The sample followed by the lines after the 26th that the long layouts add.
@@ -388,17 +388,17 @@ TEST(FormatDoorFile, ReadsBackUnchanged) {
   wide.LastConference = 9;
   wide.ExpirationDate = "";
   wide.UserRecordNumber = 4321;
-  wide.DoorFileTime = 1234;
+  wide.DoorFileWritten = 1234;
 
   for (DoorInfo original : {wide, LauncherDefaults("John Smith")}) {
     DoorInfo read;
     ASSERT_TRUE(Parse(FormatDoorFile(original), read, 777).ok) << original.PortText;
     original.PortNumber = static_cast<std::uint16_t>(original.PortText[3] - '0');
     if (original.PortNumber == 0) original.ConnectBps = 0;
-    original.DoorFileTime = 777;
+    original.DoorFileWritten = 777;
     EXPECT_EQ(FormatDoorFile(read), FormatDoorFile(original));
     EXPECT_EQ(read.PortNumber, original.PortNumber);
-    EXPECT_EQ(read.DoorFileTime, 777);
+    EXPECT_EQ(read.DoorFileWritten, 777);
   }
 }
 

@@ -64,7 +64,7 @@ TEST(ParseDorinfoFile, ReadsTheFieldsTheDoorUsesAndTheLaunchersDefaultsForTheRes
     EXPECT_EQ(info.PortNumber, 0);
     EXPECT_TRUE(info.PortFromCommandLine);
     EXPECT_FALSE(info.LineFromFile);
-    EXPECT_EQ(info.DoorFileTime, 4321);
+    EXPECT_EQ(info.DoorFileWritten, 4321);
   }
 }
 

@@ -68,7 +68,7 @@ class WakeRace {
     info_.ConnectBps = 2400;
     info_.SecondsLeft = 3600;
     info_.MinutesLeft = 60;
-    info_.DoorFileTime = 12 * 3600;
+    info_.DoorFileWritten = 12 * 3600;
     clock_.Set(12 * 3600 + 0.5);
   }
   ~WakeRace() {
@@ -114,6 +114,9 @@ class WakeRace {
     ClockTime Now() override {
       race_.Seam();
       return race_.clock_.Now();
+    }
+    std::int32_t SecondsOfDayAt(std::int64_t seconds_since_epoch) override {
+      return race_.clock_.SecondsOfDayAt(seconds_since_epoch);
     }
 
    private:

@@ -220,32 +220,22 @@ TEST(DosWrite, FullDiskIsADiskWriteError) {
   DosClose(handle, error);
 }
 
-TEST(DosFileTime, IsTheLocalTimeOfDayOfTheLastWrite) {
+TEST(DosFileWritten, IsTheMomentOfTheLastWrite) {
   ScratchDir dir;
   dir.Put("f", "x");
-  // 23:59:58 local time, today.
-  const std::time_t now = std::time(nullptr);
-  std::tm local = {};
-  localtime_r(&now, &local);
-  local.tm_hour = 23;
-  local.tm_min = 59;
-  local.tm_sec = 58;
-  local.tm_isdst = -1;
-  const std::time_t stamp = std::mktime(&local);
-  // Exactly that second: an offset from the file clock's own now would land a
-  // second late whenever the clock ticked over after time() was read.
+  const std::time_t stamp = std::time(nullptr) - 3 * 86400 + 17;
   const auto when =
       std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(stamp));
   std::filesystem::last_write_time(dir.Path() / "f", when);
   ShareState state;
   const DosHandle handle = DosOpen(dir.File("f"), 0, state);
   ASSERT_NE(handle, kNoHandle);
-  std::int32_t seconds = -1;
-  EXPECT_TRUE(DosFileTime(handle, seconds));
-  EXPECT_EQ(seconds, 86398);
+  std::int64_t seconds = -1;
+  EXPECT_TRUE(DosFileWritten(handle, seconds));
+  EXPECT_EQ(seconds, stamp);
   int error = 0;
   DosClose(handle, error);
-  EXPECT_FALSE(DosFileTime(handle, seconds));
+  EXPECT_FALSE(DosFileWritten(handle, seconds));
 }
 
 TEST(DosLock, ConflictsAcrossDescriptorsAndSurvivesClosingAnother) {

@@ -74,7 +74,7 @@ std::string CheckDoor32Success(const DoorInfo& info) {
     return "graphics " + info.GraphicsMode;
   }
   if (info.PortNumber != 0 || info.PortText != "COM0:") return "a COM port of the file's own";
-  if (info.DoorFileTime != kFileTime) return "the file time was not kept";
+  if (info.DoorFileWritten != kFileTime) return "the file time was not kept";
 
   DoorInfo again;
   const DoorFileResult reread = ParseDoor32File(WriteDoor32(info), kFileTime, "DOOR.SYS", again);
@@ -150,7 +150,7 @@ std::string CheckLineFileParse(std::string_view bytes, const std::string& name,
       info.MinutesLeft != info.SecondsLeft / 60) {
     return name + ": minutes left not the seconds over 60";
   }
-  if (info.DoorFileTime != kFileTime) return name + ": the file time was not kept";
+  if (info.DoorFileWritten != kFileTime) return name + ": the file time was not kept";
 
   DoorInfo again;
   const std::string written = write(info);
@@ -258,7 +258,7 @@ std::string CheckDoorFileParse(std::string_view bytes) {
     return "a port not from the fourth character of line 1";
   }
   if (info.PortNumber == 0 && info.ConnectBps != 0) return "port 0 with a connect speed";
-  if (info.DoorFileTime != kFileTime) return "the file time was not kept";
+  if (info.DoorFileWritten != kFileTime) return "the file time was not kept";
 
   const std::string written = FormatDoorFile(info);
   DoorInfo again;

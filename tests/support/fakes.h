@@ -24,6 +24,10 @@ class FakeClock : public Clock, public Waiter {
  public:
   explicit FakeClock(double seconds_since_midnight = 12 * 3600.0) : now_(seconds_since_midnight) {}
   ClockTime Now() override { return PcClockTime(now_); }
+  // Its days begin at the epoch: a moment of n seconds is n seconds into a day.
+  std::int32_t SecondsOfDayAt(std::int64_t seconds_since_epoch) override {
+    return static_cast<std::int32_t>(((seconds_since_epoch % 86400) + 86400) % 86400);
+  }
   void WaitForInput(std::optional<ClockTime> deadline) override {
     ++waits;
     last_deadline = deadline;

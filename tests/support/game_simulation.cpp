@@ -71,7 +71,7 @@ struct GameSimulation::Rig : BasicDoorRig<SimLine, NoKeyboard, SimWaiter> {
       : BasicDoorRig(DoorRigOptions{
             .screen = DoorRigOptions::Screen::kModelOnly, .ansi = false, .own_waiter = true}) {
     info.CallerName = "SIM PLAYER";
-    info.DoorFileTime = 0;
+    info.DoorFileWritten = 0;
     info.SecondsLeft = 2000000000;  // the visit never runs out of time
     state.LauncherMode = true;      // and never out of patience
   }
