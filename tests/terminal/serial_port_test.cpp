@@ -195,17 +195,29 @@ TEST_F(SerialPortOnPty, ArrivingBytesRaiseTheWakeAndTheWaitLowersIt) {
 // first screen goes out before the thread is made. Whatever the first use, the
 // caller's bytes typed before it are then taken, and nothing is lost.
 TEST(SerialPortFirstUse, TheReceiverStartsAtTheLinesFirstUseAndTakesWhatCameBefore) {
+  // Each use gives back the caller's bytes it took itself: the receiver may
+  // store the waiting byte before a first read looks at the ring.
   const struct {
     const char* use;
-    std::function<void(SerialPort&)> first_use;
+    std::function<std::string(SerialPort&)> first_use;
     const char* caller_sees;
   } uses[] = {
-      {"a send", [](SerialPort& port) { port.Send("Active at"); }, "Active at!"},
-      {"a look for a byte", [](SerialPort& port) { port.ByteWaiting(); }, "!"},
+      {"a send",
+       [](SerialPort& port) {
+         port.Send("Active at");
+         return std::string();
+       },
+       "Active at!"},
+      {"a look for a byte",
+       [](SerialPort& port) {
+         port.ByteWaiting();
+         return std::string();
+       },
+       "!"},
       {"a read",
        [](SerialPort& port) {
          std::uint8_t byte = 0;
-         port.ReadRemoteByte(byte);
+         return port.ReadRemoteByte(byte) ? std::string(1, static_cast<char>(byte)) : "";
        },
        "!"},
   };
@@ -222,9 +234,9 @@ TEST(SerialPortFirstUse, TheReceiverStartsAtTheLinesFirstUseAndTakesWhatCameBefo
     ASSERT_TRUE(caller.Type("k"));
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(port.BytesTaken(), 0u) << "nothing reads the line before its first use";
-    u.first_use(port);
+    const std::string taken = u.first_use(port);
     ASSERT_TRUE(caller.WaitUntil([&] { return port.BytesTaken() == 1; }, kFlowWait));
-    EXPECT_EQ(ReadAll(port), "k");
+    EXPECT_EQ(taken + ReadAll(port), "k");
     port.Send("!");
     ASSERT_TRUE(caller.WaitUntil([&] { return caller.Output().ends_with("!"); }, kFlowWait));
     EXPECT_EQ(caller.Output(), u.caller_sees);
