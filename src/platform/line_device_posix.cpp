@@ -201,23 +201,25 @@ class PosixLineDevice : public LineDevice {
 
   DeviceResult Write(std::string_view bytes, int timeout_ms) override {
     if (closed_ || hung_up_) return {0, hung_up_};
-    // A signal to end the visit wakes the wait for room at once, and after it
-    // nothing waits: a caller who stopped reading must not hold up leaving.
-    pollfd fds[2] = {{setup_.write_fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const nfds_t watched = end_on_signals_ && SignalWakeFd() >= 0 ? 2 : 1;
-    const int wait_ms = Ending() ? 0 : timeout_ms;
-    if (poll(fds, watched, wait_ms) <= 0 || fds[0].revents == 0) return {0, false, Ending()};
-    // An error or hang-up shows itself in the write below.
+    // The bytes are tried at once: a line with room (nearly always) takes a
+    // screen in one write, with no wait before it. Only a line that takes
+    // nothing is waited on, once.
     std::size_t done = 0;
+    bool waited = false;
     while (done < bytes.size()) {
       const ssize_t n = WriteSome(bytes.substr(done));
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         continue;
       }
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-      HangUp();
-      return {done, true, Ending()};
+      // An error or hang-up shows itself here, before or after the wait.
+      if (n >= 0 || (errno != EAGAIN && errno != EINTR)) {
+        HangUp();
+        return {done, true, Ending()};
+      }
+      if (done > 0 || waited) break;
+      waited = true;
+      if (!WaitForRoom(timeout_ms)) return {0, false, Ending()};
     }
     return {done, false, Ending()};
   }
@@ -269,6 +271,16 @@ class PosixLineDevice : public LineDevice {
 
  private:
   bool Ending() const { return end_on_signals_ && VisitEndSignalled(); }
+
+  // Waits up to timeout_ms for room on the line. A signal to end the visit
+  // wakes the wait at once, and after it nothing waits: a caller who stopped
+  // reading must not hold up leaving.
+  bool WaitForRoom(int timeout_ms) {
+    pollfd fds[2] = {{setup_.write_fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const nfds_t watched = end_on_signals_ && SignalWakeFd() >= 0 ? 2 : 1;
+    const int wait_ms = Ending() ? 0 : timeout_ms;
+    return poll(fds, watched, wait_ms) > 0 && fds[0].revents != 0;
+  }
 
   ssize_t WriteSome(std::string_view bytes) {
     if (is_socket_) return send(setup_.write_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
