@@ -35,7 +35,7 @@ TEST(TelnetLibrary, AMissingOrWrongLibraryIsRefusedWithTheReason) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_EQ(LoadTelnetLibraryFrom(c.file, error), nullptr) << c.file;
+    EXPECT_FALSE(LoadTelnetCallsFrom(c.file, error).has_value()) << c.file;
     EXPECT_TRUE(error.starts_with(c.says)) << error;
   }
 }
