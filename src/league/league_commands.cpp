@@ -268,8 +268,6 @@ int HubToss(Context& ctx, const Session& session, std::vector<std::string> files
                       AddressText(*session.Address) + "'s");
     } else if (!SignatureMatches(member->Key, parsed->Signed.Body, parsed->Signed.Signature)) {
       tally.Aside(ctx, path, "its signature is not " + AddressText(packet.From) + "'s");
-    } else if (fs::path(path).filename() != PacketFileName(packet.From, packet.Seq)) {
-      tally.Aside(ctx, path, "its name is not that of its packet");
     } else {
       incoming.push_back(Incoming{path, member, std::move(parsed->Packet)});
     }
@@ -386,7 +384,8 @@ int BoardSend(Context& ctx, bool full) {
         !WriteOrSay(ctx, ctx.paths.BoardState(), FormatBoardState(*state))) {
       return kExitLeagueFailed;
     }
-    ctx.out << name << ": " << packet->Rows.size() << " players, for "
+    ctx.out << name << ": " << packet->Rows.size()
+            << (packet->Rows.size() == 1 ? " player" : " players") << ", for "
             << AddressText(ctx.config.Hub) << ".\n";
     AppendLog(ctx.paths, ctx.now,
               "made " + name + " with " + std::to_string(packet->Rows.size()) + " players");

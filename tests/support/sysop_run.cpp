@@ -17,6 +17,12 @@ std::ostream& operator<<(std::ostream& stream, const SysopRun& run) {
 
 SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
                       const std::string& input, int timeout_seconds) {
+  return RunToolProgram(SYSOP_PROGRAM, dir, args, input, timeout_seconds);
+}
+
+SysopRun RunToolProgram(const std::string& program, const std::filesystem::path& dir,
+                        const std::vector<std::string>& args, const std::string& input,
+                        int timeout_seconds) {
   SysopRun run;
   int in_pipe[2];
   int out_pipe[2];
@@ -25,7 +31,7 @@ SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::s
       pipe2(err_pipe, O_CLOEXEC) != 0) {
     return run;
   }
-  std::vector<std::string> argv_text = {SYSOP_PROGRAM};
+  std::vector<std::string> argv_text = {program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
