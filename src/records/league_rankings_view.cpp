@@ -15,9 +15,9 @@ namespace kerblo {
 namespace {
 
 // Far more than a settings file of a few lines needs.
-constexpr std::size_t kMostConfigBytes = 64 * 1024;
+constexpr std::size_t kMostConfigBytes = std::size_t{64} * 1024;
 // Standings of a league of a few hundred boards of thousands of players each.
-constexpr std::size_t kMostStandingsBytes = 64 * 1024 * 1024;
+constexpr std::size_t kMostStandingsBytes = std::size_t{64} * 1024 * 1024;
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -35,7 +35,7 @@ std::optional<std::string> ReadBounded(const std::string& path, std::size_t most
   SelectShareMode(ShareNormal, share);
   if (handle == kNoHandle) return std::nullopt;
   std::string text;
-  std::string block(64 * 1024, '\0');
+  std::string block(std::size_t{64} * 1024, '\0');
   int error = 0;
   while (text.size() <= most) {
     const std::int64_t got = DosRead(handle, block.data(), block.size(), error);

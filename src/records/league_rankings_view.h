@@ -19,7 +19,7 @@ namespace kerblo {
 // The league's settings file in the game directory.
 inline constexpr std::string_view kLeagueConfigName = "kerblo-league.conf";
 // Standings this old or older (by the system's clock) are said to be.
-inline constexpr std::int64_t kStaleStandingsSeconds = 3 * 86400;
+inline constexpr std::int64_t kStaleStandingsSeconds = std::int64_t{3} * 86400;
 
 // Where the league's files lie; the start-up names them once.
 struct LeagueFiles {

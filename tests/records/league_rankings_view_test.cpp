@@ -28,6 +28,7 @@ std::string U(const char* utf8) { return Cp437FromUtf8(utf8); }
 
 const std::string kSig(64, 'a');
 constexpr std::int64_t kMade = 1799005263;  // 2027-01-03T19:41:03Z
+constexpr std::int64_t kDay = 86400;
 
 // Board KB1 (this board, where JOHN SMITH plays) and board KB2, each with an Ann.
 const std::string kStandings =
@@ -113,9 +114,9 @@ TEST_F(LeagueRankingsViewTest, StandingsThreeDaysOldSaySo) {
     std::int64_t now;
     const char* line;  // null: no such line
   } cases[] = {
-      {kMade + 3 * 86400 - 1, nullptr},
-      {kMade + 3 * 86400, "These standings are 3 days old.\n\r"},
-      {kMade + 10 * 86400 + 5000, "These standings are 10 days old.\n\r"},
+      {kMade + 3 * kDay - 1, nullptr},
+      {kMade + 3 * kDay, "These standings are 3 days old.\n\r"},
+      {kMade + 10 * kDay + 5000, "These standings are 10 days old.\n\r"},
   };
   for (const auto& c : cases) {
     DoorRig view_rig;
