@@ -1,308 +1,195 @@
-// The built kerblo-league as a hub and two boards run it, the files carried
-// between their directories by the test: the standings every board gets, and
-// that a packet lost, doubled, reordered, forged or of an old season leaves
-// the standings as they are without the fault.
+// The league's rankings in the built kerblo on a pty: a game directory holding a
+// league's settings and standings offers them, drawn with each player's board
+// tag and the caller's place; one without them draws the view as ever.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <nlohmann/json.hpp>
+#include <ctime>
 #include <string>
-#include <vector>
 
-#include "support/league_rig.h"
+#include "records/league_standings.h"
+#include "support/door_texts.h"
+#include "support/kerblo_run.h"
+#include "support/pty_session.h"
 #include "support/record_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace kerblo::testing {
 namespace {
 
-namespace fs = std::filesystem;
+constexpr char kConfig[] =
+    "# This board in the Kerblo League\n"
+    "role = board\n"
+    "league = Kerblo League\n"
+    "address = 1:1/101\n"
+    "hub = 1:1/100\n"
+    "tag = KB1\n"
+    "key = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n";
 
-PlayerRecord Ann1() {
-  PlayerRecord ann = LevelPlayer("Ann", 4, 3, 1, 40, 30);
-  ann.Experience = 3;
-  return ann;
+// Both boards' players, JOHN SMITH on this board; made the given seconds ago.
+std::string Standings(std::int64_t age_seconds) {
+  const std::int64_t made = static_cast<std::int64_t>(std::time(nullptr)) - age_seconds;
+  return "KERBLO-STANDINGS 1\n"
+         "league: Kerblo League\n"
+         "season: 1\n"
+         "hubseq: 4\n"
+         "to: 1:1/101\n"
+         "made: " +
+         FormatLeagueTime(made) +
+         "\n"
+         "board: 1:1/101 KB1 " +
+         FormatLeagueTime(made) +
+         " 1 Kerblo Board One\n"
+         "board: 1:1/102 KB2 " +
+         FormatLeagueTime(made) +
+         " 1 Second Board\n"
+         "player: KB1 120 0 0 0 0 0 0 0 0 0 0 0 0 3 2 240 100 JOHN SMITH\n"
+         "player: KB2 300 0 0 0 0 0 0 0 0 0 0 0 0 5 4 500 150 Ann\n"
+         "player: KB1 40 0 0 0 0 0 0 0 0 0 0 0 0 2 1 60 50 Ann\n"
+         "sig: " +
+         std::string(64, '0') + "\n";
 }
-PlayerRecord Bob1() { return LevelPlayer("Bob Smith", 1, 2, 0, -20, 0); }
-PlayerRecord Ann2() {
-  PlayerRecord ann = LevelPlayer("Ann", 3, 1, 1, 12, 12);
-  ann.Experience = 1;
-  return ann;
-}
 
-class ProgramLeague : public ::testing::Test {
- protected:
-  LeagueRig rig_;
-  LeagueSystem& hub_ = rig_.Hub();
-  LeagueSystem& one_ = rig_.Board(1);
-  LeagueSystem& two_ = rig_.Board(2);
+class Visit {
+ public:
+  explicit Visit(const ScratchDir& dir) {
+    WriteRecordFile(dir.File("KERBLO.DAT"), {Player("JOHN SMITH", 120), Player("Eddie", 7)});
+    PutLauncherDoorFile(dir, "JOHN SMITH", "GR");
+    session_ = StartKerblo({"FIRESIDE.SYS", "1", "@Fireside"}, dir.Path());
+  }
+  ::testing::AssertionResult Await(const std::string& text) {
+    auto found = session_->WaitForOutput(text, std::chrono::milliseconds(10000), from_);
+    if (found) from_ = session_->Output().find(text, from_) + text.size();
+    return found;
+  }
+  void Type(const std::string& keys) { session_->Type(keys); }
+  PtySession& Session() { return *session_; }
+  const VtermScreen& Screen() const { return session_->Screen(); }
+  bool Started() const { return session_ != nullptr; }
+  void Leave() {
+    Type(" ");
+    ASSERT_TRUE(Await(kMainMenuPrompt));
+    Type("q");
+    EXPECT_EQ(session_->WaitForExit(), ExitedWith(0));
+  }
 
-  // The run without faults: two visits on board one, one on board two.
-  void PlayFirst() {
-    rig_.Play(one_, {Ann1()});
-    rig_.Play(two_, {Ann2()});
-  }
-  void PlaySecond() {
-    PlayerRecord ann = Ann1();
-    ann.Stats[4] = LevelStats{6, 3, 100, 45};
-    ann.Experience = 10;
-    rig_.Play(one_, {ann, Bob1()});
-  }
-  std::string FaultFree() {
-    LeagueRig clean;
-    clean.Play(clean.Board(1), {Ann1()});
-    clean.Play(clean.Board(2), {Ann2()});
-    clean.Round();
-    PlayerRecord ann = Ann1();
-    ann.Stats[4] = LevelStats{6, 3, 100, 45};
-    ann.Experience = 10;
-    clean.Play(clean.Board(1), {ann, Bob1()});
-    clean.Round();
-    const std::string players = clean.Players(clean.Board(1));
-    EXPECT_EQ(players, clean.Players(clean.Board(2)));
-    return players;
-  }
-  SysopRun Toss(LeagueSystem& system, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = {"toss"};
-    args.insert(args.end(), more.begin(), more.end());
-    return rig_.Run(system, args);
-  }
-  void HubToBoards() {
-    for (LeagueSystem* board : {&one_, &two_}) {
-      rig_.Deliver(hub_, *board);
-      EXPECT_EQ(Toss(*board).exit_code, 0);
-    }
-  }
+ private:
+  std::unique_ptr<PtySession> session_;
+  std::size_t from_ = 0;
 };
 
-TEST_F(ProgramLeague, EveryBoardHoldsBothBoardsPlayersWithTheirTotals) {
-  PlayFirst();
-  rig_.Round();
-  PlaySecond();
-  rig_.Round();
-  for (LeagueSystem* board : {&one_, &two_}) {
-    const SysopRun shown = rig_.Run(*board, {"standings", "--json"});
-    ASSERT_EQ(shown.exit_code, 0) << shown;
-    const nlohmann::json standings = nlohmann::json::parse(shown.out);
-    EXPECT_EQ(standings["league"], "Kerblo League");
-    EXPECT_EQ(standings["season"], 1);
-    ASSERT_EQ(standings["boards"].size(), 2u);
-    EXPECT_EQ(standings["boards"][1]["address"], "1:1/102");
-    EXPECT_EQ(standings["boards"][1]["tag"], "KB2");
-    EXPECT_EQ(standings["boards"][1]["active"], true);
-    const nlohmann::json& players = standings["players"];
-    ASSERT_EQ(players.size(), 3u) << players.dump();
-    EXPECT_EQ(players[0]["name"], "Ann");
-    EXPECT_EQ(players[0]["board"], "KB1");
-    EXPECT_EQ(players[0]["experience"], 10);
-    EXPECT_EQ(players[0]["novice"]["games"], 6);
-    EXPECT_EQ(players[0]["novice"]["wins"], 3);
-    EXPECT_EQ(players[0]["novice"]["score"], 100);
-    EXPECT_EQ(players[0]["novice"]["high_score"], 45);
-    EXPECT_EQ(players[1]["name"], "Bob Smith");
-    EXPECT_EQ(players[1]["insane"]["score"], -20);
-    EXPECT_EQ(players[2]["name"], "Ann");
-    EXPECT_EQ(players[2]["board"], "KB2");
-    EXPECT_EQ(players[2]["intermediate"]["wins"], 1);
+// Opens the league's list of key from the main menu; the list is on the screen
+// when it returns true.
+::testing::AssertionResult OpenLeagueList(Visit& visit, const std::string& key) {
+  if (auto a = visit.Await(kMainMenuPrompt); !a) return a;
+  visit.Type("v");
+  if (auto a = visit.Await("   L:League rankings (Kerblo League)"); !a) return a;
+  if (auto a = visit.Await("View wich rankings? "); !a) return a;
+  visit.Type("l");
+  if (auto a = visit.Await("View which league rankings (0-4)? "); !a) return a;
+  visit.Type(key);
+  return visit.Await("[Pause]");
+}
+
+TEST(ProgramLeague, TheCallerSeesBothBoardsPlayersWithTagsAndTheirOwnPlace) {
+  ScratchDir dir;
+  dir.Put("kerblo-league.conf", kConfig);
+  std::filesystem::create_directory(dir.Path() / "league");
+  dir.Put("league/standings.klt", Standings(3600));
+  Visit visit(dir);
+  ASSERT_TRUE(visit.Started());
+  ASSERT_TRUE(OpenLeagueList(visit, "4"));
+  const VtermScreen& screen = visit.Screen();
+  const int bar = screen.FindRow("[League Rankings]");
+  ASSERT_GT(bar, 0) << screen.Text();
+  EXPECT_EQ(screen.RowText(bar),
+            "═════════════════════════════[League Rankings]═════════════════[   Novice   ]══");
+  EXPECT_EQ(screen.RowText(bar + 2),
+            "User Name           Experience     Games     Wins      Score     Average   High");
+  EXPECT_EQ(screen.RowText(bar + 3),
+            "Ann@KB2             300            5         4         500       100       150");
+  EXPECT_EQ(screen.RowText(bar + 4),
+            "JOHN SMITH@KB1      120            3         2         240       80        100");
+  EXPECT_EQ(screen.RowText(bar + 5),
+            "Ann@KB1             40             2         1         60        30        50");
+  EXPECT_EQ(screen.RowText(bar + 6), "");
+  EXPECT_EQ(screen.RowText(bar + 7), "Your place: 2 of 3");
+  EXPECT_EQ(screen.RowText(bar + 8), screen.RowText(bar + 4));
+  EXPECT_TRUE(screen.RowText(bar + 9).starts_with("Kerblo League standings of ")) << screen.Text();
+  std::string rule;
+  for (int i = 0; i < 79; ++i) rule += "═";
+  EXPECT_EQ(screen.RowText(bar + 10), rule);
+  EXPECT_EQ(screen.CellAt(1, bar + 3).PcForeground(), 15);  // the name in white
+  visit.Leave();
+  // The board's own bulletins are untouched by the league.
+  EXPECT_EQ(dir.Get("KERBLO.BBS").find("@KB"), std::string::npos);
+}
+
+TEST(ProgramLeague, StandingsOlderThanThreeDaysSaySo) {
+  ScratchDir dir;
+  dir.Put("kerblo-league.conf", kConfig);
+  std::filesystem::create_directory(dir.Path() / "league");
+  dir.Put("league/standings.klt", Standings(4 * 86400 + 600));
+  Visit visit(dir);
+  ASSERT_TRUE(visit.Started());
+  ASSERT_TRUE(OpenLeagueList(visit, "0"));
+  const VtermScreen& screen = visit.Screen();
+  const int made = screen.FindRow("Kerblo League standings of ");
+  ASSERT_GT(made, 0) << screen.Text();
+  EXPECT_EQ(screen.RowText(made + 1), "These standings are 4 days old.");
+  EXPECT_EQ(screen.CellAt(1, made + 1).PcForeground(), 12);
+  visit.Leave();
+}
+
+// Without both league files reading, the view is the board's alone: no league
+// choice, L does nothing, and the list is the board's own.
+TEST(ProgramLeague, WithoutTheLeaguesFilesTheViewIsAsEver) {
+  const struct {
+    const char* what;
+    bool config;
+    const char* standings;  // null: none
+  } cases[] = {
+      {"no league files", false, nullptr},
+      {"settings without standings", true, nullptr},
+      {"standings that do not read", true, "KERBLO-STANDINGS 1\nleague: Kerblo League\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    if (c.config) dir.Put("kerblo-league.conf", kConfig);
+    if (c.standings != nullptr) {
+      std::filesystem::create_directory(dir.Path() / "league");
+      dir.Put("league/standings.klt", c.standings);
+    }
+    Visit visit(dir);
+    ASSERT_TRUE(visit.Started()) << c.what;
+    ASSERT_TRUE(visit.Await(kMainMenuPrompt)) << c.what;
+    visit.Type("v");
+    ASSERT_TRUE(visit.Await("View wich rankings? ")) << c.what;
+    const VtermScreen& screen = visit.Screen();
+    const int top = screen.FindRow("View Rankings.");
+    ASSERT_GT(top, 0) << screen.Text();
+    const char* rows[] = {"[**] MAIN MENU: View Rankings.",
+                          "",
+                          "",
+                          "   0:Experience",
+                          "   1:Insane",
+                          "   2:Championship",
+                          "   3:Intermediate",
+                          "   4:Novice",
+                          "",
+                          "View wich rankings?"};
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(screen.RowText(top + i), rows[i]) << c.what << " row " << i;
+    }
+    visit.Type("L0");
+    ASSERT_TRUE(visit.Await("Your stats: ")) << c.what;
+    ASSERT_TRUE(visit.Await("[Pause]")) << c.what;
+    const int bar = screen.FindRow("[View Rankings]");
+    ASSERT_GT(bar, 0) << screen.Text();
+    EXPECT_EQ(screen.RowText(bar + 3), "JOHN SMITH          120            Advanced Kerbloist")
+        << c.what;
+    EXPECT_FALSE(visit.Session().Output().find("League") != std::string::npos) << c.what;
+    visit.Leave();
   }
-  // The second packet of board one carried only what had changed.
-  const std::string second = one_.dir->Get("league/sent/kerblo-1-1-101-2.klp");
-  EXPECT_NE(second.find(" Bob Smith\n"), std::string::npos) << second;
-  EXPECT_NE(second.find(" Ann\n"), std::string::npos) << second;
-  EXPECT_EQ(rig_.Run(one_, {"send"}).out, "No player has changed since packet 2.\n");
-  const SysopRun full = rig_.Run(one_, {"send", "--full"});
-  EXPECT_NE(full.out.find("kerblo-1-1-101-3.klp: 2 players"), std::string::npos) << full;
-  // The text view names each player with the board's tag.
-  const SysopRun text = rig_.Run(two_, {"standings"});
-  EXPECT_NE(text.out.find("Ann@KB1"), std::string::npos) << text;
-  EXPECT_NE(text.out.find("Ann@KB2"), std::string::npos) << text;
-}
-
-TEST_F(ProgramLeague, ALostPacketIsAskedForAndSentAgain) {
-  PlayFirst();
-  rig_.Round();
-  PlaySecond();
-  ASSERT_EQ(rig_.Run(one_, {"send"}).exit_code, 0);
-  for (const std::string& name : rig_.Deliver(one_, hub_)) {
-    fs::remove(hub_.Inbound() + "/" + name);  // lost on the way
-  }
-  PlayerRecord ann = Ann1();
-  ann.Stats[4] = LevelStats{6, 3, 100, 45};
-  ann.Experience = 10;
-  PlayerRecord bob = Bob1();
-  rig_.Play(one_, {ann, bob});
-  ASSERT_EQ(rig_.Run(one_, {"send", "--full"}).exit_code, 0);
-  rig_.Deliver(one_, hub_);
-  const SysopRun tossed = Toss(hub_);
-  EXPECT_NE(tossed.out.find("Asked 1:1/101 again for packet 2."), std::string::npos) << tossed;
-  EXPECT_NE(rig_.Run(hub_, {"status"}).out.find("waiting for 2 (asked)"), std::string::npos);
-  // The board answers from league/sent; the hub merges the resend.
-  EXPECT_EQ(rig_.Deliver(hub_, one_).size(), 2u);  // the request and new standings
-  const SysopRun answered = Toss(one_);
-  EXPECT_NE(answered.out.find("asks again for 1 packets"), std::string::npos) << answered;
-  EXPECT_EQ(rig_.Deliver(one_, hub_), std::vector<std::string>{"kerblo-1-1-101-2.klp"});
-  EXPECT_EQ(Toss(hub_).exit_code, 0);
-  EXPECT_EQ(rig_.Run(hub_, {"status"}).out.find("waiting for"), std::string::npos);
-  HubToBoards();
-  EXPECT_EQ(rig_.Players(one_), FaultFree());
-  EXPECT_EQ(rig_.Players(two_), rig_.Players(one_));
-}
-
-TEST_F(ProgramLeague, PacketsTwiceUnderOneAndTwoNamesAndInReverseOrder) {
-  PlayFirst();
-  rig_.Round();
-  PlaySecond();
-  ASSERT_EQ(rig_.Run(one_, {"send"}).exit_code, 0);
-  PlayerRecord bob = Bob1();
-  bob.Stats[1] = LevelStats{3, 1, 5, 25};
-  PlayerRecord ann = Ann1();
-  ann.Stats[4] = LevelStats{6, 3, 100, 45};
-  ann.Experience = 10;
-  rig_.Play(one_, {ann, bob});
-  ASSERT_EQ(rig_.Run(one_, {"send"}).exit_code, 0);
-  const std::vector<std::string> moved = rig_.Deliver(one_, hub_);
-  ASSERT_EQ(moved.size(), 2u);
-  // Held back, then newest first, each twice more: under its own name and
-  // under another.
-  std::vector<std::string> held;
-  for (const std::string& name : moved) {
-    held.push_back(ReadBytes(hub_.Inbound() + "/" + name));
-    fs::remove(hub_.Inbound() + "/" + name);
-  }
-  for (std::size_t i = moved.size(); i-- > 0;) {
-    const std::string path = hub_.Inbound() + "/" + moved[i];
-    WriteBytes(path, held[i]);
-    const SysopRun first = Toss(hub_);
-    EXPECT_NE(first.out.find(moved[i] + ": merged"), std::string::npos) << first;
-    WriteBytes(path, held[i]);
-    const SysopRun again = Toss(hub_, {path});
-    EXPECT_NE(again.out.find("was merged before, dropped"), std::string::npos) << again;
-    WriteBytes(hub_.Inbound() + "/kerblo-copy.klp", held[i]);
-    const SysopRun renamed = Toss(hub_);
-    EXPECT_NE(renamed.out.find("was merged before, dropped"), std::string::npos) << renamed;
-  }
-  EXPECT_TRUE(FilesIn(hub_.Inbound()).empty());
-  HubToBoards();
-  // Bob's third Insane game came after what the fault-free run played.
-  const std::string players = rig_.Players(one_);
-  EXPECT_NE(players.find("\"games\":3,\"high_score\":25"), std::string::npos) << players;
-  EXPECT_EQ(rig_.Players(two_), players);
-}
-
-TEST_F(ProgramLeague, ForgedPacketsAreSetAsideAndChangeNothing) {
-  PlayFirst();
-  rig_.Round();
-  const std::string before = rig_.Players(one_);
-  PlayerRecord cheat = LevelPlayer("Ann", 4, 9, 9, 900, 100);
-  // Signed with another key.
-  one_.dir->Put("kerblo-league.conf", LeagueRig::BoardConfig(one_, std::string(64, 'b')));
-  rig_.Play(one_, {cheat});
-  ASSERT_EQ(rig_.Run(one_, {"send"}).exit_code, 0);
-  const std::vector<std::string> forged = rig_.Deliver(one_, hub_);
-  ASSERT_EQ(forged.size(), 1u);
-  const SysopRun refused = Toss(hub_);
-  EXPECT_EQ(refused.exit_code, 4) << refused;
-  EXPECT_NE(refused.out.find("its signature is not 1:1/101's"), std::string::npos) << refused;
-  EXPECT_EQ(FilesIn(hub_.dir->File("league/bad")), forged);
-  // Board two's genuine packet, but from a session of another address, and
-  // from a session without a password.
-  rig_.Play(two_, {cheat});
-  ASSERT_EQ(rig_.Run(two_, {"send"}).exit_code, 0);
-  const std::vector<std::string> genuine = rig_.Deliver(two_, hub_);
-  ASSERT_EQ(genuine.size(), 1u);
-  const std::string path = hub_.Inbound() + "/" + genuine[0];
-  const std::string bytes = ReadBytes(path);
-  const SysopRun other = Toss(hub_, {"--session", "1:1/101", "--protected", "1", path});
-  EXPECT_NE(other.out.find("signed as 1:1/102 but the session was 1:1/101's"), std::string::npos)
-      << other;
-  WriteBytes(path, bytes);
-  const SysopRun open = Toss(hub_, {"--session", "1:1/102", "--protected", "0", path});
-  EXPECT_NE(open.out.find("a session without a password"), std::string::npos) << open;
-  // Outside the secure inbound and no word from the mailer.
-  one_.dir->Put("stray.klp", bytes);
-  EXPECT_EQ(Toss(hub_, {one_.dir->File("stray.klp")}).exit_code, 4);
-  EXPECT_EQ(rig_.Run(hub_, {"standings", "--json"}).out.find("900"), std::string::npos);
-  HubToBoards();
-  EXPECT_EQ(rig_.Players(two_), before);
-  // Standings forged for a board are refused by it.
-  two_.dir->Put("inb/kerblo-standings-1-99.klt", one_.dir->Get("league/standings.klt"));
-  const SysopRun board_refused = Toss(two_);
-  EXPECT_EQ(board_refused.exit_code, 4) << board_refused;
-  EXPECT_EQ(rig_.Players(two_), before);
-}
-
-TEST_F(ProgramLeague, APreviousSeasonsPacketIsSetAsideAfterSeasonNew) {
-  PlayFirst();
-  rig_.Round();
-  PlaySecond();
-  ASSERT_EQ(rig_.Run(one_, {"send"}).exit_code, 0);
-  const SysopRun season = rig_.Run(hub_, {"season", "new"});
-  ASSERT_EQ(season.exit_code, 0) << season;
-  rig_.Deliver(one_, hub_);
-  const SysopRun tossed = Toss(hub_);
-  EXPECT_EQ(tossed.exit_code, 4);
-  EXPECT_NE(tossed.out.find("of season 1, the league is in season 2"), std::string::npos) << tossed;
-  HubToBoards();
-  EXPECT_EQ(rig_.Players(one_), "[]");
-  // The boards learnt of the season: their next packets carry everyone again.
-  rig_.Round();
-  LeagueRig clean;
-  clean.Play(clean.Board(1), {});
-  PlayerRecord ann = Ann1();
-  ann.Stats[4] = LevelStats{6, 3, 100, 45};
-  ann.Experience = 10;
-  clean.Play(clean.Board(1), {ann, Bob1()});
-  clean.Play(clean.Board(2), {Ann2()});
-  clean.Round();
-  EXPECT_EQ(rig_.Players(one_), clean.Players(clean.Board(1)));
-  EXPECT_NE(rig_.Run(one_, {"standings", "--json"}).out.find("\"season\": 2"), std::string::npos);
-}
-
-TEST_F(ProgramLeague, StandingsWaitingForABoardAreReplacedNotPiledUp) {
-  PlayFirst();
-  for (int round = 0; round < 3; ++round) {
-    ASSERT_EQ(rig_.Run(two_, {"send", "--full"}).exit_code, 0);
-    rig_.Deliver(two_, hub_);
-    ASSERT_EQ(Toss(hub_).exit_code, 0);
-  }
-  const std::string flow = ReadBytes(hub_.Outbound() + "/" + one_.hex + ".flo");
-  EXPECT_EQ(std::count(flow.begin(), flow.end(), '\n'), 1) << flow;
-  EXPECT_EQ(FilesIn(hub_.dir->File("league/out/1-1-101")).size(), 1u);
-  EXPECT_EQ(rig_.Deliver(hub_, one_).size(), 1u);
-  EXPECT_EQ(Toss(one_).exit_code, 0);
-}
-
-TEST_F(ProgramLeague, MemberRemoveDropsTheBoardsPlayers) {
-  PlayFirst();
-  rig_.Round();
-  const SysopRun removed = rig_.Run(hub_, {"member", "remove", "1:1/102"});
-  ASSERT_EQ(removed.exit_code, 0) << removed;
-  rig_.Deliver(hub_, one_);
-  ASSERT_EQ(Toss(one_).exit_code, 0);
-  const std::string players = rig_.Players(one_);
-  EXPECT_EQ(players.find("KB2"), std::string::npos) << players;
-  EXPECT_NE(players.find("KB1"), std::string::npos) << players;
-  EXPECT_EQ(rig_.Run(hub_, {"status"}).out.find("1:1/102"), std::string::npos);
-}
-
-TEST_F(ProgramLeague, CommandsAndSettingsRefusedWithTheirExitCodes) {
-  EXPECT_EQ(rig_.Run(hub_, {"send"}).exit_code, 2);
-  EXPECT_EQ(rig_.Run(one_, {"season", "new"}).exit_code, 2);
-  EXPECT_EQ(rig_.Run(hub_, {"member", "add", "1:1/101", "KB9", "Again"}).exit_code, 1);
-  EXPECT_EQ(rig_.Run(hub_, {"member", "add", "1:1/103", "KB1", "Same tag"}).exit_code, 1);
-  EXPECT_EQ(rig_.Run(hub_, {"member", "add", "1:1/103", "K-3", "Bad tag"}).exit_code, 2);
-  EXPECT_EQ(rig_.Run(hub_, {"frobnicate"}).exit_code, 2);
-  EXPECT_EQ(fs::status(hub_.dir->File("league/members")).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-  two_.dir->Put("kerblo-league.conf", "role = board\n");
-  const SysopRun unread = rig_.Run(two_, {"status"});
-  EXPECT_EQ(unread.exit_code, 3);
-  EXPECT_NE(unread.err.find("the setting league is missing"), std::string::npos) << unread;
-  // No key is ever written to the log.
-  const std::string log = hub_.dir->Get("league/league.log");
-  EXPECT_NE(log.find("member 1:1/101 KB1 added"), std::string::npos) << log;
-  const std::string members = hub_.dir->Get("league/members");
-  const std::string key = members.substr(members.find("KB1 ") + 4, 64);
-  EXPECT_EQ(log.find(key), std::string::npos);
 }
 
 }  // namespace
