@@ -173,7 +173,8 @@ TEST(ProgramWeb, NewPlayerClaimsANameViewsRankingsPlaysWithTheGraphicHandAndQuit
   // colour, each pixel of the screenshot is that colour.
   const std::string seams = page.Command("seams").value_or("");
   std::smatch found;
-  ASSERT_TRUE(std::regex_search(seams, found, std::regex(R"("runs":(\d+),"pixels":(\d+),"off":(\d+))")))
+  ASSERT_TRUE(
+      std::regex_search(seams, found, std::regex(R"("runs":(\d+),"pixels":(\d+),"off":(\d+))")))
       << seams;
   EXPECT_GT(std::stoi(found[1]), 10) << seams;
   EXPECT_EQ(found[3], "0") << seams;
