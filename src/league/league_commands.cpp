@@ -17,9 +17,11 @@
 #include "league/score_packet.h"
 #include "platform/durable_file.h"
 #include "platform/exit_codes.h"
+#include "records/league_bulletins.h"
 #include "records/league_standings.h"
 #include "records/record_codec.h"
 #include "records/record_file.h"
+#include "sharedfile/shared_file.h"
 #include "terminal/cp437.h"
 
 namespace kerblo::league {
@@ -482,6 +484,16 @@ int BoardToss(Context& ctx, const Session& session, std::vector<std::string> fil
     Tally::Done(ctx, newest_path,
                 "standings " + std::to_string(newest_seq) + " of season " +
                     std::to_string(newest_season) + " installed");
+    // The league's bulletins beside the board's own, from what was installed.
+    if (const std::optional<ParsedStandings> installed = ParseLeagueStandings(*newest_text)) {
+      ShareState share;
+      const RecordFiles place{ctx.paths.Dir, share};
+      if (const Outcome written = WriteLeagueBulletins(installed->Standings, place);
+          !written.Ok()) {
+        Fail(ctx.err, "cannot write the league bulletins (DOS error " +
+                          std::to_string(written.ExitCode) + ")");
+      }
+    }
   }
   std::sort(again.begin(), again.end());
   again.erase(std::unique(again.begin(), again.end()), again.end());

@@ -29,7 +29,7 @@ PlayerRecord Ann2() {
   return ann;
 }
 
-class ProgramLeague : public ::testing::Test {
+class ProgramLeagueExchange : public ::testing::Test {
  protected:
   LeagueRig rig_;
   LeagueSystem& hub_ = rig_.Hub();
@@ -74,7 +74,7 @@ class ProgramLeague : public ::testing::Test {
   }
 };
 
-TEST_F(ProgramLeague, EveryBoardHoldsBothBoardsPlayersWithTheirTotals) {
+TEST_F(ProgramLeagueExchange, EveryBoardHoldsBothBoardsPlayersWithTheirTotals) {
   PlayFirst();
   rig_.Round();
   PlaySecond();
@@ -104,6 +104,13 @@ TEST_F(ProgramLeague, EveryBoardHoldsBothBoardsPlayersWithTheirTotals) {
     EXPECT_EQ(players[2]["board"], "KB2");
     EXPECT_EQ(players[2]["intermediate"]["wins"], 1);
   }
+  // toss wrote the league's bulletins beside the board's own.
+  for (LeagueSystem* board : {&one_, &two_}) {
+    const std::string plain = board->dir->Get("KERBLOLG.BBS");
+    EXPECT_NE(plain.find("KB1"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("KB2"), std::string::npos) << plain;
+    EXPECT_FALSE(board->dir->Get("KERBLOLG.ANS").empty());
+  }
   // The second packet of board one carried only what had changed.
   const std::string second = one_.dir->Get("league/sent/kerblo-1-1-101-2.klp");
   EXPECT_NE(second.find(" Bob Smith\n"), std::string::npos) << second;
@@ -117,7 +124,7 @@ TEST_F(ProgramLeague, EveryBoardHoldsBothBoardsPlayersWithTheirTotals) {
   EXPECT_NE(text.out.find("Ann@KB2"), std::string::npos) << text;
 }
 
-TEST_F(ProgramLeague, ALostPacketIsAskedForAndSentAgain) {
+TEST_F(ProgramLeagueExchange, ALostPacketIsAskedForAndSentAgain) {
   PlayFirst();
   rig_.Round();
   PlaySecond();
@@ -147,7 +154,7 @@ TEST_F(ProgramLeague, ALostPacketIsAskedForAndSentAgain) {
   EXPECT_EQ(rig_.Players(two_), rig_.Players(one_));
 }
 
-TEST_F(ProgramLeague, PacketsTwiceUnderOneAndTwoNamesAndInReverseOrder) {
+TEST_F(ProgramLeagueExchange, PacketsTwiceUnderOneAndTwoNamesAndInReverseOrder) {
   PlayFirst();
   rig_.Round();
   PlaySecond();
@@ -188,7 +195,7 @@ TEST_F(ProgramLeague, PacketsTwiceUnderOneAndTwoNamesAndInReverseOrder) {
   EXPECT_EQ(rig_.Players(two_), players);
 }
 
-TEST_F(ProgramLeague, ForgedPacketsAreSetAsideAndChangeNothing) {
+TEST_F(ProgramLeagueExchange, ForgedPacketsAreSetAsideAndChangeNothing) {
   PlayFirst();
   rig_.Round();
   const std::string before = rig_.Players(one_);
@@ -230,7 +237,7 @@ TEST_F(ProgramLeague, ForgedPacketsAreSetAsideAndChangeNothing) {
   EXPECT_EQ(rig_.Players(two_), before);
 }
 
-TEST_F(ProgramLeague, APreviousSeasonsPacketIsSetAsideAfterSeasonNew) {
+TEST_F(ProgramLeagueExchange, APreviousSeasonsPacketIsSetAsideAfterSeasonNew) {
   PlayFirst();
   rig_.Round();
   PlaySecond();
@@ -257,7 +264,7 @@ TEST_F(ProgramLeague, APreviousSeasonsPacketIsSetAsideAfterSeasonNew) {
   EXPECT_NE(rig_.Run(one_, {"standings", "--json"}).out.find("\"season\": 2"), std::string::npos);
 }
 
-TEST_F(ProgramLeague, StandingsWaitingForABoardAreReplacedNotPiledUp) {
+TEST_F(ProgramLeagueExchange, StandingsWaitingForABoardAreReplacedNotPiledUp) {
   PlayFirst();
   for (int round = 0; round < 3; ++round) {
     ASSERT_EQ(rig_.Run(two_, {"send", "--full"}).exit_code, 0);
@@ -271,7 +278,7 @@ TEST_F(ProgramLeague, StandingsWaitingForABoardAreReplacedNotPiledUp) {
   EXPECT_EQ(Toss(one_).exit_code, 0);
 }
 
-TEST_F(ProgramLeague, MemberRemoveDropsTheBoardsPlayers) {
+TEST_F(ProgramLeagueExchange, MemberRemoveDropsTheBoardsPlayers) {
   PlayFirst();
   rig_.Round();
   const SysopRun removed = rig_.Run(hub_, {"member", "remove", "1:1/102"});
@@ -284,7 +291,7 @@ TEST_F(ProgramLeague, MemberRemoveDropsTheBoardsPlayers) {
   EXPECT_EQ(rig_.Run(hub_, {"status"}).out.find("1:1/102"), std::string::npos);
 }
 
-TEST_F(ProgramLeague, CommandsAndSettingsRefusedWithTheirExitCodes) {
+TEST_F(ProgramLeagueExchange, CommandsAndSettingsRefusedWithTheirExitCodes) {
   EXPECT_EQ(rig_.Run(hub_, {"send"}).exit_code, 2);
   EXPECT_EQ(rig_.Run(one_, {"season", "new"}).exit_code, 2);
   EXPECT_EQ(rig_.Run(hub_, {"member", "add", "1:1/101", "KB9", "Again"}).exit_code, 1);
