@@ -2,6 +2,7 @@
 // names of a bad length, a name stored twice) and what --repair makes of it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,11 @@ struct RepairPlan {
 // Cuts the bytes after the last whole record and merges every later record of a
 // name into the first one of it. Names of a bad length are left as they are.
 RepairPlan PlanRepair(const PlayerFileContents& contents);
+
+// The league's files of the game directory, when there: kerblo-league.conf
+// reads as settings (a board's with its tag) and league/standings.klt is
+// standings. nullopt: the file is not there. One line per problem.
+std::vector<std::string> FindLeagueProblems(const std::optional<std::string>& config,
+                                            const std::optional<std::string>& standings);
 
 }  // namespace kerblo::sysop

@@ -291,6 +291,20 @@ TEST_F(ProgramLeagueExchange, MemberRemoveDropsTheBoardsPlayers) {
   EXPECT_EQ(rig_.Run(hub_, {"status"}).out.find("1:1/102"), std::string::npos);
 }
 
+TEST_F(ProgramLeagueExchange, TheSysopsCheckLooksAtTheLeaguesFiles) {
+  PlayFirst();
+  rig_.Round();
+  const SysopRun sound = RunToolProgram(SYSOP_PROGRAM, one_.dir->Path(), {"check"});
+  EXPECT_EQ(sound.exit_code, 0) << sound;
+  one_.dir->Put("league/standings.klt", one_.dir->Get("league/standings.klt") + "extra\n");
+  one_.dir->Put("kerblo-league.conf", one_.dir->Get("kerblo-league.conf") + "just words\n");
+  const SysopRun broken = RunToolProgram(SYSOP_PROGRAM, one_.dir->Path(), {"check"});
+  EXPECT_EQ(broken.exit_code, 3) << broken;
+  EXPECT_NE(broken.out.find("league/standings.klt: not standings"), std::string::npos) << broken;
+  EXPECT_NE(broken.out.find("kerblo-league.conf, line 9: not a setting"), std::string::npos)
+      << broken;
+}
+
 TEST_F(ProgramLeagueExchange, CommandsAndSettingsRefusedWithTheirExitCodes) {
   EXPECT_EQ(rig_.Run(hub_, {"send"}).exit_code, 2);
   EXPECT_EQ(rig_.Run(one_, {"season", "new"}).exit_code, 2);
