@@ -341,11 +341,24 @@ bool QueuePackets(Context& ctx, BoardState& state, const std::vector<std::uint64
   for (std::uint64_t seq = state.Queued + 1; seq <= state.Seq; ++seq) seqs.push_back(seq);
   if (seqs.empty()) return true;
   std::vector<std::string> files;
-  for (const std::uint64_t seq : seqs) {
-    const std::string name = PacketFileName(ctx.config.Address, seq);
+  for (std::size_t i = 0; i < seqs.size(); ++i) {
+    const std::string name = PacketFileName(ctx.config.Address, seqs[i]);
     const std::string copy = ctx.paths.Out() + "/" + name;
     std::error_code error;
-    fs::copy_file(ctx.paths.Sent() + "/" + name, copy, fs::copy_options::overwrite_existing, error);
+    if (i < again.size()) {
+      // A packet asked for again is signed anew with the key of the settings,
+      // so that one made while the key was wrong is not refused once more.
+      const std::optional<std::string> kept = ReadWholeFile(ctx.paths.Sent() + "/" + name);
+      const std::optional<ParsedPacket> parsed =
+          kept ? ParseScorePacket(*kept) : std::optional<ParsedPacket>{};
+      if (!parsed ||
+          WriteFileDurably(copy, FormatScorePacket(parsed->Packet, ctx.config.Key)) != 0) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+      }
+    } else {
+      fs::copy_file(ctx.paths.Sent() + "/" + name, copy, fs::copy_options::overwrite_existing,
+                    error);
+    }
     if (error) {
       AppendLog(ctx.paths, ctx.now, "packet " + name + " is no longer in league/sent");
       ctx.out << name << ": no longer kept; the next packet carries every player.\n";
