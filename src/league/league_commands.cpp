@@ -62,9 +62,11 @@ std::vector<PlayerRecord> ReadPlayers(const std::string& dir) {
   return records;
 }
 
-bool WriteOrSay(Context& ctx, const std::string& path, std::string_view bytes,
-                unsigned mode = 0644) {
-  const int error = WriteFileDurably(path, bytes, mode);
+// Writes a file whole or not at all; flush also forces it to the disk, for the
+// files nothing else can make again (the state files and the member file).
+bool WriteOrSay(Context& ctx, const std::string& path, std::string_view bytes, unsigned mode = 0644,
+                bool flush = true) {
+  const int error = WriteFileDurably(path, bytes, mode, flush);
   if (error == 0) return true;
   Fail(ctx.err, "cannot write " + path + " (DOS error " + std::to_string(error) + ")");
   return false;
@@ -180,7 +182,8 @@ bool QueueForMember(Context& ctx, const Member& member, const std::string& name,
   std::error_code error;
   fs::create_directories(folder, error);
   const std::string path = folder + "/" + name;
-  if (!WriteOrSay(ctx, path, bytes)) return false;
+  // Made again by the next toss if a crash loses it: not forced to the disk.
+  if (!WriteOrSay(ctx, path, bytes, 0644, false)) return false;
   const std::string queued = QueueForNode(ctx.config.Outbound, member.Address, {path}, drop);
   if (!queued.empty()) {
     Fail(ctx.err, queued);
@@ -199,10 +202,17 @@ bool QueueStandings(Context& ctx, Hub& hub) {
                     static_cast<std::int64_t>(ctx.config.InactiveAfterDays) * 86400);
   const std::string name = std::string(kStandingsPrefix) + std::to_string(hub.state.Season) + "-" +
                            std::to_string(hub.state.HubSeq) + ".klt";
+  // The members' standings differ only in their "to:" line and signature:
+  // the body is made once and that line put in for each.
+  const std::string body = FormatLeagueStandingsBody(standings);
+  const std::size_t to_start = body.find("\nto: ") + 1;
+  const std::size_t to_end = body.find('\n', to_start) + 1;
   bool ok = true;
   for (const Member& member : hub.members) {
-    standings.To = AddressText(member.Address);
-    std::string text = FormatLeagueStandingsBody(standings);
+    std::string text;
+    text.reserve(body.size() + 80);
+    text.append(body, 0, to_start).append("to: " + AddressText(member.Address) + "\n");
+    text.append(body, to_end);
     text += LeagueSignatureLine(SignatureHex(member.Key, text));
     const std::string folder = fs::absolute(MemberOut(ctx, member)).lexically_normal().string();
     const auto older = [&](std::string_view path) {
@@ -386,17 +396,34 @@ void PruneSent(const Context& ctx) {
   }
 }
 
+// A packet made but not in the state (the program ended between the two):
+// taken into the state as if it had just been made, and queued again.
+void AdoptUnrecordedPackets(Context& ctx, BoardState& state) {
+  for (;;) {
+    const std::optional<std::string> kept =
+        ReadWholeFile(ctx.paths.Sent() + "/" + PacketFileName(ctx.config.Address, state.Seq + 1));
+    const std::optional<ParsedPacket> parsed = kept ? ParseScorePacket(*kept) : std::nullopt;
+    if (!parsed) return;
+    for (const ScoreRow& row : parsed->Packet.Rows) state.Sent[row.Record.UserName] = row;
+    state.Queued = std::min(state.Queued, state.Seq);
+    ++state.Seq;
+    state.LastSent = parsed->Packet.Made;
+  }
+}
+
 int BoardSend(Context& ctx, bool full) {
   std::optional<BoardState> state = LoadBoard(ctx);
   if (!state) return kExitLeagueFailed;
+  AdoptUnrecordedPackets(ctx, *state);
   const std::vector<PlayerRecord> players = ReadPlayers(ctx.paths.Dir);
   const std::optional<ScorePacket> packet =
       MakePacket(*state, ctx.config.League, ctx.config.Address, players, full, ctx.now);
   if (packet) {
     const std::string name = PacketFileName(packet->From, packet->Seq);
-    if (!WriteOrSay(ctx, ctx.paths.Sent() + "/" + name,
-                    FormatScorePacket(*packet, ctx.config.Key)) ||
-        !WriteOrSay(ctx, ctx.paths.BoardState(), FormatBoardState(*state))) {
+    // The packet under its new name first, then the state: the state file,
+    // forced to the disk, is the one write a send waits for.
+    if (!WriteOrSay(ctx, ctx.paths.Sent() + "/" + name, FormatScorePacket(*packet, ctx.config.Key),
+                    0644, false)) {
       return kExitLeagueFailed;
     }
     ctx.out << name << ": " << packet->Rows.size()
@@ -408,13 +435,14 @@ int BoardSend(Context& ctx, bool full) {
     ctx.out << "No player has changed since packet " << state->Seq << ".\n";
   }
   const std::uint64_t queued_before = state->Queued;
-  if (!QueuePackets(ctx, *state, {})) return kExitLeagueFailed;
-  if (state->Queued != queued_before &&
+  const bool queued = QueuePackets(ctx, *state, {});
+  if ((packet || state->Queued != queued_before) &&
       !WriteOrSay(ctx, ctx.paths.BoardState(), FormatBoardState(*state))) {
     return kExitLeagueFailed;
   }
-  PruneSent(ctx);
-  return kExitOk;
+  // A scan of league/sent now and then is enough to keep it to 30 days.
+  if (full || (packet && packet->Seq % 32 == 0)) PruneSent(ctx);
+  return queued ? kExitOk : kExitLeagueFailed;
 }
 
 int BoardToss(Context& ctx, const Session& session, std::vector<std::string> files) {

@@ -111,7 +111,7 @@ std::string QueueForNode(const std::string& outbound, const FtnAddress& node,
   for (const std::string& file : files) {
     kept.append("^").append(fs::absolute(file, error).string()).append("\n");
   }
-  const int written = WriteFileDurably(flow, kept);
+  const int written = WriteFileDurably(flow, kept, 0644, false);
   (void)RemoveFile(busy);
   if (written != 0) return "cannot write " + flow + " (DOS error " + std::to_string(written) + ")";
   return {};

@@ -1,6 +1,11 @@
-// Keys and signatures on libsodium.
+// Keys from libsodium's random source; the signatures' HMAC-SHA-256 from
+// OpenSSL's libcrypto, whose SHA-256 uses the processor's SHA instructions
+// where it has them: a hub signs every member's copy of the whole league's
+// standings, megabytes each.
 #include "league/league_key.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sodium.h>
 
 #include <cstdlib>
@@ -55,19 +60,20 @@ LeagueKey NewLeagueKey() {
 }
 
 std::string SignatureHex(const LeagueKey& key, std::string_view body) {
-  EnsureSodium();
-  std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES> mac{};
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(body.data()),
-                                body.size());
-  crypto_auth_hmacsha256_final(&state, mac.data());
-  sodium_memzero(&state, sizeof state);
-  return Hex(mac.data(), mac.size());
+  std::array<std::uint8_t, EVP_MAX_MD_SIZE> mac{};
+  unsigned length = 0;
+  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+           reinterpret_cast<const unsigned char*>(body.data()), body.size(), mac.data(),
+           &length) == nullptr ||
+      length != 32) {
+    std::abort();  // only without memory: nothing can be signed at all
+  }
+  return Hex(mac.data(), length);
 }
 
 bool SignatureMatches(const LeagueKey& key, std::string_view body, std::string_view hex) {
-  if (hex.size() != crypto_auth_hmacsha256_BYTES * 2) return false;
+  if (hex.size() != 64) return false;
+  EnsureSodium();
   const std::string wanted = SignatureHex(key, body);
   return sodium_memcmp(wanted.data(), hex.data(), wanted.size()) == 0;
 }

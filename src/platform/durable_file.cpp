@@ -40,7 +40,7 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned mode) {
+int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned mode, bool flush) {
   const std::string temp = UniqueTempName(path);
   const int fd =
       open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -49,14 +49,14 @@ int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned m
   int error =
       fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : DosErrorFromErrno(errno, FileCall::kWrite);
   if (error == 0) error = WriteAll(fd, bytes);
-  if (error == 0 && fsync(fd) != 0) error = DosErrorFromErrno(errno, FileCall::kWrite);
+  if (error == 0 && flush && fsync(fd) != 0) error = DosErrorFromErrno(errno, FileCall::kWrite);
   if (close(fd) != 0 && error == 0) error = DosErrorFromErrno(errno, FileCall::kWrite);
   if (error == 0) error = ReplaceFile(temp, path);
   if (error != 0) {
     (void)unlink(temp.c_str());
     return error;
   }
-  SyncDirectoryOf(path);
+  if (flush) SyncDirectoryOf(path);
   return 0;
 }
 

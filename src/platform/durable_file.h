@@ -11,8 +11,11 @@ namespace kerblo {
 // Writes bytes to a unique temporary beside path with the permission bits
 // given, flushes it to the disk, renames it over path and flushes the
 // directory, so that path holds either the old bytes or all of the new ones,
-// also after a crash. 0, or the DOS error number (the temporary then removed).
-int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// also after a crash. With flush false nothing is forced to the disk: readers
+// still see the old file or the new one whole, but a crash may leave either.
+// 0, or the DOS error number (the temporary then removed).
+int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned mode = 0644,
+                     bool flush = true);
 
 // Creates path with the bytes given only when the name is free: 80 (file
 // exists) when it is taken, else 0 or the DOS error number. The lock files of

@@ -4,6 +4,7 @@
 #include "league/score_packet.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <string>
 #include <vector>
@@ -134,6 +135,23 @@ TEST(LeagueKey, HexAndFreshKeys) {
   jefe[3] = 'e';
   EXPECT_EQ(SignatureHex(jefe, "what do ya want for nothing?"),
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
+TEST(LeagueKey, SignaturesAreLibsodiumsHmacSha256) {
+  ASSERT_GE(sodium_init(), 0);
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{100000}}) {
+    const LeagueKey key = NewLeagueKey();
+    std::string body(size, '\0');
+    randombytes_buf(body.data(), body.size());
+    std::array<unsigned char, crypto_auth_hmacsha256_BYTES> mac{};
+    crypto_auth_hmacsha256(mac.data(), reinterpret_cast<const unsigned char*>(body.data()),
+                           body.size(), key.data());
+    std::array<char, crypto_auth_hmacsha256_BYTES * 2 + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), mac.data(), mac.size());
+    EXPECT_EQ(SignatureHex(key, body), std::string(hex.data())) << size;
+    EXPECT_TRUE(SignatureMatches(key, body, hex.data()));
+  }
 }
 
 TEST(FtnAddress, ReadsTheFormsTheMailerGives) {
