@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/league_rig.h"
@@ -289,6 +290,53 @@ TEST_F(ProgramLeagueExchange, MemberRemoveDropsTheBoardsPlayers) {
   EXPECT_EQ(players.find("KB2"), std::string::npos) << players;
   EXPECT_NE(players.find("KB1"), std::string::npos) << players;
   EXPECT_EQ(rig_.Run(hub_, {"status"}).out.find("1:1/102"), std::string::npos);
+}
+
+TEST_F(ProgramLeagueExchange, APacketMadeButNotRecordedIsTakenInNotMadeAgain) {
+  PlayFirst();
+  rig_.Round();
+  const std::string state = one_.dir->Get("league/board.state");
+  PlaySecond();
+  ASSERT_EQ(rig_.Run(one_, {"send"}).exit_code, 0);
+  const std::string made = one_.dir->Get("league/sent/kerblo-1-1-101-2.klp");
+  // The program ended after the packet and before its state: the state is
+  // the one before, the flow file without the packet.
+  one_.dir->Put("league/board.state", state);
+  fs::remove(one_.Outbound() + "/" + hub_.hex + ".flo");
+  const SysopRun again = rig_.Run(one_, {"send"});
+  ASSERT_EQ(again.exit_code, 0) << again;
+  EXPECT_EQ(again.out, "No player has changed since packet 2.\n");
+  EXPECT_EQ(one_.dir->Get("league/sent/kerblo-1-1-101-2.klp"), made);
+  EXPECT_EQ(rig_.Deliver(one_, hub_), std::vector<std::string>{"kerblo-1-1-101-2.klp"});
+  ASSERT_EQ(Toss(hub_).exit_code, 0);
+  HubToBoards();
+  EXPECT_EQ(rig_.Players(two_), FaultFree());
+}
+
+TEST_F(ProgramLeagueExchange, TwoTossesAtOnceEachMergeWhole) {
+  PlayFirst();
+  rig_.Round();
+  PlaySecond();
+  rig_.Play(two_, {Ann2(), LevelPlayer("Cy", 2, 1, 0, -5, 0)});
+  ASSERT_EQ(rig_.Run(one_, {"send"}).exit_code, 0);
+  ASSERT_EQ(rig_.Run(two_, {"send"}).exit_code, 0);
+  const std::vector<std::string> from_one = rig_.Deliver(one_, hub_);
+  const std::vector<std::string> from_two = rig_.Deliver(two_, hub_);
+  ASSERT_EQ(from_one.size(), 1u);
+  ASSERT_EQ(from_two.size(), 1u);
+  // binkd may end two sessions at once, each starting a toss of its file.
+  SysopRun first;
+  SysopRun second;
+  std::thread a([&] { first = Toss(hub_, {hub_.Inbound() + "/" + from_one[0]}); });
+  std::thread b([&] { second = Toss(hub_, {hub_.Inbound() + "/" + from_two[0]}); });
+  a.join();
+  b.join();
+  EXPECT_EQ(first.exit_code, 0) << first;
+  EXPECT_EQ(second.exit_code, 0) << second;
+  const std::string players = rig_.Run(hub_, {"standings", "--json"}).out;
+  EXPECT_NE(players.find("\"Bob Smith\""), std::string::npos) << players;
+  EXPECT_NE(players.find("\"Cy\""), std::string::npos) << players;
+  EXPECT_NE(rig_.Run(hub_, {"status"}).out.find("packets through 2"), std::string::npos);
 }
 
 TEST_F(ProgramLeagueExchange, TheSysopsCheckLooksAtTheLeaguesFiles) {

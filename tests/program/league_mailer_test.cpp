@@ -366,12 +366,35 @@ TEST_F(ProgramLeagueMailer, ForgedPacketsAreSetAside) {
   ASSERT_TRUE(HubTossed(before));
   EXPECT_NE(Hub().dir->Get("league/league.log").find("but the session was 1:1/101's"),
             std::string::npos);
+  // The same packet from an unlisted system without a password, in board 1's
+  // namespace: binkd puts it in the insecure inbound, and the toss its exec
+  // line starts (told the session had no password) sets it aside.
+  ScratchDir stranger;
+  fs::create_directories(stranger.File("outb"));
+  fs::create_directories(stranger.File("inb"));
+  fs::copy_file(forger.File("league/sent/" + made[0]), stranger.File(made[0]));
+  stranger.Put("outb/00010064.flo", "^" + stranger.File(made[0]) + "\n");
+  stranger.Put("binkd.conf", "domain fidonet " + stranger.File("outb") +
+                                 " 1\naddress 1:1/109@fidonet\nsysname \"Stranger\"\n"
+                                 "sysop \"Nobody\"\nlocation \"Test\"\nnodeinfo TCP,BINKP\n"
+                                 "log " +
+                                 stranger.File("binkd.log") + "\nconlog 0\ninbound " +
+                                 stranger.File("inb") + "\noport 24554\nnode 1:1/100@fidonet " +
+                                 MailerNet::HubAddressFor(1) + " -\n");
+  before = HubLogSize();
+  EXPECT_EQ(net_.Run(1, {kBinkd, "-p", "-P", "1:1/100", stranger.File("binkd.conf")}, 60,
+                     stranger.File("binkd.out")),
+            0);
+  ASSERT_TRUE(HubTossed(before)) << Hub().dir->Get("binkd.log");
+  EXPECT_NE(Hub().dir->Get("league/league.log").find("a session without a password"),
+            std::string::npos)
+      << Hub().dir->Get("league/league.log");
   // Board 1 takes its own key again; its results reach the hub once more.
   Board(1).dir->Put("kerblo-league.conf", good_config);
   SendAndFetch(1, {"send", "--full"});
   FetchAll();
   ExpectFaultFreeStandings();
-  EXPECT_EQ(FilesIn(Hub().dir->File("league/bad")).size(), 2u);
+  EXPECT_EQ(FilesIn(Hub().dir->File("league/bad")).size(), 3u);
 }
 
 TEST_F(ProgramLeagueMailer, APreviousSeasonsPacketAfterSeasonNew) {
