@@ -81,6 +81,7 @@ void BM_BoardSend(benchmark::State& state) {
           std::string(64, 'a') + "\noutbound = outb\ninbound = inb\n");
   const int players = static_cast<int>(state.range(0));
   std::vector<PlayerRecord> records;
+  records.reserve(static_cast<std::size_t>(players));
   for (int p = 0; p < players; ++p) records.push_back(Played(p, 1 + p % 7));
   const auto write_file = [&] {
     std::string bytes;

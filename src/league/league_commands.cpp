@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Packets are kept this long under league/sent/ for the hub's resend requests.
-constexpr std::int64_t kKeepSentSeconds = 30 * 86400;
+constexpr std::int64_t kKeepSentSeconds = std::int64_t{30} * 86400;
 constexpr std::string_view kStandingsPrefix = "kerblo-standings-";
 
 struct Context {

@@ -240,13 +240,15 @@ TEST(HubMerge, TheBoardsClockDecidesNothing) {
 TEST(HubMerge, InactiveAfterSilence) {
   const Member member = MemberOf(101, "KB1");
   HubState state;
-  state.Progress[member.Address].LastHeard = kNow - 14 * 86400;
-  EXPECT_FALSE(MakeStandings(state, kLeague, {member}, member.Address, kNow, 14 * 86400)
-                   .Boards.at(0)
-                   .Active);
-  EXPECT_TRUE(MakeStandings(state, kLeague, {member}, member.Address, kNow - 1, 14 * 86400)
-                  .Boards.at(0)
-                  .Active);
+  state.Progress[member.Address].LastHeard = kNow - std::int64_t{14} * 86400;
+  EXPECT_FALSE(
+      MakeStandings(state, kLeague, {member}, member.Address, kNow, std::int64_t{14} * 86400)
+          .Boards.at(0)
+          .Active);
+  EXPECT_TRUE(
+      MakeStandings(state, kLeague, {member}, member.Address, kNow - 1, std::int64_t{14} * 86400)
+          .Boards.at(0)
+          .Active);
 }
 
 TEST(HubMerge, StateFilesReadBackAsWritten) {

@@ -58,7 +58,7 @@ class ProgramLeagueExchange : public ::testing::Test {
     ann.Experience = 10;
     clean.Play(clean.Board(1), {ann, Bob1()});
     clean.Round();
-    const std::string players = clean.Players(clean.Board(1));
+    std::string players = clean.Players(clean.Board(1));
     EXPECT_EQ(players, clean.Players(clean.Board(2)));
     return players;
   }
