@@ -561,5 +561,44 @@ TEST_F(ProgramSysop, WaitsForANodesSaveButNoLongerThanTenSeconds) {
   EXPECT_TRUE(Unchanged());
 }
 
+// True once a process other than this one has the file at path open.
+bool OpenElsewhere(const std::string& path) {
+  const std::filesystem::path wanted = std::filesystem::canonical(path);
+  const std::string self = std::to_string(getpid());
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    // Processes only ("self" is this one again), and not this one.
+    const std::string name = process.path().filename().string();
+    if (name == self || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fd_error;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fd_error)) {
+      std::error_code link_error;
+      if (std::filesystem::read_symlink(fd.path(), link_error) == wanted) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ProgramSysop, AFileReplacedWhileTheToolWaitsIsTheOneItChanges) {
+  // Another run of the tool puts a file without Ada in place while this one
+  // waits for the lock of the old file: this one then changes the new file.
+  std::optional<HeldLock> lock(std::in_place, Data());
+  std::optional<SysopRun> run;
+  std::thread sysop([&] { run = Run({"delete", "Dee Lurker"}); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (!OpenElsewhere(Data()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(OpenElsewhere(Data())) << "the tool never opened the file";
+  const std::vector<PlayerRecord> all = Fixture();
+  WriteRecordFile(dir_.File("replacement"), {all[1], all[2], all[3], all[4]});
+  ASSERT_EQ(std::rename(dir_.File("replacement").c_str(), Data().c_str()), 0);
+  lock.reset();
+  sysop.join();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->exit_code, 0) << *run;
+  EXPECT_EQ(Stored(), Describe(std::vector{all[1], all[2], all[4]}));
+}
+
 }  // namespace
 }  // namespace kerblo::testing
