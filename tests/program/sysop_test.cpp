@@ -334,6 +334,17 @@ TEST_F(ProgramSysop, CommandsThatOnlyReadWorkOnAFileTheSysopCannotWrite) {
   EXPECT_EQ(deleted.exit_code, 1) << deleted;
   EXPECT_EQ(deleted.err, "kerblo-sysop: cannot open KERBLO.DAT: permission denied\n");
   EXPECT_EQ(ReadBytes(Data()), before_);
+  // A file that may be written in a directory that may not: the new file
+  // cannot be made beside it.
+  ASSERT_EQ(chmod(Data().c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0555), 0);
+  const SysopRun renamed = run({"rename", "Cy Young", "Cy Old"});
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  EXPECT_EQ(renamed.exit_code, 1) << renamed;
+  EXPECT_EQ(renamed.err,
+            "kerblo-sysop: cannot create a new file beside KERBLO.DAT: permission denied; nothing "
+            "changed\n");
+  EXPECT_EQ(ReadBytes(Data()), before_);
   // And the shared lock of the readers keeps a node's save waiting, as the
   // writers' lock does.
   ShareState share;
