@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   StartupSettings settings;
   settings.node_directory = Environment("SBBSNODE");
   settings.caller_term = Environment("KERBLO_CALLER_TERM");
+  settings.caller_window = Environment("KERBLO_CALLER_WINDOW");
   settings.port_lines = ReadPortLines();
   PosixDoorLines lines;
   ShareState share;  // every open of the program's files goes through it

@@ -14,6 +14,7 @@
 #include "platform/server_process.h"
 #include "platform/server_sockets.h"
 #include "server/caller_limits.h"
+#include "server/ssh_host_key.h"
 #include "server/visit.h"
 
 namespace kerblo {
@@ -35,6 +36,8 @@ const char* KindName(ListenerKind kind) {
       return "rlogin";
     case ListenerKind::kWeb:
       return "web";
+    case ListenerKind::kSsh:
+      return "SSH";
   }
   return "?";
 }
@@ -98,7 +101,8 @@ class GameServer {
 
 bool GameServer::Start() {
   if (options_.listeners.empty()) {
-    Log("kerblo-server: nothing to listen on: give --telnet, --rlogin or --web (see --help)");
+    Log("kerblo-server: nothing to listen on: give --telnet, --rlogin, --ssh or --web (see "
+        "--help)");
     return false;
   }
   if (!IsExecutableFile(options_.kerblo)) {
@@ -125,6 +129,19 @@ bool GameServer::Start() {
   if (serves_web && ReadSmallFile(options_.web_root + "/index.html", 1, false) == std::nullopt) {
     Log("kerblo-server: no web page at \"" + options_.web_root + "/index.html\" (see --web-root)");
     return false;
+  }
+  const bool serves_ssh =
+      std::any_of(options_.listeners.begin(), options_.listeners.end(),
+                  [](const ListenerAddress& l) { return l.kind == ListenerKind::kSsh; });
+  if (serves_ssh) {
+    if (options_.ssh_host_key.empty()) options_.ssh_host_key = options_.dir + "/" + kSshHostKeyName;
+    const SshHostKey key = PrepareSshHostKey(options_.ssh_host_key);
+    if (!key.ok) {
+      Log("kerblo-server: no SSH host key: " + key.error);
+      return false;
+    }
+    Log(std::string(key.made ? "made the SSH host key " : "SSH host key ") + options_.ssh_host_key +
+        ": " + key.fingerprint + " (" + key.public_line + ")");
   }
   RaiseDescriptorLimit();
   signal_fd_ = OpenServerSignals();
@@ -276,6 +293,8 @@ void GameServer::ReadStatus(Visit& visit) {
           " at the door");
     } else if (line[0] == kStatusEnded) {
       visit.early_end = line.substr(1);
+    } else if (line[0] == kStatusNote) {
+      Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " " + line.substr(1));
     }
   }
   if (closed) {
@@ -328,6 +347,8 @@ void GameServer::Reload() {
   fresh.kerblo = fresh.kerblo.empty() ? options_.kerblo : AbsolutePath(fresh.kerblo);
   fresh.dir = AbsolutePath(fresh.dir);
   fresh.web_root = fresh.web_root.empty() ? options_.web_root : AbsolutePath(fresh.web_root);
+  // The host key stays the one the SSH listeners started with.
+  fresh.ssh_host_key = options_.ssh_host_key;
   options_ = fresh;
   nodes_.Resize(options_.nodes);
   Log("SIGHUP: settings read again from " + options_.config);

@@ -96,7 +96,7 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
     // A telnet client answers the opening question at once when it answers at
     // all; one that does not is not waited on for long.
     constexpr std::chrono::milliseconds kWindowAnswerWait(500);
-    if (telnet_line_ == nullptr) return std::nullopt;
+    if (telnet_line_ == nullptr) return ParseWindowSize(settings_.caller_window);
     return telnet_line_->WaitForWindowSize(kWindowAnswerWait);
   };
   hooks.close_port = [this](Door& d) {

@@ -33,7 +33,10 @@ namespace kerblo {
 struct StartupSettings {
   std::string node_directory;  // $SBBSNODE: a relative door-file path is looked for there too
   std::string caller_term;     // $KERBLO_CALLER_TERM as set, empty when unset
-  PortLines port_lines;        // the lines of ports 1 to 4 (KERBLO_COM<N>)
+  // $KERBLO_CALLER_WINDOW ("COLUMNSxROWS"): the caller's window as the program
+  // that started the door knows it, for a line that cannot report one itself.
+  std::string caller_window;
+  PortLines port_lines;  // the lines of ports 1 to 4 (KERBLO_COM<N>)
   // Where KERBLO.DAT and the bulletins lie: empty for the current directory.
   std::string record_directory;
 };
