@@ -164,8 +164,8 @@ int TelnetVisit(const VisitPlan& plan) {
 // A web caller: the page, or the game's WebSocket, the name dialogue through
 // it, then the door on a socket pair that the visit relays to the WebSocket.
 int WebVisit(const VisitPlan& plan) {
-  WebCaller caller(plan.fd,
-                   WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins});
+  WebCaller caller(plan.fd, WebSettings{plan.options->web_root + "/index.html",
+                                        plan.options->web_origins, plan.web_tls});
   std::string how;
   if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
   const DialogueResult result = RunNameDialogue(caller, GamePasswords(plan, caller));

@@ -7,6 +7,7 @@
 
 #include "platform/server_sockets.h"
 #include "server/server_options.h"
+#include "server/web_caller.h"
 
 namespace kerblo {
 
@@ -18,6 +19,7 @@ struct VisitPlan {
   std::string node_dir;  // the node's own directory, for its DOOR32.SYS
   std::string kerblo;    // the door's program
   const ServerOptions* options = nullptr;
+  const WebTlsPair* web_tls = nullptr;  // the web listener's pair when it speaks TLS
 };
 
 // What the visit writes on its status descriptor: "N" and the name when the door
