@@ -78,6 +78,9 @@ class SshCaller::Impl {
     (void)ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
     long limit = kKeyExchangeSeconds;
     (void)ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &limit);
+    // A key or a screen goes out at once, not held back to fill a segment.
+    int no_delay = 1;
+    (void)ssh_options_set(session_, SSH_OPTIONS_NODELAY, &no_delay);
 
     ssh_callbacks_init(&server_callbacks_);
     server_callbacks_.userdata = this;
@@ -183,9 +186,7 @@ class SshCaller::Impl {
       std::vector<PollEntry> entries{
           {.fd = signal_fd, .want_read = true},
           {.fd = gone_ ? -1 : session_fd, .want_read = !gone_},
-          {.fd = door_open ? door_fd : -1,
-           .want_read = door_open,
-           .want_write = door_open && !to_door.empty() && !door_told_eof},
+          {.fd = door_open ? door_fd : -1, .want_read = door_open},
       };
       if (!PollAll(entries, deadline >= 0 ? 100 : -1)) break;
 
@@ -204,7 +205,8 @@ class SshCaller::Impl {
         to_door += keys_;
         keys_.clear();
       }
-      if (entries[2].writable && !to_door.empty()) {
+      // The keys go on at once: the door's socket takes a few bytes without a wait.
+      if (door_open && !door_told_eof && !to_door.empty()) {
         if (!WriteWithin(door_fd, to_door, kDoorWriteLimitMs)) door_open = false;
         to_door.clear();
       }

@@ -133,7 +133,8 @@ TEST(ProgramSsh, NewPlayerClaimsANameInsideTheSessionPlaysAndComesBackWithThePas
     ASSERT_TRUE(server.WaitForLog("Ada Lovelace ended: door exit code 0")) << server.Log();
     EXPECT_TRUE(ssh->WaitForExit(seconds(10)).has_value());
   }
-  const PlayerRecord* ada = FindRecord(ReadRecordFile(dir.File("KERBLO.DAT")), "Ada Lovelace");
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  const PlayerRecord* ada = FindRecord(stored, "Ada Lovelace");
   ASSERT_NE(ada, nullptr);
   EXPECT_EQ(ada->Stats[kNovice].Games, 1);
   EXPECT_TRUE(dir.Get("KERBLO.PWD").starts_with("Ada Lovelace\t$argon2id$"));
@@ -259,7 +260,8 @@ TEST(ProgramSsh, ASmallWindowIsToldAndClosingTheClientEndsTheDoorWithTheGameReco
   ssh->Kill();
   ASSERT_TRUE(server.WaitForLog("Small Window ended: door exit code 0", seconds(10)))
       << server.Log();
-  const PlayerRecord* player = FindRecord(ReadRecordFile(dir.File("KERBLO.DAT")), "Small Window");
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  const PlayerRecord* player = FindRecord(stored, "Small Window");
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->Stats[kNovice].Games, 1);
 }
