@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   settings.caller_term = Environment("KERBLO_CALLER_TERM");
   settings.caller_window = Environment("KERBLO_CALLER_WINDOW");
   settings.port_lines = ReadPortLines();
+  settings.utc_now = UtcSecondsNow;
   PosixDoorLines lines;
   ShareState share;  // every open of the program's files goes through it
   // The door file is read here, before the door opens a descriptor of its own.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "doorfile/door_file.h"
 #include "platform/line_device_posix.h"
 #include "platform/outcome.h"
+#include "records/league_rankings_view.h"
 #include "records/player_record.h"
 #include "records/record_file.h"
 #include "sharedfile/shared_file.h"
@@ -39,6 +41,9 @@ struct StartupSettings {
   PortLines port_lines;  // the lines of ports 1 to 4 (KERBLO_COM<N>)
   // Where KERBLO.DAT and the bulletins lie: empty for the current directory.
   std::string record_directory;
+  // The system's clock in seconds since the epoch, UTC, for how old the
+  // league's standings are; unset, they are never said to be old.
+  std::function<std::int64_t()> utc_now;
 };
 
 // How the door reaches the caller's line on this system.
@@ -110,6 +115,7 @@ class DoorStartup {
   PlayerRecord player_;
   RecordPlace player_place_;  // where LoadPlayer found the record, for the saves
   RecordFiles record_files_;
+  LeagueFiles league_files_;  // read again each time the rankings are viewed
 };
 
 }  // namespace kerblo
