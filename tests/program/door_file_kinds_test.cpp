@@ -189,12 +189,12 @@ TEST(ProgramDoorFileKinds, MissingAndBrokenDoorFilesEndWithTheirCodeAndAReason) 
        2,
        "■ Error in DOOR.SYS format in \"short/CHAIN.TXT\".\n  \"short/chain.txt\" is a CHAIN.TXT "
        "with only 12 lines, and the CHAIN.TXT format has 22.\n"},
-      {"a DORINFO without BAUD, found in its directory",
+      {"a DORINFO with a word for its speed, found in its directory",
        "bad",
        {},
        2,
        "■ Error in DOOR.SYS format in \"bad\".\n  \"bad/DORINFO2.DEF\" is not in DORINFO format: "
-       "line 5 \"57600\" is not \"<bps> BAUD,...\".\n"},
+       "line 5 \"fast\" is not \"<bps> BAUD,...\" nor a speed.\n"},
       {"a DOOR32.SYS with a word for its node",
        "DOOR32.BAD",
        {},
@@ -212,7 +212,7 @@ TEST(ProgramDoorFileKinds, MissingAndBrokenDoorFilesEndWithTheirCodeAndAReason) 
   short_chain.resize(12);
   dir.Put("short/chain.txt", JoinLines(short_chain));
   std::filesystem::create_directory(dir.Path() / "bad");
-  dir.Put("bad/DORINFO2.DEF", JoinLines({"BBS", "Sam", "Sysop", "COM1", "57600", "0", "Joe", "", "",
+  dir.Put("bad/DORINFO2.DEF", JoinLines({"BBS", "Sam", "Sysop", "COM1", "fast", "0", "Joe", "", "",
                                          "1", "100", "30", "-1"}));
   dir.Put("DOOR32.BAD", JoinLines({"2", "-1", "115200", "BBS", "7", "Joe Caller", "Sparky", "50",
                                    "30", "1", "two"}));
