@@ -67,8 +67,13 @@ class DoorStartup {
 
   // The caller is on standard input and output: the command line's port is set
   // to "stdio" and no door file names the line. The local screen then stays
-  // silent, the sysop's lines go to standard error and there are no local keys.
+  // silent, the sysop's lines go to the sysop's log and there are no local keys.
   bool CallerOnStandardIo() const { return caller_on_stdio_; }
+  // The caller's node as the door file gives it; none when no door file was read.
+  std::optional<std::uint16_t> Node() const {
+    if (!door_file_ || !door_file_->ok) return std::nullopt;
+    return door_file_info_.NodeNumber;
+  }
 
   // The longest the wait may sleep before a pending ESC from the caller must be
   // settled, in milliseconds; -1 when none is pending.

@@ -65,10 +65,12 @@ TEST(ProgramRunKerblo, FindsTheBoardsDoorFilePassesItsArgumentsOnAndBecomesTheDo
     options.args = args;
     options.working_directory = board.Path().string();
     // The settings, as a sysop edits them at the top of the script.
+    const std::string log = board.File("kerblo.log");
     options.env = {{"KERBLO_DIR", door_dir.Path().string()},
                    {"KERBLO", KerbloProgram()},
                    {"KERBLO_LINE", "stdio"},
-                   {"KERBLO_TERM", "utf8"}};
+                   {"KERBLO_TERM", "utf8"},
+                   {"KERBLO_SYSOP_LOG", log}};
     options.env_remove = {"KERBLO_COM1", "KERBLO_CALLER_TERM", "SBBSNODE"};
     std::string error;
     auto door = PtySession::Start(options, &error);
@@ -77,8 +79,14 @@ TEST(ProgramRunKerblo, FindsTheBoardsDoorFilePassesItsArgumentsOnAndBecomesTheDo
 
     // The script's own process is the door now: a hang-up reaches the door.
     EXPECT_EQ(ExecutableOf(door->Pid()), door_program);
+    // The sysop's lines are in the log, none on the caller's screen.
+    const std::string logged = SysopLogText(log);
+    EXPECT_NE(logged.find("node 1: KERBLO: Comport opened at COM1:2400,N,8,1."), std::string::npos)
+        << logged;
+    EXPECT_FALSE(door->Screen().Seen("KERBLO:")) << door->Screen().Text();
     if (c.time_limit_line != nullptr) {
-      EXPECT_TRUE(door->Screen().Seen(c.time_limit_line)) << door->Screen().Text();
+      EXPECT_NE(logged.find(std::string("node 1: KERBLO: ") + c.time_limit_line), std::string::npos)
+          << logged;
     }
     // KERBLO_CALLER_TERM=utf8: the menu's double line arrives as UTF-8.
     EXPECT_NE(door->Output().find("\xE2\x95\x90"), std::string::npos);
