@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   settings.node_directory = Environment("SBBSNODE");
   settings.caller_term = Environment("KERBLO_CALLER_TERM");
   settings.port_lines = ReadPortLines();
+  settings.console = StandardIoIsConsole();
   PosixDoorLines lines;
   ShareState share;  // every open of the program's files goes through it
   // The door file is read here, before the door opens a descriptor of its own.

@@ -34,6 +34,9 @@ struct StartupSettings {
   std::string node_directory;  // $SBBSNODE: a relative door-file path is looked for there too
   std::string caller_term;     // $KERBLO_CALLER_TERM as set, empty when unset
   PortLines port_lines;        // the lines of ports 1 to 4 (KERBLO_COM<N>)
+  // Standard input and output are a terminal someone can play at: a DOOR32.SYS
+  // caller at the board's console (kind 0) plays there.
+  bool console = true;
   // Where KERBLO.DAT and the bulletins lie: empty for the current directory.
   std::string record_directory;
 };
@@ -93,6 +96,11 @@ class DoorStartup {
   DoorInfo door_file_info_;
   std::optional<DoorFileResult> door_file_;
   bool caller_on_stdio_ = false;
+  // A DOOR32.SYS of kind 0 (a caller at the board's console) with no console
+  // to play at, and the line KERBLO_COM<N> names: the caller is at that line.
+  bool console_on_port_line_ = false;
+  // A DOOR32.SYS of kind 0 with no KERBLO_COM<N> and no console to play at.
+  bool console_missing_ = false;
   std::optional<CallerTerminal> caller_term_;
 
   // The caller's line as the door console sees it: the bytes translated for
