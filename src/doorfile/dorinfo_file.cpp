@@ -51,12 +51,13 @@ bool IsLocalPort(std::string_view line) {
   return SameIgnoringCase(line, "COM0") || SameIgnoringCase(line, "COM0:") || line == "0";
 }
 
-// The first name and the last, unless that is empty or NLN ("no last name"), each
+// The first name and the last, unless that is empty, NLN ("no last name") or the
+// first name again (a board that writes its one user name on both lines), each
 // without the blanks around it; cut to 255 characters with no blank left at its end.
 std::string CallerName(std::string_view first, std::string_view last) {
   std::string name(TrimmedLine(first));
   last = TrimmedLine(last);
-  if (!last.empty() && last != "NLN") {
+  if (!last.empty() && last != "NLN" && last != name) {
     if (!name.empty()) name += ' ';
     name.append(last);
   }

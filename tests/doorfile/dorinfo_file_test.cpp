@@ -74,9 +74,12 @@ TEST(ParseDorinfoFile, TheNameLeavesOutAnEmptyOrNlnLastName) {
     const char* last;
     const char* name;
   } cases[] = {
-      {"Joe", "Caller", "Joe Caller"},     {"Sparky", "", "Sparky"}, {"Sparky", "NLN", "Sparky"},
-      {" Joe ", " Caller ", "Joe Caller"}, {"", "Caller", "Caller"}, {"", "", ""},
+      {"Joe", "Caller", "Joe Caller"}, {"Sparky", "", "Sparky"},
+      {"Sparky", "NLN", "Sparky"},     {" Joe ", " Caller ", "Joe Caller"},
+      {"", "Caller", "Caller"},        {"", "", ""},
       {"Sparky", "nln", "Sparky nln"},  // only the board's own mark stands for no name
+      {"AdaL", "AdaL", "AdaL"},         // one user name written on both lines
+      {"Ada", " Ada ", "Ada"},         {"Ada", "ada", "Ada ada"},
   };
   for (const auto& c : cases) {
     auto lines = SampleLines();

@@ -111,6 +111,26 @@ TEST(ProgramDoorFileKinds, ChainTxtCallerPlaysUnderTheAlias) {
                {"KERBLO: Comport opened at COM1:38400,N,8,1."});
 }
 
+TEST(ProgramDoorFileKinds, WwivsOwnChainTxtAndTwelveLineDorinfoPlay) {
+  // WWIV 5.9 writes its files in lower case in the node's temp directory.
+  ScratchDir temp;
+  temp.Put("chain.txt", WwivChainFile());
+  temp.Put("dorinfo1.def", WwivDorinfoFile());
+  VisitOnALine(temp, "chain.txt", {}, "Active at 38,400 on Node 1", "ADA LOVELACE",
+               {"KERBLO: Comport opened at COM1:38400,N,8,1."});
+  VisitOnALine(temp, "dorinfo1.def", {}, "Active at 38,400 on Node 1", "ADA LOVELACE",
+               {"KERBLO: Comport opened at COM1:38400,N,8,1."});
+}
+
+TEST(ProgramDoorFileKinds, DorinfoWithTheSpeedAloneOnLineFivePlays) {
+  // As ENiGMA½ writes it: the speed with no BAUD, the user name on lines 7 and 8.
+  ScratchDir dir;
+  dir.Put("DORINFO2.DEF", JoinLines({"ENiGMA BBS", "Sys", "Op", "COM1", "57600", "0", "AdaL",
+                                     "AdaL", "Somewhere", "1", "30", "45", "-1"}));
+  VisitOnALine(dir, "DORINFO2.DEF", {}, "Active at 57,600 on Node 2", "AdaL",
+               {"KERBLO: Comport opened at COM1:57600,N,8,1."});
+}
+
 TEST(ProgramDoorFileKinds, LocalCallersOfDorinfoAndChainTxtPlayAtTheConsole) {
   ScratchDir dir;
   dir.Put("DORINFO1.DEF", Dorinfo("COM0"));
