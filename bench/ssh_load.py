@@ -6,9 +6,12 @@ a scratch game directory (the limits of one address raised) and measures:
 
   echo   a key at the main menu to the door's first answer (V, then the
          rankings' question), through Debian's OpenSSH client (ssh -tt, its
-         standard input and output on pipes) and through telnet in alternating
-         rounds of the same run: median and 90th percentile of each and the
-         ratio of the medians (goal: SSH median within 2 times telnet's).
+         standard input and output on pipes), through telnet straight from
+         this script, and through telnet by a client process of its own (socat,
+         so that both have a client between the player and the server), in
+         alternating rounds of the same run: median and 90th percentile of each
+         and the ratios of the medians (goal: SSH median within 2 times
+         telnet's).
   idle   N SSH callers (default 200) at the main menu at once, then S seconds
          with no key: the CPU time of the server and of its visits' relays
          together as a share of one core (goal < 1 %); the doors apart. The
@@ -62,17 +65,12 @@ class Server:
         self.log.close()
 
 
-class SshCaller:
-    """The OpenSSH client as a new player, its pty forced with -tt."""
+class ClientProcess:
+    """A caller through a client program on pipes."""
 
-    def __init__(self, port, directory):
+    def __init__(self, command):
         self.process = subprocess.Popen(
-            ["ssh", "-tt", "-F", "/dev/null",
-             "-o", "UserKnownHostsFile=" + os.path.join(directory, "known_hosts"),
-             "-o", "GlobalKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=accept-new",
-             "-o", "PubkeyAuthentication=no", "-o", "LogLevel=ERROR",
-             "-p", str(port), "new@127.0.0.1"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             env=dict(os.environ, TERM="xterm"))
         self.out = self.process.stdout.fileno()
         self.seen = b""
@@ -119,8 +117,25 @@ class SshCaller:
         self.process.wait()
 
 
+def SshCaller(port, directory):
+    """The OpenSSH client as a new player, its pty forced with -tt."""
+    return ClientProcess(
+        ["ssh", "-tt", "-F", "/dev/null",
+         "-o", "UserKnownHostsFile=" + os.path.join(directory, "known_hosts"),
+         "-o", "GlobalKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=accept-new",
+         "-o", "PubkeyAuthentication=no", "-o", "LogLevel=ERROR",
+         "-p", str(port), "new@127.0.0.1"])
+
+
+def SocatCaller(port):
+    """A telnet caller through a client process: socat's TCP connection, which
+    answers none of the door's offers (the door plays on without them)."""
+    return ClientProcess(["socat", "-", "TCP:127.0.0.1:%d,nodelay" % port])
+
+
 def echo(server, directory, keys):
-    callers = {"ssh": SshCaller(server.ssh, directory), "telnet": TelnetCaller(server.telnet)}
+    callers = {"ssh": SshCaller(server.ssh, directory), "telnet": TelnetCaller(server.telnet),
+               "socat": SocatCaller(server.telnet)}
     for kind, caller in callers.items():
         log_in(caller, "echo " + kind)
     times = {kind: [] for kind in callers}
@@ -137,8 +152,10 @@ def echo(server, directory, keys):
         medians[kind] = sorted(values)[len(values) // 2]
         print("echo: %-6s median %.2f ms, 90th percentile %.2f ms (%d keys)"
               % (kind, medians[kind], values[int(len(values) * 0.9)], len(values)))
-    print("echo: ssh / telnet medians %.2f" % (medians["ssh"] / medians["telnet"]))
+    print("echo: ssh / telnet medians %.2f; ssh / telnet through socat %.2f"
+          % (medians["ssh"] / medians["telnet"], medians["ssh"] / medians["socat"]))
     callers["ssh"].close()
+    callers["socat"].close()
 
 
 def idle(server, directory, callers, seconds):
