@@ -27,17 +27,6 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Flushes the directory that holds path, so that a rename in it lasts.
-void SyncDirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)fsync(fd);
-  close(fd);
-}
-
 }  // namespace
 
 int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned mode, bool flush) {
@@ -56,7 +45,7 @@ int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned m
     (void)unlink(temp.c_str());
     return error;
   }
-  if (flush) SyncDirectoryOf(path);
+  if (flush) (void)SyncDirectoryOf(path);
   return 0;
 }
 

@@ -5,12 +5,9 @@
 #include <limits>
 #include <map>
 
-<<<<<<< HEAD
 #include "records/league_rankings_view.h"
 #include "records/league_standings.h"
-=======
 #include "sysop/command_args.h"
->>>>>>> main
 #include "terminal/cp437.h"
 
 namespace kerblo::sysop {

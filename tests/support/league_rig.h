@@ -3,6 +3,7 @@
 // other's inbound by the test as the mailer would carry them.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,14 @@ class LeagueRig {
   LeagueSystem one_;
   LeagueSystem two_;
 };
+
+// Runs a built program (kerblo-league, kerblo-sysop) with args in dir.
+inline SysopRun RunToolProgram(const std::string& program, const std::filesystem::path& dir,
+                               const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunInDirectory(dir, argv);
+}
 
 // The files of a folder, sorted (none when it is missing).
 std::vector<std::string> FilesIn(const std::string& folder);

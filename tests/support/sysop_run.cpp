@@ -19,14 +19,6 @@ std::ostream& operator<<(std::ostream& stream, const SysopRun& run) {
 
 SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
                       const std::string& input, int timeout_seconds) {
-<<<<<<< HEAD
-  return RunToolProgram(SYSOP_PROGRAM, dir, args, input, timeout_seconds);
-}
-
-SysopRun RunToolProgram(const std::string& program, const std::filesystem::path& dir,
-                        const std::vector<std::string>& args, const std::string& input,
-                        int timeout_seconds) {
-=======
   std::vector<std::string> argv = {SYSOP_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunInDirectory(dir, argv, input, timeout_seconds);
@@ -34,7 +26,6 @@ SysopRun RunToolProgram(const std::string& program, const std::filesystem::path&
 
 SysopRun RunInDirectory(const std::filesystem::path& dir, const std::vector<std::string>& args,
                         const std::string& input, int timeout_seconds) {
->>>>>>> main
   SysopRun run;
   int in_pipe[2];
   int out_pipe[2];
@@ -43,12 +34,7 @@ SysopRun RunInDirectory(const std::filesystem::path& dir, const std::vector<std:
       pipe2(err_pipe, O_CLOEXEC) != 0) {
     return run;
   }
-<<<<<<< HEAD
-  std::vector<std::string> argv_text = {program};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-=======
   std::vector<std::string> argv_text = args;
->>>>>>> main
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);

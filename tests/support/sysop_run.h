@@ -20,11 +20,6 @@ std::ostream& operator<<(std::ostream& stream, const SysopRun& run);
 
 // Runs kerblo-sysop with args in dir and waits for it (killing it after
 // timeout_seconds).
-// Runs any built program the same way (the league's, the sysop's).
-SysopRun RunToolProgram(const std::string& program, const std::filesystem::path& dir,
-                        const std::vector<std::string>& args, const std::string& input = "",
-                        int timeout_seconds = 30);
-
 SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
                       const std::string& input = "", int timeout_seconds = 30);
 
