@@ -7,13 +7,16 @@
 // where network namespaces cannot be made.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "records/league_standings.h"
 #include "support/door_texts.h"
 #include "support/kerblo_run.h"
 #include "support/league_rig.h"
@@ -147,10 +150,24 @@ class ProgramLeagueMailer : public ::testing::Test {
     EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
   }
 
+  // A board's programs run with its clock off by offset ("-1d"), through
+  // faketime; empty: the system's clock.
+  std::vector<std::string> OnBoardsClock(int board, std::vector<std::string> args) {
+    const std::string& offset = clock_offsets_[static_cast<std::size_t>(board)];
+    if (!offset.empty()) args.insert(args.begin(), {"faketime", "-f", offset});
+    return args;
+  }
+  SysopRun BoardLeague(int board, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {LEAGUE_PROGRAM, "--dir", Board(board).Path()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunInDirectory(Board(board).dir->Path(), OnBoardsClock(board, all));
+  }
+
   // The board calls its hub and the session's files are tossed on both sides.
   void Poll(int board) {
-    const int code = net_.Run(board, {kBinkd, "-p", "-P", "1:1/100", Conf(board)}, 60,
-                              Board(board).dir->File("binkd.out"));
+    const int code =
+        net_.Run(board, OnBoardsClock(board, {kBinkd, "-p", "-P", "1:1/100", Conf(board)}), 60,
+                 Board(board).dir->File("binkd.out"));
     EXPECT_EQ(code, 0) << "binkd's poll of board " << board;
   }
   // The hub's toss after a session runs once binkd has ended it: waits until
@@ -171,7 +188,7 @@ class ProgramLeagueMailer : public ::testing::Test {
   // A board sends, delivers in a session, and fetches the standings made of
   // it in the next one.
   void SendAndFetch(int board, const std::vector<std::string>& send = {"send"}) {
-    const SysopRun sent = League(Board(board), send);
+    const SysopRun sent = BoardLeague(board, send);
     ASSERT_EQ(sent.exit_code, 0) << sent;
     const std::size_t before = HubLogSize();
     Poll(board);
@@ -239,6 +256,7 @@ class ProgramLeagueMailer : public ::testing::Test {
 
   MailerNet net_;
   std::vector<System> systems_;
+  std::array<std::string, 3> clock_offsets_;
   pid_t hub_binkd_ = -1;
 };
 
@@ -414,6 +432,31 @@ TEST_F(ProgramLeagueMailer, APreviousSeasonsPacketAfterSeasonNew) {
   FetchAll();
   ExpectFaultFreeStandings();
   EXPECT_EQ(Standings(1)["season"], 2);
+}
+
+TEST_F(ProgramLeagueMailer, ABoardsClockADayWrong) {
+  if (RunCommand({"faketime", "-f", "+0", "true"}) != 0) {
+    GTEST_SKIP() << "faketime is not installed";
+  }
+  PlayTheStart();
+  // Board 1's clock a day behind, board 2's a day ahead: their packets say
+  // so, and nothing the hub decides depends on it.
+  clock_offsets_[1] = "-1d";
+  clock_offsets_[2] = "+1d";
+  OneMoreGame();
+  SendAndFetch(1);
+  const std::string packet = Board(1).dir->Get("league/sent/kerblo-1-1-101-2.klp");
+  EXPECT_EQ(packet.find("made: " + FormatLeagueTime(std::time(nullptr)).substr(0, 10)),
+            std::string::npos)
+      << packet;
+  std::vector<PlayerRecord> two = ReadRecordFile(Board(2).dir->File("KERBLO.DAT"));
+  two.at(0).Stats[3] = LevelStats{2, 1, 30, 30};
+  two[0].Experience = static_cast<std::uint16_t>(two[0].Experience + 3);
+  WriteRecordFile(Board(2).dir->File("KERBLO.DAT"), two);
+  SendAndFetch(2);
+  FetchAll();
+  ExpectFaultFreeStandings();
+  EXPECT_NE(League(Hub(), {"status"}).out.find("packets through 2"), std::string::npos);
 }
 
 }  // namespace
