@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <sstream>
+#include <thread>
 
 #include "league/board_state.h"
 #include "league/hub_merge.h"
@@ -176,14 +178,17 @@ std::string MemberOut(const Context& ctx, const Member& member) {
 // Writes a file for a member into its outgoing folder and queues it; drop
 // says which files already queued for it the new one replaces.
 bool QueueForMember(Context& ctx, const Member& member, const std::string& name,
-                    std::string_view bytes,
+                    std::initializer_list<std::string_view> parts,
                     const std::function<bool(std::string_view path)>& drop = {}) {
   const std::string folder = MemberOut(ctx, member);
   std::error_code error;
   fs::create_directories(folder, error);
   const std::string path = folder + "/" + name;
   // Made again by the next toss if a crash loses it: not forced to the disk.
-  if (!WriteOrSay(ctx, path, bytes, 0644, false)) return false;
+  if (const int written = WritePartsDurably(path, parts, 0644, false); written != 0) {
+    Fail(ctx.err, "cannot write " + path + " (DOS error " + std::to_string(written) + ")");
+    return false;
+  }
   const std::string queued = QueueForNode(ctx.config.Outbound, member.Address, {path}, drop);
   if (!queued.empty()) {
     Fail(ctx.err, queued);
@@ -207,23 +212,36 @@ bool QueueStandings(Context& ctx, Hub& hub) {
   const std::string body = FormatLeagueStandingsBody(standings);
   const std::size_t to_start = body.find("\nto: ") + 1;
   const std::size_t to_end = body.find('\n', to_start) + 1;
-  bool ok = true;
-  for (const Member& member : hub.members) {
-    std::string text;
-    text.reserve(body.size() + 80);
-    text.append(body, 0, to_start).append("to: " + AddressText(member.Address) + "\n");
-    text.append(body, to_end);
-    text += LeagueSignatureLine(SignatureHex(member.Key, text));
-    const std::string folder = fs::absolute(MemberOut(ctx, member)).lexically_normal().string();
-    const auto older = [&](std::string_view path) {
-      const fs::path queued(path);
-      const std::string file = queued.filename().string();
-      return queued.parent_path().lexically_normal().string() == folder &&
-             file.starts_with(kStandingsPrefix) && file.ends_with(".klt") && file != name;
-    };
-    ok = QueueForMember(ctx, member, name, text, older) && ok;
-  }
-  return ok;
+  const std::string_view head = std::string_view(body).substr(0, to_start);
+  const std::string_view rest = std::string_view(body).substr(to_end);
+  // Each member's copy is signed whole, megabytes in a large league: a few
+  // threads share the members, each with its own lines for errors.
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<std::ostringstream> errors(threads);
+  std::vector<char> results(hub.members.size(), 0);
+  const auto work = [&](std::size_t first) {
+    Context own{ctx.config, ctx.paths, ctx.now, ctx.out, errors[first]};
+    for (std::size_t i = first; i < hub.members.size(); i += threads) {
+      const Member& member = hub.members[i];
+      const std::string to = "to: " + AddressText(member.Address) + "\n";
+      const std::string sig =
+          LeagueSignatureLine(SignatureHexOfParts(member.Key, {head, to, rest}));
+      const std::string folder = fs::absolute(MemberOut(own, member)).lexically_normal().string();
+      const auto older = [&](std::string_view path) {
+        const fs::path queued(path);
+        const std::string file = queued.filename().string();
+        return queued.parent_path().lexically_normal().string() == folder &&
+               file.starts_with(kStandingsPrefix) && file.ends_with(".klt") && file != name;
+      };
+      results[i] = QueueForMember(own, member, name, {head, to, rest, sig}, older) ? 1 : 0;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::ostringstream& lines : errors) ctx.err << lines.str();
+  return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
 }
 
 // Asks members for the packets missing long enough.
@@ -237,7 +255,7 @@ void AskForGaps(Context& ctx, Hub& hub) {
     ResendRequest request{ctx.config.League,    hub.state.Season, member.Address,
                           ++hub.state.Requests, ctx.now,          due};
     const std::string name = ResendFileName(member.Address, request.Number);
-    if (QueueForMember(ctx, member, name, FormatResendRequest(request, member.Key))) {
+    if (QueueForMember(ctx, member, name, {FormatResendRequest(request, member.Key)})) {
       std::string seqs;
       for (const std::uint64_t seq : due) seqs += " " + std::to_string(seq);
       ctx.out << "Asked " << AddressText(member.Address) << " again for packet" << seqs << ".\n";

@@ -4,8 +4,9 @@
 // standings, megabytes each.
 #include "league/league_key.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <sodium.h>
 
 #include <cstdlib>
@@ -59,16 +60,29 @@ LeagueKey NewLeagueKey() {
   return key;
 }
 
-std::string SignatureHex(const LeagueKey& key, std::string_view body) {
+std::string SignatureHexOfParts(const LeagueKey& key,
+                                std::initializer_list<std::string_view> parts) {
+  // The MAC's implementation is fetched once; a context is made for each use.
+  static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  EVP_MAC_CTX* context = hmac != nullptr ? EVP_MAC_CTX_new(hmac) : nullptr;
+  char digest[] = "SHA256";
+  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                               OSSL_PARAM_construct_end()};
   std::array<std::uint8_t, EVP_MAX_MD_SIZE> mac{};
-  unsigned length = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-           reinterpret_cast<const unsigned char*>(body.data()), body.size(), mac.data(),
-           &length) == nullptr ||
-      length != 32) {
-    std::abort();  // only without memory: nothing can be signed at all
+  std::size_t length = 0;
+  bool ok = context != nullptr && EVP_MAC_init(context, key.data(), key.size(), params) == 1;
+  for (const std::string_view part : parts) {
+    ok = ok && EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(part.data()),
+                              part.size()) == 1;
   }
+  ok = ok && EVP_MAC_final(context, mac.data(), &length, mac.size()) == 1 && length == 32;
+  EVP_MAC_CTX_free(context);
+  if (!ok) std::abort();  // only without memory: nothing can be signed at all
   return Hex(mac.data(), length);
+}
+
+std::string SignatureHex(const LeagueKey& key, std::string_view body) {
+  return SignatureHexOfParts(key, {body});
 }
 
 bool SignatureMatches(const LeagueKey& key, std::string_view body, std::string_view hex) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ LeagueKey NewLeagueKey();
 
 // The signature of body under key, as 64 lowercase hex digits.
 std::string SignatureHex(const LeagueKey& key, std::string_view body);
+// The signature of the parts' bytes one after another, as of their whole.
+std::string SignatureHexOfParts(const LeagueKey& key,
+                                std::initializer_list<std::string_view> parts);
 // True when hex is body's signature under key (compared in constant time).
 bool SignatureMatches(const LeagueKey& key, std::string_view body, std::string_view hex);
 

@@ -30,6 +30,11 @@ int WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned mode, bool flush) {
+  return WritePartsDurably(path, {bytes}, mode, flush);
+}
+
+int WritePartsDurably(const std::string& path, std::initializer_list<std::string_view> parts,
+                      unsigned mode, bool flush) {
   const std::string temp = UniqueTempName(path);
   const int fd =
       open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -37,7 +42,9 @@ int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned m
   // The mask of the process must not widen or narrow what was asked for.
   int error =
       fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : DosErrorFromErrno(errno, FileCall::kWrite);
-  if (error == 0) error = WriteAll(fd, bytes);
+  for (const std::string_view part : parts) {
+    if (error == 0) error = WriteAll(fd, part);
+  }
   if (error == 0 && flush && fsync(fd) != 0) error = DosErrorFromErrno(errno, FileCall::kWrite);
   if (close(fd) != 0 && error == 0) error = DosErrorFromErrno(errno, FileCall::kWrite);
   if (error == 0) error = ReplaceFile(temp, path);

@@ -3,6 +3,7 @@
 // second program started beside the first.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ namespace kerblo {
 // 0, or the DOS error number (the temporary then removed).
 int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned mode = 0644,
                      bool flush = true);
+
+// The same for a file of several parts, written one after another.
+int WritePartsDurably(const std::string& path, std::initializer_list<std::string_view> parts,
+                      unsigned mode = 0644, bool flush = true);
 
 // Creates path with the bytes given only when the name is free: 80 (file
 // exists) when it is taken, else 0 or the DOS error number. The lock files of
