@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledCase{"Repair", {"check", "--repair"}, true},
                       KilledCase{"Import", {"import", "@json"}, false},
                       KilledCase{"ImportMerge", {"import", "--merge", "@json"}, false}),
-    [](const ::testing::TestParamInfo<KilledCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<KilledCase>& test) { return test.param.label; });
 
 // import --merge on a disk too small: a tmpfs mounted in a mount namespace of
 // the test's own, which goes with the namespace.
