@@ -22,6 +22,15 @@ double LocalSecondsSinceMidnight();
 // The local date and time now as YYYYMMDD-HHMMSS, for names of files kept.
 std::string LocalDateTimeStamp();
 
+// Seconds since the epoch now, on the system's clock.
+std::int64_t WallSeconds();
+
+// A moment given in seconds since the epoch as local "YYYY-MM-DD HH:MM:SS".
+std::string LocalDateTimeText(std::int64_t seconds_since_epoch);
+
+// The number of this process, as the system's tools show it.
+std::int32_t ThisProcessId();
+
 // Milliseconds on the steady clock: for intervals, never set back.
 std::int64_t MonotonicMs();
 

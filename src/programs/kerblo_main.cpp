@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
   settings.node_directory = Environment("SBBSNODE");
   settings.caller_term = Environment("KERBLO_CALLER_TERM");
   settings.port_lines = ReadPortLines();
+  settings.process_id = ThisProcessId();
+  settings.started_at = WallSeconds();
   PosixDoorLines lines;
   ShareState share;  // every open of the program's files goes through it
   // The door file is read here, before the door opens a descriptor of its own.

@@ -2,6 +2,7 @@
 #include "records/rankings_view.h"
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "door/status_line.h"
@@ -78,8 +79,12 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
   console.DoorNewLine();
 }
 
-Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
-                     RecordPlace* place) {
+namespace {
+
+// The view, with save run before the file is read; current_player is read only
+// after it.
+Outcome ShowRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     const std::function<Outcome()>& save) {
   DoorConsole& console = door.console;
   console.DoorWriteLn("View Rankings.");
   console.DoorNewLine();
@@ -113,7 +118,7 @@ Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
 
-  if (const Outcome saved = SavePlayer(files, current_player, place); !saved.Ok()) return saved;
+  if (const Outcome saved = save(); !saved.Ok()) return saved;
   Rankings rankings;
   if (const Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
   for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
@@ -129,6 +134,18 @@ Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
   console.DoorNewLine();
   console.DoorNewLine();
   return Outcome{};
+}
+
+}  // namespace
+
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place) {
+  return ShowRankings(door, files, current_player,
+                      [&] { return SavePlayer(files, current_player, place); });
+}
+
+Outcome ViewRankings(Door& door, const RecordFiles& files, VisitRecord& visit) {
+  return ShowRankings(door, files, visit.current, [&] { return SaveVisitRecord(files, visit); });
 }
 
 }  // namespace kerblo

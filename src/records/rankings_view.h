@@ -6,6 +6,7 @@
 #include "records/player_record.h"
 #include "records/rankings.h"
 #include "records/record_file.h"
+#include "records/visit_record.h"
 
 namespace kerblo {
 
@@ -18,5 +19,9 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
 // place (may be null): where the caller's record stands, for the save.
 Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
                      RecordPlace* place = nullptr);
+
+// The view at the door: the visit's gains saved onto the record as the file
+// holds it, and the caller's own row the record so stored.
+Outcome ViewRankings(Door& door, const RecordFiles& files, VisitRecord& visit);
 
 }  // namespace kerblo

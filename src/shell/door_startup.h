@@ -16,7 +16,9 @@
 #include "platform/line_device_posix.h"
 #include "platform/outcome.h"
 #include "records/player_record.h"
+#include "records/presence_file.h"
 #include "records/record_file.h"
+#include "records/visit_record.h"
 #include "sharedfile/shared_file.h"
 #include "shell/command_line.h"
 #include "terminal/caller_keys.h"
@@ -36,6 +38,10 @@ struct StartupSettings {
   PortLines port_lines;        // the lines of ports 1 to 4 (KERBLO_COM<N>)
   // Where KERBLO.DAT and the bulletins lie: empty for the current directory.
   std::string record_directory;
+  // For the visit's line in KERBLO.WHO: this process and when it began
+  // (seconds since the epoch).
+  std::int32_t process_id = 0;
+  std::int64_t started_at = 0;
 };
 
 // How the door reaches the caller's line on this system.
@@ -104,8 +110,8 @@ class DoorStartup {
   // total and the look of the graphic cards carry over from game to game.
   Table table_;
   Random random_;
-  PlayerRecord player_;
-  RecordPlace player_place_;  // where LoadPlayer found the record, for the saves
+  VisitRecord player_;
+  PresenceSlot presence_;  // the visit's slot in KERBLO.WHO, from the load to the last save
   RecordFiles record_files_;
 };
 
