@@ -105,19 +105,30 @@ class Command {
     return false;
   }
   // Where the player of name is in the door now: "node 3 (since ..., process
-  // 1234)", one for each visit; empty when not in the door.
-  std::string InDoor(const std::string& name) {
+  // 1234)", one for each visit; empty when not in the door. When KERBLO.WHO
+  // cannot be read, nobody can be known to be out of the door: the reason,
+  // with unknown set.
+  std::string InDoor(const std::string& name, bool& unknown) {
+    std::vector<Presence> callers;
+    int error = 0;
+    unknown = !CallersInDoor(files_, callers, error);
+    if (unknown) {
+      return std::string(kPresenceFileName) + " cannot be read (" + DosErrorText(error) +
+             "), so who is in the door is not known";
+    }
     std::string where;
-    for (const Presence& who : CallersNamed(files_, name)) {
+    for (const Presence& who : callers) {
+      if (who.name != name) continue;
       where += (where.empty() ? "" : ", ") + std::string("node ") + std::to_string(who.node) +
                " (since " + LocalDateTimeText(who.since) + ", process " + std::to_string(who.pid) +
                ")";
     }
     return where;
   }
-  // The refusal of a change to a player in the door.
-  int InDoorRefused(const std::string& name, const std::string& where) {
-    return Fail(Quoted(name) + " is in the door on " + where +
+  // The refusal of a change to a player in the door, or to anyone while that
+  // cannot be known.
+  int InDoorRefused(const std::string& name, const std::string& where, bool unknown) {
+    return Fail((unknown ? where : Quoted(name) + " is in the door on " + where) +
                 "; nothing changed (--force changes it all the same)");
   }
   void Holds(std::size_t count) {
@@ -242,8 +253,9 @@ int Command::Rename(const std::vector<std::string>& given) {
   }
   // Looked at under the nodes' lock: a door that lists its caller after this
   // reads the record only once the change is made.
-  const std::string where = InDoor(old_name);
-  if (!where.empty() && !force) return InDoorRefused(old_name, where);
+  bool unknown = false;
+  const std::string where = InDoor(old_name, unknown);
+  if (!where.empty() && !force) return InDoorRefused(old_name, where, unknown);
   PlayerRecord player = DecodeImage(records[*at]);
   player.UserName = new_name;
   records[*at] = EncodeImage(player);
@@ -251,7 +263,7 @@ int Command::Rename(const std::vector<std::string>& given) {
   out_ << "Renamed " << Quoted(old_name) << " to " << Quoted(new_name) << " (record " << *at + 1
        << ").\n";
   // Still under the lock: the door's next save reads the new name there.
-  if (!where.empty()) {
+  if (!where.empty() && !unknown) {
     const int told = RenameInDoor(files_, old_name, new_name);
     if (told > 0) {
       out_ << Quoted(old_name) << " is in the door on " << where
@@ -291,9 +303,10 @@ int Command::Delete(const std::vector<std::string>& given) {
   std::vector<std::string> in_door;
   for (const std::size_t i : doomed) {
     const std::string name = DecodeImage(records[i]).UserName;
-    const std::string where = InDoor(name);
-    if (where.empty()) continue;
-    if (!force) return InDoorRefused(name, where);
+    bool unknown = false;
+    const std::string where = InDoor(name, unknown);
+    if (where.empty() || (unknown && force)) continue;
+    if (!force) return InDoorRefused(name, where, unknown);
     in_door.push_back(Quoted(name) + " is in the door on " + where +
                       ": what that visit gains from now on comes back as a new player of the "
                       "name when it saves.");
