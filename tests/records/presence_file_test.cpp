@@ -1,8 +1,9 @@
 // KERBLO.WHO: each visit takes a slot of its own and frees it; a slot left
 // written by a process that has ended counts as free; a file that cannot be
 // made leaves the visit unlisted; the tool's rename reaches the slot.
-#include <gtest/gtest.h>
+#include "records/presence_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "records/presence_file.h"
 #include "support/record_fixture.h"
 #include "support/scratch_dir.h"
 

@@ -2,13 +2,14 @@
 // changed between the load and a save stays, the visit's gains are added once
 // each, a record gone comes back with only the gains since the last save, and
 // a name changed in the visit's presence slot is saved under.
+#include "records/visit_record.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "records/presence_file.h"
-#include "records/visit_record.h"
 #include "support/door_rig.h"
 #include "support/record_fixture.h"
 #include "support/visit_files.h"
