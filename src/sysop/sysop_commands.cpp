@@ -272,20 +272,24 @@ int Command::Rename(const std::vector<std::string>& given) {
   PlayerRecord player = DecodeImage(records[*at]);
   player.UserName = new_name;
   records[*at] = EncodeImage(player);
-  if (!Store(*file, records, true)) return kExitSysopFailed;
+  // The visit's slot is renamed while the lock of the file the doors use is
+  // held, before the new file is put in place (a door that opens the new file
+  // takes its lock at once): the door's next save, on either file, reads the
+  // name that file holds.
+  const int told = where.empty() || unknown ? 0 : RenameInDoor(files_, old_name, new_name);
+  if (!Store(*file, records, true)) {
+    if (told > 0) RenameInDoor(files_, new_name, old_name);
+    return kExitSysopFailed;
+  }
   out_ << "Renamed " << Quoted(old_name) << " to " << Quoted(new_name) << " (record " << *at + 1
        << ").\n";
-  // Still under the lock: the door's next save reads the new name there.
-  if (!where.empty() && !unknown) {
-    const int told = RenameInDoor(files_, old_name, new_name);
-    if (told > 0) {
-      out_ << Quoted(old_name) << " is in the door on " << where
-           << ": that visit's games are saved under " << Quoted(new_name) << ".\n";
-    } else {
-      out_ << Quoted(old_name) << " is in the door on " << where << ", but " << kPresenceFileName
-           << " cannot be written: that visit's games since its last save come back under "
-           << Quoted(old_name) << " as a new player.\n";
-    }
+  if (told > 0) {
+    out_ << Quoted(old_name) << " is in the door on " << where
+         << ": that visit's games are saved under " << Quoted(new_name) << ".\n";
+  } else if (!where.empty() && !unknown) {
+    out_ << Quoted(old_name) << " is in the door on " << where << ", but " << kPresenceFileName
+         << " cannot be written: that visit's games since its last save come back under "
+         << Quoted(old_name) << " as a new player.\n";
   }
   return kExitOk;
 }
