@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,6 +210,29 @@ TEST(ProgramSysopInDoor, ChangesToCallersAtTheTableStayAndNoGameIsLostOrDoubled)
   // Every visit has left: nobody is in the door.
   run = RunSysopTool(dir.Path(), {"who"});
   EXPECT_EQ(run.out, "Nobody is in the door.\n") << run;
+}
+
+TEST(ProgramSysopInDoor, AVisitThatCannotBeListedGoesOnAndTheToolSaysWhoIsNotKnown) {
+  GameDirectory dir;
+  WriteRecordFile(dir.File("KERBLO.DAT"), {Seed(0)});
+  // Nothing can be written under the name, for any user.
+  std::filesystem::create_directory(dir.File("KERBLO.WHO"));
+  PutLauncherDoorFile(dir, Caller(0), "GR");
+  auto door = StartKerblo({"FIRESIDE.SYS", "1", "@Fireside"}, dir.Path());
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(door->WaitForOutput(kMainMenuPrompt, seconds(10)));
+  SysopRun run = RunSysopTool(dir.Path(), {"who"});
+  EXPECT_EQ(run.exit_code, 1) << run;
+  EXPECT_NE(run.err.find("cannot read KERBLO.WHO"), std::string::npos) << run;
+  // Who is in the door cannot be known, so no one is renamed without --force.
+  run = RunSysopTool(dir.Path(), {"rename", Caller(0), "Someone Else"});
+  EXPECT_EQ(run.exit_code, 1) << run;
+  EXPECT_NE(run.err.find("who is in the door is not known; nothing changed"), std::string::npos)
+      << run;
+  door->Type("q");
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+  EXPECT_EQ(Describe(ReadRecordFile(dir.File("KERBLO.DAT"))),
+            Describe(std::vector<PlayerRecord>{Seed(0)}));
 }
 
 }  // namespace
