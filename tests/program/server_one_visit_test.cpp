@@ -1,13 +1,15 @@
 // The built kerblo-server lets a player's name into one visit at a time: a
 // second telnet caller who logs in under a name at the table is told so in one
 // line and let go, the log naming the node; once the first has left, the name
-// comes in again.
+// comes in again. A web caller under a name at the table is told the same.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "support/browser_page.h"
 #include "support/dialogue.h"
 #include "support/door_texts.h"
 #include "support/game_directory.h"
@@ -82,6 +84,38 @@ TEST(ProgramServerOneVisit, ANameAtTheTableIsRefusedOnASecondConnectionUntilItLe
   ASSERT_TRUE(again.talk->WaitFor(kMainMenuPrompt, seconds(15))) << again.caller->Screen().Text();
   again.caller->Type("q");
   ASSERT_TRUE(server.WaitForLog("Kerblo Champ ended: door exit code 0"));
+}
+
+TEST(ProgramServerOneVisit, AWebCallerUnderANameAtTheTableIsToldSoInThePage) {
+  GameDirectory dir;
+  ServerRun server(dir, {"--web", "127.0.0.1:0"});
+  ASSERT_TRUE(server.Ok() && server.WebPort() != 0) << server.Log();
+
+  TelnetLogin first(server.TelnetPort());
+  ASSERT_TRUE(first.Name("Kerblo Champ"));
+  ASSERT_TRUE(first.talk->Answer("Choose a password: ", "champion\r"));
+  ASSERT_TRUE(first.talk->Answer("Type the password again: ", "champion\r"));
+  ASSERT_TRUE(first.talk->WaitFor(kMainMenuPrompt, seconds(15)));
+
+  BrowserPage page;
+  ASSERT_TRUE(page.Ok() && page.Open("http://127.0.0.1:" + std::to_string(server.WebPort()) + "/"));
+  ASSERT_TRUE(page.Answer("Enter your name: ", "kerblo champ\r"));
+  ASSERT_TRUE(page.Answer("(Yes/No)", "y"));
+  ASSERT_TRUE(page.Answer("Enter your password: ", "champion\r"));
+  // The line, then the connection's end, which the page shows.
+  const auto deadline = std::chrono::steady_clock::now() + seconds(15);
+  while (!page.ShowsEnded() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(page.ShowsEnded());
+  EXPECT_NE(page.Screen().find("Kerblo Champ is already at the table.  Goodbye!"),
+            std::string::npos)
+      << page.Screen();
+  EXPECT_TRUE(server.WaitForLog("Kerblo Champ is already at the table on node 1")) << server.Log();
+  EXPECT_EQ(page.Screen().find("MAIN MENU"), std::string::npos);
+
+  first.caller->Type("q");
+  ASSERT_TRUE(server.WaitForLog("Kerblo Champ ended: door exit code 0")) << server.Log();
 }
 
 }  // namespace
