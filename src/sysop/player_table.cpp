@@ -153,8 +153,9 @@ std::optional<PlayerRecord> ParsePlayer(const Json& object, const std::string& w
       return std::nullopt;
     }
     if (s.Wins > s.Games) {
-      error = at + ": \"" + utf8 + "\" has " + std::to_string(s.Wins) + " wins in " +
-              std::to_string(s.Games) + " games";
+      error = at;
+      error.append(": \"").append(utf8).append("\" has ").append(std::to_string(s.Wins));
+      error.append(" wins in ").append(std::to_string(s.Games)).append(" games");
       return std::nullopt;
     }
   }
@@ -297,12 +298,12 @@ std::optional<std::vector<PlayerRecord>> ParsePlayers(std::string_view json, std
     error = "not valid JSON";
     return std::nullopt;
   }
-  if (!duplicates.First().empty()) {
-    error = duplicates.First();
-    return std::nullopt;
-  }
   if (!document.is_array()) {
     error = "not a JSON array of players";
+    return std::nullopt;
+  }
+  if (!duplicates.First().empty()) {
+    error = duplicates.First();
     return std::nullopt;
   }
   std::vector<PlayerRecord> players;

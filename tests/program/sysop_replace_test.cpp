@@ -141,10 +141,11 @@ TEST_P(ProgramSysopKilled, LeavesTheOldFileOrTheNewOneAndNoCopyCutShort) {
     for (int n = 1;; ++n) {
       ASSERT_LE(n, 30) << call << ": the command never ran to its end";
       Fresh(dir, old_bytes);
-      std::vector<std::string> argv = {
-          "strace",     "-f", "-o",
-          "/dev/null",  "-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n),
-          SYSOP_PROGRAM};
+      // The leak checker of a sanitizer build cannot run under a tracer.
+      const std::string inject = "inject=" + call + ":signal=KILL:when=" + std::to_string(n);
+      std::vector<std::string> argv = {"strace",    "-f",   "-o",
+                                       "/dev/null", "-E",   "ASAN_OPTIONS=detect_leaks=0",
+                                       "-e",        inject, SYSOP_PROGRAM};
       argv.insert(argv.end(), args.begin(), args.end());
       const SysopRun run = RunInDirectory(dir.Path(), argv);
       const std::string at = call + " " + std::to_string(n) + "\n" + ::testing::PrintToString(run);
