@@ -2,8 +2,8 @@
 // the built kerblo at the table in one directory: who lists them; rename and
 // delete refuse them unless told --force, and then the visit saves under the
 // new name, or brings back as a new player only what it gains afterwards; an
-// import and a new season stay, with only the visits' later games added; and
-// the doors' saves never count a game twice.
+// import and a new season stay, with only the visits' later games added; purge
+// keeps them; and the doors' saves never count a game twice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,13 +195,21 @@ TEST(ProgramSysopInDoor, ChangesToCallersAtTheTableStayAndNoGameIsLostOrDoubled)
   // a best score included.
   run = RunSysopTool(dir.Path(), {"reset"});
   ASSERT_EQ(run.exit_code, 0) << run;
+  // No one has played this season: purge removes the bystander and keeps the
+  // callers, who are in the door.
+  run = RunSysopTool(dir.Path(), {"purge", "--unplayed"});
+  ASSERT_EQ(run.exit_code, 0) << run;
+  EXPECT_EQ(run.out,
+            "Removed 1 player who never played a game.\n"
+            "Kept 8 players who never played but are in the door now.\n"
+            "KERBLO.DAT now holds 8 players.\n");
   std::vector<std::int32_t> second;
   ASSERT_TRUE(PlayOneGameEach(nodes, second));
   for (int n = 0; n < kNodes; ++n) ASSERT_TRUE(nodes[n].talk->Answer(kMainMenuPrompt, "q"));
   for (int n = 0; n < kNodes; ++n) {
     EXPECT_EQ(nodes[n].door->WaitForExit(seconds(20)), ExitedWith(0)) << Caller(n);
   }
-  expected = {Player("Bystander")};
+  expected.clear();
   for (int n = 0; n < kNodes; ++n) {
     expected.push_back(AfterGames(n == 4 ? "Renamed Five" : Caller(n), LevelOf(n), {second[n]}));
   }
