@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "records/record_codec.h"
 
@@ -72,11 +74,18 @@ int WriteAt(DosHandle handle, std::int64_t offset, const std::uint8_t* bytes, st
   return error;
 }
 
-// The file's own lock, held while slots are taken, changed, freed or read.
+// How long a door waits for the file's lock, which others hold only for a few
+// reads or writes: a holder stopped in the middle never stops the visit.
+constexpr int kDoorLockTries = 250;
+constexpr std::chrono::milliseconds kDoorLockPause{1};
+
+// The file's own lock, held while slots are taken, changed, freed or read. A
+// door's (bounded) gives up after about a quarter of a second.
 class FileLock {
  public:
-  FileLock(DosHandle handle, ShareState& share)
-      : handle_(handle), share_(share), held_(DosLock(handle, 0, kFileLockOffset, 1, share)) {}
+  enum class Wait { kAsLongAsHeld, kBounded };
+  FileLock(DosHandle handle, ShareState& share, Wait wait = Wait::kAsLongAsHeld)
+      : handle_(handle), share_(share), held_(Take(wait)) {}
   ~FileLock() {
     if (held_) DosLock(handle_, 1, kFileLockOffset, 1, share_);
   }
@@ -85,6 +94,16 @@ class FileLock {
   bool Held() const { return held_; }
 
  private:
+  bool Take(Wait wait) {
+    if (wait == Wait::kAsLongAsHeld) return DosLock(handle_, 0, kFileLockOffset, 1, share_);
+    for (int tries = 0; tries < kDoorLockTries; ++tries) {
+      if (DosTryLock(handle_, kFileLockOffset, 1, share_)) return true;
+      if (share_.ShareError != kDosLockViolation) return false;
+      std::this_thread::sleep_for(kDoorLockPause);
+    }
+    return false;
+  }
+
   DosHandle handle_;
   ShareState& share_;
   bool held_;
@@ -150,7 +169,7 @@ bool PresenceSlot::Take(const RecordFiles& files, const Presence& who) {
   if (handle == kNoHandle) return false;
   bool taken = false;
   {
-    const FileLock lock(handle, files.share);
+    const FileLock lock(handle, files.share, FileLock::Wait::kBounded);
     for (std::int64_t slot = 0; lock.Held() && !taken && slot < kMaxSlots; ++slot) {
       const std::int64_t offset = slot * kSlotSize;
       if (!DosTryLock(handle, offset, kSlotSize, files.share)) continue;
@@ -180,7 +199,8 @@ std::optional<std::string> PresenceSlot::NameNow() {
   SlotBytes bytes{};
   int error = 0;
   {
-    const FileLock lock(handle_, *share_);
+    const FileLock lock(handle_, *share_, FileLock::Wait::kBounded);
+    if (!lock.Held()) return std::nullopt;
     DosSeek(handle_, offset_, 0, error);
     if (error == 0 && DosRead(handle_, bytes.data(), bytes.size(), error) != kSlotSize) {
       return std::nullopt;
@@ -193,7 +213,7 @@ std::optional<std::string> PresenceSlot::NameNow() {
 void PresenceSlot::Release() {
   if (handle_ == kNoHandle) return;
   {
-    const FileLock lock(handle_, *share_);
+    const FileLock lock(handle_, *share_, FileLock::Wait::kBounded);
     if (lock.Held()) {
       const SlotBytes empty{};
       (void)WriteAt(handle_, offset_, empty.data(), empty.size());

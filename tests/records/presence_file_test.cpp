@@ -94,6 +94,23 @@ TEST_F(PresenceFileTest, AFileThatCannotBeUsedLeavesTheVisitUnlisted) {
   EXPECT_EQ(CallersNamed(files, "Ann").size(), 0u);
 }
 
+TEST_F(PresenceFileTest, AHolderOfTheFilesLockThatNeverLetsGoDoesNotHoldTheVisitUp) {
+  PresenceSlot first;
+  ASSERT_TRUE(first.Take(files, Presence{1, 1, 0, "Ann"}));
+  // A reader stopped while it holds the file's lock (its byte at 2^63 - 2).
+  ShareState other;
+  const DosHandle stuck = DosOpen(files.PathOf(kPresenceFileName), 2, other);
+  ASSERT_NE(stuck, kNoHandle);
+  ASSERT_TRUE(DosLock(stuck, 0, INT64_MAX - 1, 1, other));
+  PresenceSlot second;
+  EXPECT_FALSE(second.Take(files, Presence{2, 2, 0, "Bob"}));
+  EXPECT_EQ(first.NameNow(), std::nullopt);
+  first.Release();
+  int error = 0;
+  DosClose(stuck, error);
+  EXPECT_EQ(Listed(), std::vector<std::string>{}) << "the slot is free once its lock has gone";
+}
+
 TEST_F(PresenceFileTest, ARenameReachesEverySlotOfTheNameAndNoOther) {
   PresenceSlot first;
   PresenceSlot second;
