@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,18 +81,24 @@ TEST_F(PresenceFileTest, ASlotOfAProcessThatEndedWithoutFreeingItIsFree) {
 
 TEST_F(PresenceFileTest, AFileThatCannotBeUsedLeavesTheVisitUnlisted) {
   // What a read-only directory or a full disk does to the door: no slot. A
-  // directory in the file's place fails for every user, root too.
-  ASSERT_EQ(mkdir(files.PathOf(kPresenceFileName).c_str(), 0755), 0);
-  PresenceSlot slot;
-  EXPECT_FALSE(slot.Take(files, Presence{1, 1, 0, "Ann"}));
-  EXPECT_FALSE(slot.Held());
-  EXPECT_EQ(slot.NameNow(), std::nullopt);
-  slot.Release();
-  std::vector<Presence> callers;
-  int error = 0;
-  EXPECT_FALSE(CallersInDoor(files, callers, error));
-  EXPECT_NE(error, 0);
-  EXPECT_EQ(CallersNamed(files, "Ann").size(), 0u);
+  // directory or a FIFO in the file's place fails for every user, root too,
+  // and neither may hold the visit up.
+  const std::string path = files.PathOf(kPresenceFileName);
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a directory");
+    std::filesystem::remove(path);
+    ASSERT_EQ(fifo ? mkfifo(path.c_str(), 0644) : mkdir(path.c_str(), 0755), 0);
+    PresenceSlot slot;
+    EXPECT_FALSE(slot.Take(files, Presence{1, 1, 0, "Ann"}));
+    EXPECT_FALSE(slot.Held());
+    EXPECT_EQ(slot.NameNow(), std::nullopt);
+    slot.Release();
+    std::vector<Presence> callers;
+    int error = 0;
+    EXPECT_FALSE(CallersInDoor(files, callers, error));
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(CallersNamed(files, "Ann").size(), 0u);
+  }
 }
 
 TEST_F(PresenceFileTest, AHolderOfTheFilesLockThatNeverLetsGoDoesNotHoldTheVisitUp) {
