@@ -28,8 +28,6 @@ std::string LocalDateTimeStamp() {
   return std::string(stamp, length);
 }
 
-std::int64_t WallSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
 std::string LocalDateTimeText(std::int64_t seconds_since_epoch) {
   const auto moment = static_cast<std::time_t>(seconds_since_epoch);
   std::tm local = {};
@@ -50,6 +48,8 @@ std::int32_t SystemClock::SecondsOfDayAt(std::int64_t seconds_since_epoch) {
   const std::int32_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   return seconds >= 86400 ? 86399 : seconds;  // a leap second
 }
+
+std::int64_t UtcSecondsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -22,8 +22,8 @@ double LocalSecondsSinceMidnight();
 // The local date and time now as YYYYMMDD-HHMMSS, for names of files kept.
 std::string LocalDateTimeStamp();
 
-// Seconds since the epoch now, on the system's clock.
-std::int64_t WallSeconds();
+// Seconds since the epoch now, UTC.
+std::int64_t UtcSecondsNow();
 
 // A moment given in seconds since the epoch as local "YYYY-MM-DD HH:MM:SS".
 std::string LocalDateTimeText(std::int64_t seconds_since_epoch);
