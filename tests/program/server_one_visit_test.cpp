@@ -1,7 +1,8 @@
 // The built kerblo-server lets a player's name into one visit at a time: a
 // second telnet caller who logs in under a name at the table is told so in one
 // line and let go, the log naming the node; once the first has left, the name
-// comes in again. A web caller under a name at the table is told the same.
+// comes in again. A web or SSH caller under a name at the table is told the
+// same.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "support/dialogue.h"
 #include "support/door_texts.h"
 #include "support/game_directory.h"
+#include "support/pty_session.h"
 #include "support/server_run.h"
 
 namespace kerblo::testing {
@@ -113,6 +115,48 @@ TEST(ProgramServerOneVisit, AWebCallerUnderANameAtTheTableIsToldSoInThePage) {
       << page.Screen();
   EXPECT_TRUE(server.WaitForLog("Kerblo Champ is already at the table on node 1")) << server.Log();
   EXPECT_EQ(page.Screen().find("MAIN MENU"), std::string::npos);
+
+  first.caller->Type("q");
+  ASSERT_TRUE(server.WaitForLog("Kerblo Champ ended: door exit code 0")) << server.Log();
+}
+
+TEST(ProgramServerOneVisit, AnSshCallerUnderANameAtTheTableIsLetGoInTheSession) {
+  GameDirectory dir;
+  ServerRun server(dir, {"--ssh", "127.0.0.1:0"});
+  ASSERT_TRUE(server.Ok() && server.SshPort() != 0) << server.Log();
+
+  TelnetLogin first(server.TelnetPort());
+  ASSERT_TRUE(first.Name("Kerblo Champ"));
+  ASSERT_TRUE(first.talk->Answer("Choose a password: ", "champion\r"));
+  ASSERT_TRUE(first.talk->Answer("Type the password again: ", "champion\r"));
+  ASSERT_TRUE(first.talk->WaitFor(kMainMenuPrompt, seconds(15)));
+
+  // OpenSSH's client on a pty, as "new", which answers the questions inside
+  // the session; no key of its own, and its known hosts kept in the directory.
+  PtySession::Options options;
+  options.program = "/usr/bin/ssh";
+  options.args = {"-F",       "/dev/null",
+                  "-o",       "UserKnownHostsFile=" + dir.File("known_hosts"),
+                  "-o",       "GlobalKnownHostsFile=/dev/null",
+                  "-o",       "StrictHostKeyChecking=accept-new",
+                  "-o",       "PubkeyAuthentication=no",
+                  "-o",       "LogLevel=ERROR",
+                  "-p",       std::to_string(server.SshPort()),
+                  "-l",       "new",
+                  "127.0.0.1"};
+  options.env = {{"TERM", "xterm"}, {"HOME", dir.Path().string()}};
+  std::string error;
+  const std::unique_ptr<PtySession> ssh = PtySession::Start(options, &error);
+  ASSERT_NE(ssh, nullptr) << error;
+  Dialogue talk(*ssh);
+  ASSERT_TRUE(talk.Answer("Enter your name: ", "kerblo champ\r", seconds(15)));
+  ASSERT_TRUE(talk.Answer("(Yes/No)", "y"));
+  ASSERT_TRUE(talk.Answer("Enter your password: ", "champion\r"));
+  EXPECT_TRUE(ssh->WaitForExit(seconds(15)).has_value());
+  EXPECT_TRUE(ssh->Screen().Seen("Kerblo Champ is already at the table.  Goodbye!"))
+      << ssh->Screen().Text();
+  EXPECT_FALSE(ssh->Screen().Seen("MAIN MENU"));
+  EXPECT_TRUE(server.WaitForLog("Kerblo Champ is already at the table on node 1")) << server.Log();
 
   first.caller->Type("q");
   ASSERT_TRUE(server.WaitForLog("Kerblo Champ ended: door exit code 0")) << server.Log();
