@@ -25,6 +25,7 @@ using presence_layout::kSlotSize;
 using SlotBytes = std::array<std::uint8_t, kSlotSize>;
 
 constexpr std::int64_t kFileLockOffset = INT64_MAX - 1;
+constexpr std::uint8_t kOpenRead = 0;
 constexpr std::uint8_t kOpenReadWrite = 2;
 
 void PutLittle(std::uint8_t* at, std::uint64_t value, int bytes) {
@@ -83,7 +84,9 @@ constexpr std::chrono::milliseconds kDoorLockPause{1};
 // door's (bounded) gives up after about a quarter of a second.
 class FileLock {
  public:
-  enum class Wait { kAsLongAsHeld, kBounded };
+  // kShared: a reader's, beside other readers, on a handle that may only read;
+  // it waits as long as the others, a few steps at a time.
+  enum class Wait { kAsLongAsHeld, kBounded, kShared };
   FileLock(DosHandle handle, ShareState& share, Wait wait = Wait::kAsLongAsHeld)
       : handle_(handle), share_(share), held_(Take(wait)) {}
   ~FileLock() {
@@ -96,8 +99,11 @@ class FileLock {
  private:
   bool Take(Wait wait) {
     if (wait == Wait::kAsLongAsHeld) return DosLock(handle_, 0, kFileLockOffset, 1, share_);
-    for (int tries = 0; tries < kDoorLockTries; ++tries) {
-      if (DosTryLock(handle_, kFileLockOffset, 1, share_)) return true;
+    for (int tries = 0; wait == Wait::kShared || tries < kDoorLockTries; ++tries) {
+      if (wait == Wait::kShared ? DosTryReadLock(handle_, kFileLockOffset, 1, share_)
+                                : DosTryLock(handle_, kFileLockOffset, 1, share_)) {
+        return true;
+      }
       if (share_.ShareError != kDosLockViolation) return false;
       std::this_thread::sleep_for(kDoorLockPause);
     }
@@ -123,19 +129,23 @@ bool ReadAll(DosHandle handle, std::vector<std::uint8_t>& bytes, int& error) {
   return true;
 }
 
-// True when a live process holds the slot at offset: its lock cannot be had.
+// True when a live process holds the slot at offset: not even a shared lock
+// of it can be had.
 bool SlotHeld(DosHandle handle, std::int64_t offset, ShareState& share) {
-  if (!DosTryLock(handle, offset, kSlotSize, share)) return true;
+  if (!DosTryReadLock(handle, offset, kSlotSize, share)) return true;
   DosLock(handle, 1, offset, kSlotSize, share);
   return false;
 }
 
-// Calls visit(offset, presence) for each slot a live visit holds, under the
-// file's lock; false with error set when the file is there but unusable.
+// Calls visit(handle, offset, presence) for each slot a live visit holds,
+// under the file's lock; false with error set when the file is there but
+// unusable. A reader (change false) needs only to read the file, and shares
+// the lock with other readers; a changer holds it alone.
 template <typename Visit>
-bool ForEachLiveSlot(const RecordFiles& files, int& error, Visit visit) {
+bool ForEachLiveSlot(const RecordFiles& files, bool change, int& error, Visit visit) {
   error = 0;
-  const DosHandle handle = DosOpen(files.PathOf(kPresenceFileName), kOpenReadWrite, files.share);
+  const DosHandle handle =
+      DosOpen(files.PathOf(kPresenceFileName), change ? kOpenReadWrite : kOpenRead, files.share);
   if (handle == kNoHandle) {
     if (files.share.ShareError == kDosFileNotFound) return true;
     error = files.share.ShareError;
@@ -143,7 +153,8 @@ bool ForEachLiveSlot(const RecordFiles& files, int& error, Visit visit) {
   }
   bool ok = false;
   {
-    const FileLock lock(handle, files.share);
+    const FileLock lock(handle, files.share,
+                        change ? FileLock::Wait::kAsLongAsHeld : FileLock::Wait::kShared);
     std::vector<std::uint8_t> bytes;
     if (!lock.Held()) {
       error = files.share.ShareError;
@@ -230,16 +241,16 @@ void PresenceSlot::Release() {
 
 bool CallersInDoor(const RecordFiles& files, std::vector<Presence>& callers, int& error) {
   callers.clear();
-  return ForEachLiveSlot(files, error, [&callers](DosHandle, std::int64_t, const Presence& who) {
-    callers.push_back(who);
-  });
+  return ForEachLiveSlot(
+      files, false, error,
+      [&callers](DosHandle, std::int64_t, const Presence& who) { callers.push_back(who); });
 }
 
 std::vector<Presence> CallersNamed(const RecordFiles& files, std::string_view name) {
   std::vector<Presence> named;
   const std::string_view stored = StoredName(name);
   int error = 0;
-  ForEachLiveSlot(files, error, [&](DosHandle, std::int64_t, const Presence& who) {
+  ForEachLiveSlot(files, false, error, [&](DosHandle, std::int64_t, const Presence& who) {
     if (who.name == stored) named.push_back(who);
   });
   return named;
@@ -249,13 +260,14 @@ int RenameInDoor(const RecordFiles& files, std::string_view old_name, std::strin
   int renamed = 0;
   int error = 0;
   const std::string_view stored = StoredName(old_name);
-  ForEachLiveSlot(files, error, [&](DosHandle handle, std::int64_t offset, const Presence& who) {
-    if (who.name != stored) return;
-    Presence now = who;
-    now.name = std::string(StoredName(new_name));
-    const SlotBytes bytes = EncodeSlot(now);
-    if (WriteAt(handle, offset, bytes.data(), bytes.size()) == 0) ++renamed;
-  });
+  ForEachLiveSlot(files, true, error,
+                  [&](DosHandle handle, std::int64_t offset, const Presence& who) {
+                    if (who.name != stored) return;
+                    Presence now = who;
+                    now.name = std::string(StoredName(new_name));
+                    const SlotBytes bytes = EncodeSlot(now);
+                    if (WriteAt(handle, offset, bytes.data(), bytes.size()) == 0) ++renamed;
+                  });
   return renamed;
 }
 
