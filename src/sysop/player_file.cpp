@@ -165,9 +165,11 @@ bool PlayerFile::Read(ToolError& error) {
 }
 
 std::optional<std::string> PlayerFile::WriteTemporary(const std::string& path,
-                                                      const std::string& bytes, int& code) const {
+                                                      const std::string& bytes, int& code,
+                                                      bool& created) const {
   const std::string temp = UniqueTempName(path);
   const int fd = OsCreateExclusive(temp, code);
+  created = fd >= 0;
   if (fd < 0) return std::nullopt;
   CopyOwnerAndMode(handle_, fd);
   DosWrite(fd, bytes.data(), bytes.size(), code);
@@ -191,9 +193,12 @@ bool PlayerFile::Replace(const std::vector<RecordImage>& records, bool keep_tail
   if (keep_tail) bytes += contents_.tail;
 
   int code = 0;
-  const std::optional<std::string> temp = WriteTemporary(target_, bytes, code);
+  bool created = false;
+  const std::optional<std::string> temp = WriteTemporary(target_, bytes, code, created);
   if (!temp) {
-    error = {1, FileError("write", path, code) + "; nothing changed"};
+    error = {1, (created ? FileError("write", path, code)
+                         : "cannot create a new file beside " + path + ": " + DosErrorText(code)) +
+                    "; nothing changed"};
     return false;
   }
   if (code = ReplaceFile(*temp, target_); code != 0) {
@@ -218,10 +223,13 @@ std::optional<std::string> PlayerFile::Backup(ToolError& error) const {
   for (const RecordImage& image : contents_.records) bytes.append(image.begin(), image.end());
   bytes += contents_.tail;
   int code = 0;
+  bool created = false;
   std::string name = stem + ".bak";
-  const std::optional<std::string> temp = WriteTemporary(files_->PathOf(name), bytes, code);
+  const std::optional<std::string> temp =
+      WriteTemporary(files_->PathOf(name), bytes, code, created);
   if (!temp) {
-    error = {1, FileError("write", files_->PathOf(name), code) + "; nothing changed"};
+    error = {1, FileError(created ? "write" : "create", files_->PathOf(name), code) +
+                    "; nothing changed"};
     return std::nullopt;
   }
   // Only the whole copy ever has a name of a copy, and never one already taken.

@@ -83,9 +83,10 @@ class PlayerFile {
   PlayerFile(const RecordFiles& files, std::string target, DosHandle handle);
   bool Read(ToolError& error);
   // Writes bytes to a new temporary beside path, with the mode and owner of the
-  // file read, and flushes it; its name, or nullopt (nothing left) with code set.
+  // file read, and flushes it; its name, or nullopt (nothing left) with code set
+  // and created telling whether the failure came after the file was made.
   std::optional<std::string> WriteTemporary(const std::string& path, const std::string& bytes,
-                                            int& code) const;
+                                            int& code, bool& created) const;
 
   const RecordFiles* files_;
   std::string target_;  // where the file lies, behind any symbolic links

@@ -334,6 +334,17 @@ TEST_F(ProgramSysop, CommandsThatOnlyReadWorkOnAFileTheSysopCannotWrite) {
   EXPECT_EQ(deleted.exit_code, 1) << deleted;
   EXPECT_EQ(deleted.err, "kerblo-sysop: cannot open KERBLO.DAT: permission denied\n");
   EXPECT_EQ(ReadBytes(Data()), before_);
+  // A file that may be written in a directory that may not: the new file
+  // cannot be made beside it.
+  ASSERT_EQ(chmod(Data().c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0555), 0);
+  const SysopRun renamed = run({"rename", "Cy Young", "Cy Old"});
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  EXPECT_EQ(renamed.exit_code, 1) << renamed;
+  EXPECT_EQ(renamed.err,
+            "kerblo-sysop: cannot create a new file beside KERBLO.DAT: permission denied; nothing "
+            "changed\n");
+  EXPECT_EQ(ReadBytes(Data()), before_);
   // And the shared lock of the readers keeps a node's save waiting, as the
   // writers' lock does.
   ShareState share;
@@ -559,6 +570,45 @@ TEST_F(ProgramSysop, WaitsForANodesSaveButNoLongerThanTenSeconds) {
             "again\n");
   EXPECT_EQ(refused.out, "");
   EXPECT_TRUE(Unchanged());
+}
+
+// True once a process other than this one has the file at path open.
+bool OpenElsewhere(const std::string& path) {
+  const std::filesystem::path wanted = std::filesystem::canonical(path);
+  const std::string self = std::to_string(getpid());
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    // Processes only ("self" is this one again), and not this one.
+    const std::string name = process.path().filename().string();
+    if (name == self || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fd_error;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fd_error)) {
+      std::error_code link_error;
+      if (std::filesystem::read_symlink(fd.path(), link_error) == wanted) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ProgramSysop, AFileReplacedWhileTheToolWaitsIsTheOneItChanges) {
+  // Another run of the tool puts a file without Ada in place while this one
+  // waits for the lock of the old file: this one then changes the new file.
+  std::optional<HeldLock> lock(std::in_place, Data());
+  std::optional<SysopRun> run;
+  std::thread sysop([&] { run = Run({"delete", "Dee Lurker"}); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (!OpenElsewhere(Data()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(OpenElsewhere(Data())) << "the tool never opened the file";
+  const std::vector<PlayerRecord> all = Fixture();
+  WriteRecordFile(dir_.File("replacement"), {all[1], all[2], all[3], all[4]});
+  ASSERT_EQ(std::rename(dir_.File("replacement").c_str(), Data().c_str()), 0);
+  lock.reset();
+  sysop.join();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->exit_code, 0) << *run;
+  EXPECT_EQ(Stored(), Describe(std::vector{all[1], all[2], all[4]}));
 }
 
 }  // namespace
