@@ -7,6 +7,7 @@
 #include "platform/server_process.h"
 #include "platform/socket_relay.h"
 #include "platform/telnet_library.h"
+#include "records/presence_file.h"
 #include "records/record_codec.h"
 #include "server/name_dialogue.h"
 #include "server/password_file.h"
@@ -16,6 +17,7 @@
 #include "server/terminal_choice.h"
 #include "server/visit_door_file.h"
 #include "server/web_caller.h"
+#include "terminal/ansi.h"
 
 namespace kerblo {
 namespace {
@@ -145,6 +147,19 @@ PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
   return passwords;
 }
 
+// A caller admitted under a name that is in a visit on another node now is
+// told so and let go: one visit per player at a time. The log's line for the
+// visit, naming the node; empty when the name is free.
+std::string AlreadyAtTable(const VisitPlan& plan, CallerChannel& channel, const std::string& name) {
+  ShareState share;
+  const RecordFiles files{plan.options->dir, share};
+  const std::vector<Presence> visits = CallersNamed(files, name);
+  if (visits.empty()) return {};
+  (void)channel.Write(ansi::Color(ColorNumber(PcColor::kLightGrey)) + name +
+                      " is already at the table.  Goodbye!\n\r");
+  return name + " is already at the table on node " + std::to_string(visits.front().node);
+}
+
 int TelnetVisit(const VisitPlan& plan) {
   std::string no_telnet;
   const TelnetCalls* telnet = LoadTelnetLibrary(no_telnet);
@@ -153,6 +168,9 @@ int TelnetVisit(const VisitPlan& plan) {
   const PlayerPasswords passwords = GamePasswords(plan, channel);
   const DialogueResult result = RunNameDialogue(channel, passwords);
   if (!result.admitted) return EndEarly(plan, result.how);
+  if (const std::string held = AlreadyAtTable(plan, channel, result.name); !held.empty()) {
+    return EndEarly(plan, held);
+  }
 
   const DoorLaunch launch = Launch(plan, result.name, true, channel.TerminalType(), plan.fd);
   if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
@@ -170,6 +188,9 @@ int WebVisit(const VisitPlan& plan) {
   if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
   const DialogueResult result = RunNameDialogue(caller, GamePasswords(plan, caller));
   if (!result.admitted) return EndEarly(plan, result.how);
+  if (const std::string held = AlreadyAtTable(plan, caller, result.name); !held.empty()) {
+    return EndEarly(plan, held);
+  }
 
   const auto pair = MakeSocketPair();
   if (!pair) return EndEarly(plan, "no socket pair for the door");
@@ -207,6 +228,9 @@ int SshVisit(const VisitPlan& plan) {
     const DialogueResult result = RunNameDialogue(caller, passwords);
     if (!result.admitted) return EndEarly(plan, result.how);
     name = result.name;
+  }
+  if (const std::string held = AlreadyAtTable(plan, caller, name); !held.empty()) {
+    return EndEarly(plan, held);
   }
 
   const auto pair = MakeSocketPair();
