@@ -120,11 +120,4 @@ std::string OwnProgramDirectory();
 std::string FindOnPath(const std::string& name);
 std::string EnvironmentValue(const char* name);
 
-// Appends line to the text file at path (created mode 0600) while holding a
-// lock on it, but only when accept says yes to what the file holds then; so two
-// processes claiming the same entry at once cannot both have it. 1 appended, 0
-// refused, -1 when the file could not be used.
-int AppendLineLocked(const std::string& path, const std::string& line,
-                     const std::function<bool(const std::string& contents)>& accept);
-
 }  // namespace kerblo

@@ -115,15 +115,11 @@ int RloginVisit(const VisitPlan& plan) {
 PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
   const std::string password_file = GameFile(plan, kPasswordFileName);
   PlayerPasswords passwords;
-  passwords.find = [password_file](const std::string& name) -> std::optional<std::string> {
-    const std::optional<std::string> contents =
-        ReadSmallFile(password_file, kMaxPasswordFile, true);
-    return contents ? FindPasswordHash(*contents, name) : std::nullopt;
+  passwords.find = [password_file](const std::string& name) {
+    return LookUpPassword(password_file, kMaxPasswordFile, name);
   };
   passwords.claim = [password_file](const std::string& name, const std::string& hash) {
-    return AppendLineLocked(password_file, PasswordLine(name, hash), [&](const std::string& now) {
-             return !FindPasswordHash(now, name).has_value();
-           }) == 1;
+    return ClaimPassword(password_file, name, hash);
   };
   passwords.has_record = [&plan](const std::string& name) {
     return HasRecord(GameFile(plan, "KERBLO.DAT"), name);
