@@ -248,13 +248,6 @@ void RaiseDescriptorLimit() {
   (void)setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-std::string MakePrivateTempDirectory() {
-  const std::string base = EnvironmentValue("TMPDIR").empty() ? "/tmp" : EnvironmentValue("TMPDIR");
-  std::string pattern = base + "/kerblo-server.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 bool EnsureDirectory(const std::string& dir) {
   if (mkdir(dir.c_str(), 0700) == 0) return true;
   struct stat info {};

@@ -100,8 +100,6 @@ std::string LogTimeText();
 // Raises the limit of open descriptors to the most allowed.
 void RaiseDescriptorLimit();
 
-// A new directory only this user may enter (mkdtemp under TMPDIR or /tmp); "" on failure.
-std::string MakePrivateTempDirectory();
 // Makes dir (one level, mode 0700) if it is not there; false on failure.
 bool EnsureDirectory(const std::string& dir);
 // Writes bytes to path (mode 0600), replacing it; false on failure.
