@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/game_text_file.h"
 #include "platform/server_process.h"
 #include "platform/socket_relay.h"
 #include "platform/telnet_library.h"
@@ -38,8 +39,10 @@ std::string GameFile(const VisitPlan& plan, std::string_view name) {
 }
 
 bool HasRecord(const std::string& path, const std::string& name) {
-  const std::optional<std::string> bytes = ReadSmallFile(path, kMaxRecordFile, true);
-  if (!bytes) return false;
+  // Read as the door reads it: a FIFO or a device under the name holds nobody up.
+  const GameTextRead read = ReadGameTextFile(path, kMaxRecordFile);
+  if (!read.error.empty()) return false;
+  const std::string* bytes = &read.text;
   for (std::size_t at = 0; at + kRecordSize <= bytes->size(); at += kRecordSize) {
     const std::size_t length = static_cast<unsigned char>((*bytes)[at]);
     if (length <= kMaxUserName &&

@@ -194,6 +194,19 @@ TEST(ProgramServerPasswordFile, AFileThatCannotBeReadTurnsTheCallerAwayWithTheRe
   }
 }
 
+// The player file read to greet a new name is read as the door reads it: a
+// FIFO there holds nobody up at the questions.
+TEST(ProgramServerPasswordFile, APlayerFileThatIsAFifoHoldsNoNewPlayerUp) {
+  GameDirectory dir;
+  ASSERT_EQ(mkfifo(dir.File("KERBLO.DAT").c_str(), 0600), 0);
+  ServerRun server(dir);
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  TelnetVisit ann(server.TelnetPort());
+  ASSERT_TRUE(ann.Name("Ann"));
+  EXPECT_TRUE(ann.talk->WaitFor("Choose a password: ", seconds(10)));
+  EXPECT_TRUE(ann.caller->Screen().Seen("Welcome, Ann!")) << ann.caller->Screen().Text();
+}
+
 // A link to a file elsewhere is followed: the line goes into that file and the
 // link stays a link.
 TEST(ProgramServerPasswordFile, ALinkToTheFileIsFollowed) {
