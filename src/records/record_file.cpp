@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/exit_codes.h"
+#include "platform/file_replace.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
@@ -116,14 +117,25 @@ int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full,
 }
 
 // Opens the writer's handle and locks the file against every other writer.
+// The sysop's tool puts a changed file in place whole, by a rename made while
+// it holds this lock on the old file: handles opened before that rename hold a
+// file nobody reads any more. So once the lock is had, the name must still
+// name the reader's file (and so the writer's, opened after it); else both are
+// opened again and the new file locked.
 int LockForWriting(const RecordFiles& files, Handles& handles) {
-  handles.writer = OpenShared(files, files.RecordPath(), ShareWrite);
-  if (handles.writer == kNoHandle) return files.share.ShareError;
-  if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
-    return files.share.ShareError;
+  const std::string path = files.RecordPath();
+  for (;;) {
+    handles.writer = OpenShared(files, path, ShareWrite);
+    if (handles.writer == kNoHandle) return files.share.ShareError;
+    if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
+      return files.share.ShareError;
+    }
+    handles.locked = true;
+    if (PathNamesFile(path, handles.reader)) return 0;
+    handles.Finish(0, files.share);
+    handles.reader = OpenShared(files, path, ShareRead);
+    if (handles.reader == kNoHandle) return files.share.ShareError;
   }
-  handles.locked = true;
-  return 0;
 }
 
 // The end of the progress line when the record file cannot be had at all.

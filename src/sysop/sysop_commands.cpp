@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -83,16 +84,28 @@ class Command {
     err_ << kProgramName << ": " << line << "\nTry 'kerblo-sysop --help'.\n";
     return kExitSysopUsage;
   }
-  std::optional<PlayerFile> Open(PlayerFile::Missing missing = PlayerFile::Missing::kFail) {
+  // The file open for a command that changes it (or with kRead, for one that
+  // only reads it).
+  std::optional<PlayerFile> Open(PlayerFile::Missing missing = PlayerFile::Missing::kFail,
+                                 PlayerFile::Access access = PlayerFile::Access::kChange) {
     ToolError error;
-    std::optional<PlayerFile> file = PlayerFile::Open(files_, missing, error);
+    std::optional<PlayerFile> file = PlayerFile::Open(files_, missing, access, error);
     if (!file) Fail(error);
     return file;
   }
-  // Writes the records, or reports why not; true when written.
-  bool Store(PlayerFile& file, const std::vector<RecordImage>& records, bool keep_tail) {
+  std::optional<PlayerFile> OpenToRead() {
+    return Open(PlayerFile::Missing::kFail, PlayerFile::Access::kRead);
+  }
+  // Puts the records in place of the file, or reports why not; true when done.
+  // A copy made for the change (backup) goes again when the change fails.
+  bool Store(PlayerFile& file, const std::vector<RecordImage>& records, bool keep_tail,
+             const std::optional<std::string>& backup = std::nullopt) {
     ToolError error;
-    if (file.Replace(records, keep_tail, error)) return true;
+    if (file.Replace(records, keep_tail, error)) {
+      if (!error.line.empty()) err_ << kProgramName << ": " << error.line << "\n";
+      return true;
+    }
+    if (backup) file.DropBackup(*backup);
     Fail(error);
     return false;
   }
@@ -138,7 +151,7 @@ int Command::List(const std::vector<std::string>& given) {
   }
   std::vector<PlayerRecord> players;
   {
-    std::optional<PlayerFile> file = Open();
+    std::optional<PlayerFile> file = OpenToRead();
     if (!file) return kExitSysopFailed;
     players = Decoded(file->Contents().records);
   }
@@ -159,7 +172,7 @@ int Command::List(const std::vector<std::string>& given) {
 
 int Command::Show(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("show takes one NAME");
-  std::optional<PlayerFile> file = Open();
+  std::optional<PlayerFile> file = OpenToRead();
   if (!file) return kExitSysopFailed;
   const std::vector<RecordImage> records = file->Contents().records;
   const std::string name = StoredNameOf(args[0]);
@@ -259,7 +272,6 @@ int Command::Reset(const std::vector<std::string>& given) {
   ToolError error;
   const std::optional<std::string> backup = file->Backup(error);
   if (!backup) return Fail(error);
-  out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   std::vector<RecordImage> after;
   if (!all) {
     for (const RecordImage& image : records) {
@@ -268,7 +280,8 @@ int Command::Reset(const std::vector<std::string>& given) {
       after.push_back(EncodeImage(fresh));
     }
   }
-  if (!Store(*file, after, !all)) return kExitSysopFailed;
+  if (!Store(*file, after, !all, backup)) return kExitSysopFailed;
+  out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   if (all) {
     out_ << "Removed all " << Counted(records.size(), "player") << ".\n";
   } else {
@@ -282,7 +295,7 @@ int Command::Check(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   const bool repair = TakeFlag(args, "--repair");
   if (!args.empty()) return Usage("check takes only --repair");
-  std::optional<PlayerFile> file = Open();
+  std::optional<PlayerFile> file = repair ? Open() : OpenToRead();
   if (!file) return kExitSysopFailed;
   const PlayerFileContents& contents = file->Contents();
   const std::vector<std::string> problems = FindProblems(contents);
@@ -310,7 +323,7 @@ int Command::Bulletins(const std::vector<std::string>& args) {
   // The file must be there and free of any node's hold within the wait; the
   // writer then reads it under the same lock.
   {
-    std::optional<PlayerFile> file = Open();
+    std::optional<PlayerFile> file = OpenToRead();
     if (!file) return kExitSysopFailed;
   }
   bool replaced = false;
@@ -333,7 +346,7 @@ int Command::Export(const std::vector<std::string>& args) {
   if (const auto stray = StrayOption(args)) return Usage("export takes no '" + *stray + "'");
   std::vector<PlayerRecord> players;
   {
-    std::optional<PlayerFile> file = Open();
+    std::optional<PlayerFile> file = OpenToRead();
     if (!file) return kExitSysopFailed;
     players = Decoded(file->Contents().records);
   }
@@ -376,12 +389,17 @@ int Command::Import(const std::vector<std::string>& given) {
   std::vector<RecordImage> records = merge ? file->Contents().records : std::vector<RecordImage>{};
   std::size_t added = 0;
   std::size_t replaced = 0;
+  // Each name's first record on file, found in a map rather than by a scan per
+  // player, so that a large import holds the nodes off for only a moment.
+  std::map<std::string, std::size_t, std::less<>> first_of;
+  for (std::size_t i = 0; i < records.size(); ++i) first_of.emplace(NameOf(records[i]), i);
   for (const PlayerRecord& player : *players) {
-    const std::optional<std::size_t> at = FindName(records, player.UserName);
-    if (at) {
-      records[*at] = EncodeImage(player);
+    const auto at = first_of.find(player.UserName);
+    if (at != first_of.end()) {
+      records[at->second] = EncodeImage(player);
       ++replaced;
     } else {
+      first_of.emplace(player.UserName, records.size());
       records.push_back(EncodeImage(player));
       ++added;
     }
@@ -392,13 +410,14 @@ int Command::Import(const std::vector<std::string>& given) {
   }
   // A file with nothing in it (or none until now) has nothing to keep a copy of.
   const PlayerFileContents& before = file->Contents();
+  std::optional<std::string> backup;
   if (!before.records.empty() || !before.tail.empty()) {
     ToolError error;
-    const std::optional<std::string> backup = file->Backup(error);
+    backup = file->Backup(error);
     if (!backup) return Fail(error);
-    out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   }
-  if (!Store(*file, records, false)) return kExitSysopFailed;
+  if (!Store(*file, records, false, backup)) return kExitSysopFailed;
+  if (backup) out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   if (merge) {
     out_ << "Imported " << Counted(players->size(), "player") << ": " << added << " added, "
          << replaced << " replaced.\n";
