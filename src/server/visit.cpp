@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/game_text_file.h"
 #include "platform/server_process.h"
 #include "platform/socket_relay.h"
 #include "platform/telnet_library.h"
@@ -41,8 +42,10 @@ std::string GameFile(const VisitPlan& plan, std::string_view name) {
 }
 
 bool HasRecord(const std::string& path, const std::string& name) {
-  const std::optional<std::string> bytes = ReadSmallFile(path, kMaxRecordFile, true);
-  if (!bytes) return false;
+  // Read as the door reads it: a FIFO or a device under the name holds nobody up.
+  const GameTextRead read = ReadGameTextFile(path, kMaxRecordFile);
+  if (!read.error.empty()) return false;
+  const std::string* bytes = &read.text;
   for (std::size_t at = 0; at + kRecordSize <= bytes->size(); at += kRecordSize) {
     const std::size_t length = static_cast<unsigned char>((*bytes)[at]);
     if (length <= kMaxUserName &&
@@ -118,15 +121,11 @@ int RloginVisit(const VisitPlan& plan) {
 PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
   const std::string password_file = GameFile(plan, kPasswordFileName);
   PlayerPasswords passwords;
-  passwords.find = [password_file](const std::string& name) -> std::optional<std::string> {
-    const std::optional<std::string> contents =
-        ReadSmallFile(password_file, kMaxPasswordFile, true);
-    return contents ? FindPasswordHash(*contents, name) : std::nullopt;
+  passwords.find = [password_file](const std::string& name) {
+    return LookUpPassword(password_file, kMaxPasswordFile, name);
   };
   passwords.claim = [password_file](const std::string& name, const std::string& hash) {
-    return AppendLineLocked(password_file, PasswordLine(name, hash), [&](const std::string& now) {
-             return !FindPasswordHash(now, name).has_value();
-           }) == 1;
+    return ClaimPassword(password_file, name, hash);
   };
   passwords.has_record = [&plan](const std::string& name) {
     return HasRecord(GameFile(plan, "KERBLO.DAT"), name);

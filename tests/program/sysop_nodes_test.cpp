@@ -241,8 +241,7 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
       const auto score = nodes[n].player->GameScore();
       ASSERT_TRUE(score.has_value()) << Caller(n);
       scores[n].push_back(*score);
-      nodes[n].talk->Mark();
-      nodes[n].line.Type(" ");
+      nodes[n].player->LeaveGameOver(*nodes[n].talk);
     }
     // The rankings save each caller's record in the middle of the visit, and
     // leaving saves it again.
