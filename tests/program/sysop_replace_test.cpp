@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledCase{"Repair", {"check", "--repair"}, true},
                       KilledCase{"Import", {"import", "@json"}, false},
                       KilledCase{"ImportMerge", {"import", "--merge", "@json"}, false}),
-    [](const ::testing::TestParamInfo<KilledCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<KilledCase>& test) { return test.param.label; });
 
 // import --merge on a disk too small: a tmpfs mounted in a mount namespace of
 // the test's own, which goes with the namespace.
@@ -303,14 +303,15 @@ TEST_F(ProgramDoorFileReplaced, BetweenLoadAndSaveTheSaveLandsInTheNewFile) {
   ASSERT_GE(old_file, 0);
   const std::string old_bytes = ReadBytes(Data());
   const ino_t old_inode = Inode();
-  // The tool deletes the caller meanwhile: the save then adds the caller again.
-  const SysopRun deleted = RunSysopTool(dir_.Path(), {"delete", "JOHN SMITH"});
+  // The tool deletes the caller meanwhile: the save then adds the caller again,
+  // with what the visit gained since (nothing here).
+  const SysopRun deleted = RunSysopTool(dir_.Path(), {"delete", "--force", "JOHN SMITH"});
   ASSERT_EQ(deleted.exit_code, 0) << deleted;
   ASSERT_NE(Inode(), old_inode);
   door_->Type("q");
   EXPECT_EQ(door_->WaitForExit(), ExitedWith(0));
   EXPECT_EQ(Describe(ReadRecordFile(Data())),
-            Describe(std::vector{board_[0], board_[2], board_[1]}));
+            Describe(std::vector{board_[0], board_[2], Player("JOHN SMITH")}));
   EXPECT_EQ(BytesOf(old_file), old_bytes);
   close(old_file);
 }
@@ -337,7 +338,7 @@ TEST_F(ProgramDoorFileReplaced, WhileTheSaveWaitsForTheLockTheSaveLandsInTheNewF
   DosClose(held, ignored);
   EXPECT_EQ(door_->WaitForExit(), ExitedWith(0));
   EXPECT_EQ(Describe(ReadRecordFile(Data())),
-            Describe(std::vector{board_[2], board_[0], board_[1]}));
+            Describe(std::vector{board_[2], board_[0], Player("JOHN SMITH")}));
   EXPECT_EQ(BytesOf(old_file), old_bytes);
   close(old_file);
 }
