@@ -390,8 +390,11 @@ TEST_F(ProgramLeagueMailer, ForgedPacketsAreSetAside) {
   ScratchDir stranger;
   fs::create_directories(stranger.File("outb"));
   fs::create_directories(stranger.File("inb"));
-  fs::copy_file(forger.File("league/sent/" + made[0]), stranger.File(made[0]));
-  stranger.Put("outb/00010064.flo", "^" + stranger.File(made[0]) + "\n");
+  // Under a name of its own: binkd answers a name, size and time it had
+  // before with "already have" and takes nothing.
+  const std::string strangers = "kerblo-stranger-1.klp";
+  fs::copy_file(forger.File("league/sent/" + made[0]), stranger.File(strangers));
+  stranger.Put("outb/00010064.flo", "^" + stranger.File(strangers) + "\n");
   stranger.Put("binkd.conf", "domain fidonet " + stranger.File("outb") +
                                  " 1\naddress 1:1/109@fidonet\nsysname \"Stranger\"\n"
                                  "sysop \"Nobody\"\nlocation \"Test\"\nnodeinfo TCP,BINKP\n"
@@ -435,8 +438,10 @@ TEST_F(ProgramLeagueMailer, APreviousSeasonsPacketAfterSeasonNew) {
 }
 
 TEST_F(ProgramLeagueMailer, ABoardsClockADayWrong) {
-  if (RunCommand({"faketime", "-f", "+0", "true"}) != 0) {
-    GTEST_SKIP() << "faketime is not installed";
+  // faketime preloads its library into the program; a sanitizer's runtime
+  // must come first in a sanitized build, so there the case cannot run.
+  if (RunCommand({"faketime", "-f", "+0", LEAGUE_PROGRAM, "--help"}) != 0) {
+    GTEST_SKIP() << "faketime is not installed or cannot preload into this build";
   }
   PlayTheStart();
   // Board 1's clock a day behind, board 2's a day ahead: their packets say
