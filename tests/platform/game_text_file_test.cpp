@@ -45,7 +45,9 @@ TEST(GameTextFile, ALineIsAppendedAfterTheLastWhichGetsItsLineEndFirst) {
     EXPECT_EQ(dir.Get("KERBLO.PWD"), c.after);
     struct stat info {};
     ASSERT_EQ(stat(dir.File("KERBLO.PWD").c_str(), &info), 0);
-    if (!c.before) EXPECT_EQ(info.st_mode & 0777, 0600u);
+    if (!c.before) {
+      EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
   }
 }
 

@@ -138,7 +138,9 @@ TEST(ProgramServerTempDirectory, AKilledServersIsRemovedByTheNextStartARunningOn
       << next.Log();
   EXPECT_EQ(after.size(), 3u);  // the running one's, the hand-made one and the new one's
   for (const std::string& d : both) {
-    if (d != killed_dir) EXPECT_EQ(after.count(d), 1u) << d;
+    if (d != killed_dir) {
+      EXPECT_EQ(after.count(d), 1u) << d;
+    }
   }
 
   // Stopped, each takes its own away.
