@@ -11,8 +11,9 @@ namespace {
 std::optional<std::uint16_t> Part(std::string_view text, int min) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // One spelling per number: no leading zeros, as the mailer writes them.
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min ||
-      value > 32767) {
+      value > 32767 || (text.size() > 1 && text.front() == '0')) {
     return std::nullopt;
   }
   return static_cast<std::uint16_t>(value);
