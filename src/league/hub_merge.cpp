@@ -312,6 +312,8 @@ MergeResult MergePacket(HubState& state, std::string_view league, const Member& 
 std::vector<std::uint64_t> DueGaps(MemberProgress& progress, std::int64_t now,
                                    std::int64_t resend_after_seconds) {
   std::vector<std::uint64_t> due;
+  std::erase_if(progress.Gaps,
+                [&](const auto& gap) { return now - gap.second.Noticed > kForgetGapSeconds; });
   for (auto& [seq, gap] : progress.Gaps) {
     const std::int64_t since = gap.Asked != 0 ? gap.Asked : gap.Noticed;
     if (now - since >= resend_after_seconds) {

@@ -97,8 +97,13 @@ struct MergeResult {
 MergeResult MergePacket(HubState& state, std::string_view league, const Member& member,
                         const ScorePacket& packet, std::int64_t now);
 
+// A board keeps its packets 30 days: a gap older than this is given up (the
+// board's later packets carry its players' newer values anyway).
+inline constexpr std::int64_t kForgetGapSeconds = std::int64_t{31} * 86400;
+
 // The gaps of a member now due to be asked for (noticed, or last asked, at
-// least resend_after_seconds ago), marked as asked at now.
+// least resend_after_seconds ago), marked as asked at now; gaps noticed more
+// than kForgetGapSeconds ago are dropped.
 std::vector<std::uint64_t> DueGaps(MemberProgress& progress, std::int64_t now,
                                    std::int64_t resend_after_seconds);
 

@@ -122,6 +122,10 @@ TEST(HubMerge, AGapIsRecordedAskedForWhenDueAndClosedByTheResend) {
   EXPECT_EQ(DueGaps(progress, kNow + 3600, 3600), std::vector<std::uint64_t>{2});
   EXPECT_TRUE(DueGaps(progress, kNow + 3601, 3600).empty()) << "asked again at once";
   EXPECT_EQ(DueGaps(progress, kNow + 7200, 3600), std::vector<std::uint64_t>{2});
+  // A gap the board can no longer fill is given up after a month.
+  MemberProgress old = progress;
+  EXPECT_TRUE(DueGaps(old, kNow + kForgetGapSeconds + 1, 3600).empty());
+  EXPECT_TRUE(old.Gaps.empty());
   // The resent packet closes the gap, and the standings are those of no loss.
   MergePacket(state, kLeague, board.member, board.packets[1], kNow + 7300);
   EXPECT_TRUE(state.Progress.at(board.member.Address).Gaps.empty());
