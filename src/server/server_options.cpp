@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "server/rlogin.h"
 #include "server/web_origin.h"
 
 namespace kerblo {
@@ -131,6 +132,11 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
   } else if (name == "rlogin-name") {
     if (value != "server" && value != "client") return Error("--rlogin-name is client or server");
     options.rlogin_name = value == "server" ? RloginNameField::kServer : RloginNameField::kClient;
+  } else if (name == "rlogin-tag") {
+    if (const std::string fault = RloginTagFault(value); !fault.empty()) {
+      return Error("--rlogin-tag wants a board's tag (KB), not " + fault);
+    }
+    options.rlogin_tag = value;
   } else if (name == "terminal") {
     if (value != "cp437" && value != "utf8") return Error("--terminal is cp437 or utf8");
     options.terminal = value == "utf8" ? TerminalOverride::kUtf8 : TerminalOverride::kCp437;
@@ -235,6 +241,8 @@ std::string ServerUsage() {
          "                        loopback only: 127.0.0.0/8 and ::1)\n"
          "  --rlogin-name server|client\n"
          "                        which rlogin user field is the caller's name (default server)\n"
+         "  --rlogin-tag TAG      the board's tag for rlogin names sent without [TAG]\n"
+         "                        (default: such names are refused)\n"
          "  --terminal cp437|utf8 the telnet and rlogin callers' terminal, whatever they\n"
          "                        report\n"
          "  --web-origin ORIGIN   another origin whose pages may open a game (again), for\n"

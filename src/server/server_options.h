@@ -35,6 +35,7 @@ struct ServerOptions {
   int per_second = 10;                     // new connections a second from one address
   std::vector<AddressRange> rlogin_allow;  // empty: loopback only
   RloginNameField rlogin_name = RloginNameField::kServer;
+  std::string rlogin_tag;  // the tag of rlogin names sent without one; empty: refused
   TerminalOverride terminal = TerminalOverride::kNone;
   // Origins besides the page's own that may open a game over the web
   // listener ("https://games.example.org"), as the browser sends them.

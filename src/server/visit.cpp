@@ -91,8 +91,10 @@ int RloginVisit(const VisitPlan& plan) {
   const bool server_first = plan.options->rlogin_name == RloginNameField::kServer;
   const std::string& first = server_first ? handshake.ServerUser() : handshake.ClientUser();
   const std::string& second = server_first ? handshake.ClientUser() : handshake.ServerUser();
-  const std::string name = RloginRecordName(first.empty() ? second : first);
-  if (name.empty()) return EndEarly(plan, "rlogin without a name");
+  const RloginName named =
+      RloginRecordName(first.empty() ? second : first, plan.options->rlogin_tag);
+  if (named.name.empty()) return EndEarly(plan, "rlogin name refused: " + named.refusal);
+  const std::string& name = named.name;
   if (!WriteWithin(plan.fd, std::string(1, '\0'), kHandshakeLimitMs)) {
     return EndEarly(plan, "hung up at the rlogin handshake");
   }

@@ -161,6 +161,83 @@ TEST(ProgramServer, TelnetPlayerClaimsANameWithAPasswordAndMustGiveItToComeBack)
   EXPECT_EQ(ReadRecordFile(dir.File("KERBLO.DAT")).size(), 1u);
 }
 
+// An rlogin caller refused for its name: closed without a byte, the reason logged.
+::testing::AssertionResult RefusedByName(ServerRun& server, const std::string& user,
+                                         const std::string& why) {
+  const auto caller = RloginCaller(server.RloginPort(), BoardHandshake(user));
+  if (!caller) return ::testing::AssertionFailure() << "no connection";
+  if (!caller->WaitUntil([&] { return caller->Closed(); }, seconds(10))) {
+    return ::testing::AssertionFailure() << user << ": still connected";
+  }
+  if (!caller->Output().empty()) {
+    return ::testing::AssertionFailure() << user << ": the server answered " << caller->Output();
+  }
+  return server.WaitForLog("rlogin name refused: " + why);
+}
+
+// An rlogin caller who reaches the door under name, and leaves at once.
+::testing::AssertionResult AtTheDoorAs(ServerRun& server, const std::string& user,
+                                       const std::string& name) {
+  const auto caller = RloginCaller(server.RloginPort(), BoardHandshake(user));
+  if (!caller) return ::testing::AssertionFailure() << "no connection";
+  Dialogue talk(*caller);
+  if (auto r = talk.WaitFor(kMainMenuPrompt, seconds(15)); !r) return r;
+  if (!caller->Screen().Seen("Welcome " + name + " to Championship KERBLO!")) {
+    return ::testing::AssertionFailure() << user << " is not " << name << ":\n"
+                                         << caller->Screen().Text();
+  }
+  caller->Type("q");
+  return server.WaitForLog(" " + name + " ended: door exit code 0");
+}
+
+TEST(ProgramServer, NoCallerPlaysUnderANameThatCameTheOtherWay) {
+  GameDirectory dir;
+  {
+    ServerRun server(dir);
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    TelnetVisit zelda(server.TelnetPort());
+    ASSERT_NE(zelda.caller, nullptr);
+    ASSERT_TRUE(zelda.Name("zelda fitzgerald"));
+    ASSERT_TRUE(zelda.talk->Answer("Choose a password: ", "gatsby25\r"));
+    ASSERT_TRUE(zelda.talk->Answer("Type the password again: ", "gatsby25\r"));
+    ASSERT_TRUE(zelda.talk->WaitFor(kMainMenuPrompt, seconds(15)));
+    zelda.caller->Type("q");
+    ASSERT_TRUE(server.WaitForLog("Zelda Fitzgerald ended: door exit code 0"));
+
+    // rlogin never reaches the telnet player's record: a bare name is refused.
+    EXPECT_TRUE(RefusedByName(server, "Zelda Fitzgerald", "no [TAG] before the name"));
+    EXPECT_TRUE(RefusedByName(server, "[KB]", "an empty name"));
+    EXPECT_TRUE(RefusedByName(server, "[]Frank", "an empty tag"));
+    EXPECT_TRUE(RefusedByName(server, "[KB] \x1b[2J\x07", "an empty name"));
+    // A long name is cut in its name part; the tag stays.
+    EXPECT_TRUE(AtTheDoorAs(server, "[K]" + std::string(29, 'a'), std::string(28, 'a') + "@K"));
+    EXPECT_TRUE(AtTheDoorAs(server, "[KB]ri\x1b[31mta\x1b[0m", "rita@KB"));
+
+    // Nor does telnet reach a board caller's record.
+    TelnetVisit borrower(server.TelnetPort());
+    ASSERT_NE(borrower.caller, nullptr);
+    ASSERT_TRUE(borrower.talk->Answer("Enter your name: ", "rita@KB\r"));
+    ASSERT_TRUE(borrower.talk->WaitFor("Enter your name: "));
+    EXPECT_TRUE(
+        borrower.caller->Screen().Seen("A name with @ belongs to a player of another board."));
+    EXPECT_FALSE(borrower.caller->Screen().Seen("Choose a password"));
+    EXPECT_FALSE(borrower.caller->Screen().Seen("Enter your password"));
+  }
+  {
+    // A board that sends bare names: they get its tag, never the telnet player's record.
+    std::filesystem::remove(dir.File("server.log"));
+    ServerRun server(dir, {"--rlogin-tag", "BBS"});
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    EXPECT_TRUE(AtTheDoorAs(server, "Zelda Fitzgerald", "Zelda Fitzgerald@BBS"));
+    EXPECT_TRUE(AtTheDoorAs(server, "[KB]rita", "rita@KB"));
+  }
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  EXPECT_NE(FindRecord(stored, "Zelda Fitzgerald"), nullptr);
+  EXPECT_NE(FindRecord(stored, "Zelda Fitzgerald@BBS"), nullptr);
+  EXPECT_EQ(FindRecord(stored, "Zelda Fitzgerald@"), nullptr);
+  EXPECT_EQ(stored.size(), 4u);
+}
+
 TEST(ProgramServer, TelnetTerminalTypeChoosesUtf8ForTodaysTerminals) {
   GameDirectory dir;
   ServerRun server(dir);
@@ -277,7 +354,7 @@ TEST(ProgramServer, HostilePeersLeaveTheServerServingOthers) {
            {"a handshake cut off", "\0board\0[KB]ri"s, "rlogin handshake cut off"},
            {"1 MB with no zero byte", megabyte, "not an rlogin handshake"},
            {"a name of control bytes and 255s", "\0\x01\x02\0\xff\xff\x1b\x07\xff\0ansi\0"s,
-            "rlogin without a name"}}) {
+            "rlogin name refused: no [TAG] before the name"}}) {
     const int fd = ConnectLoopback(server.RloginPort());
     ASSERT_GE(fd, 0);
     (void)send(fd, h.bytes.data(), h.bytes.size(), MSG_NOSIGNAL);
