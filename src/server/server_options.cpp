@@ -150,6 +150,10 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
   } else if (name == "web-root") {
     if (value.empty()) return Error("--web-root wants a directory");
     options.web_root = value;
+  } else if (name == "test-question-idle-ms") {
+    return SetNumber(options.question_idle_ms, name, value, 1, 60000);
+  } else if (name == "test-questions-ms") {
+    return SetNumber(options.questions_ms, name, value, 1, 120000);
   } else if (name == "help") {
     options.help = true;
   } else if (name == "version") {

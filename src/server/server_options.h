@@ -41,6 +41,11 @@ struct ServerOptions {
   // listener ("https://games.example.org"), as the browser sends them.
   std::vector<std::string> web_origins;
   std::string web_root;  // the page's files; empty: found beside the program
+  // The limits of the name and password questions: a minute without a key
+  // typed into an answer, two minutes in all. Only tests shorten them (the
+  // settings test-question-idle-ms and test-questions-ms).
+  int question_idle_ms = 60000;
+  int questions_ms = 120000;
   bool help = false;
   bool version = false;
 };

@@ -113,6 +113,15 @@ int RloginVisit(const VisitPlan& plan) {
                      [&filter](std::string_view bytes) { return filter.Filter(bytes); });
 }
 
+// The limits of the questions: the settings' (shortened only by tests) on the steady clock.
+DialogueTimes QuestionTimes(const VisitPlan& plan) {
+  DialogueTimes times;
+  times.idle_ms = plan.options->question_idle_ms;
+  times.overall_ms = plan.options->questions_ms;
+  times.now_ms = [] { return MonotonicMilliseconds(); };
+  return times;
+}
+
 // The passwords of the game directory's players, for the name dialogue on channel.
 PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
   const std::string password_file = GameFile(plan, kPasswordFileName);
@@ -139,7 +148,8 @@ PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
     // Keys typed during the wait are thrown away with it.
     const std::int64_t until = MonotonicMilliseconds() + ms;
     for (std::int64_t left = ms; left > 0; left = until - MonotonicMilliseconds()) {
-      if (channel.Read(ignored, static_cast<int>(left)) == ChannelRead::kClosed) return;
+      const ChannelRead read = channel.Read(ignored, static_cast<int>(left));
+      if (read == ChannelRead::kClosed || read == ChannelRead::kTooMuch) return;
       ignored.clear();
     }
   };
@@ -152,7 +162,7 @@ int TelnetVisit(const VisitPlan& plan) {
   if (telnet == nullptr) return EndEarly(plan, no_telnet);
   TelnetChannel channel(plan.fd, *telnet);
   const PlayerPasswords passwords = GamePasswords(plan, channel);
-  const DialogueResult result = RunNameDialogue(channel, passwords);
+  const DialogueResult result = RunNameDialogue(channel, passwords, QuestionTimes(plan));
   if (!result.admitted) return EndEarly(plan, result.how);
 
   const DoorLaunch launch = Launch(plan, result.name, true, channel.TerminalType(), plan.fd);
@@ -169,7 +179,8 @@ int WebVisit(const VisitPlan& plan) {
                    WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins});
   std::string how;
   if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
-  const DialogueResult result = RunNameDialogue(caller, GamePasswords(plan, caller));
+  const DialogueResult result =
+      RunNameDialogue(caller, GamePasswords(plan, caller), QuestionTimes(plan));
   if (!result.admitted) return EndEarly(plan, result.how);
 
   const auto pair = MakeSocketPair();

@@ -82,7 +82,7 @@ class WebCaller::Impl {
   ChannelRead Read(std::string& data, int timeout_ms) {
     const std::int64_t deadline = MonotonicMilliseconds() + timeout_ms;
     while (keys_.empty() && !gone_ && MonotonicMilliseconds() < deadline) ServiceUntil(deadline);
-    if (received_ > kMaxBytesBeforeDoor) return ChannelRead::kClosed;
+    if (received_ > kMaxBytesBeforeDoor || too_much_) return ChannelRead::kTooMuch;
     if (!keys_.empty()) {
       data += keys_;
       keys_.clear();
@@ -259,6 +259,7 @@ class WebCaller::Impl {
     if (frame_bytes_ + remaining > kMaxWebFrame) {
       lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, nullptr, 0);
       gone_ = true;
+      too_much_ = true;
       return -1;
     }
     const std::string keys = decoder_.Feed(std::string_view(static_cast<const char*>(in), len));
@@ -349,7 +350,8 @@ class WebCaller::Impl {
   std::size_t received_ = 0;
   std::size_t frame_bytes_ = 0;
   bool frame_complete_ = true;
-  bool gone_ = false;  // the player's connection has ended
+  bool gone_ = false;      // the player's connection has ended
+  bool too_much_ = false;  // ended for a frame over the limit
   bool page_sent_ = false;
   bool relaying_ = false;
   bool closing_ = false;  // the door has ended: close once its last words are out

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -236,6 +237,56 @@ TEST(ProgramServer, NoCallerPlaysUnderANameThatCameTheOtherWay) {
   EXPECT_NE(FindRecord(stored, "Zelda Fitzgerald@BBS"), nullptr);
   EXPECT_EQ(FindRecord(stored, "Zelda Fitzgerald@"), nullptr);
   EXPECT_EQ(stored.size(), 4u);
+}
+
+// Sends filler to the caller's connection every 300 ms until the server closes
+// it (true) or 15 s have passed.
+bool ClosedWhileSending(SocketCaller& caller, const std::string& filler) {
+  const auto give_up = Clock::now() + seconds(15);
+  while (Clock::now() < give_up) {
+    if (!caller.Closed()) caller.Type(filler);
+    if (caller.WaitUntil([&] { return caller.Closed(); }, milliseconds(300))) return true;
+  }
+  return false;
+}
+
+TEST(ProgramServer, OnlyKeysTypedIntoTheAnswerKeepACallerAtTheQuestions) {
+  GameDirectory dir;
+  // The limits shortened from a minute (without a key) and two minutes (in all).
+  ServerRun server(dir, {"--test-question-idle-ms", "1000", "--test-questions-ms", "2500"});
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  struct Case {
+    const char* what;
+    std::string filler;
+    const char* logged;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"IAC NOP", "\xff\xf1"s, "idle at the questions"},
+           {"a window size", "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"s, "idle at the questions"},
+           {"an arrow key", "\x1b[A"s, "idle at the questions"},
+           {"a letter and a Backspace", "x\b"s, "too long at the questions"}}) {
+    TelnetVisit visit(server.TelnetPort());
+    ASSERT_NE(visit.caller, nullptr);
+    ASSERT_TRUE(visit.talk->WaitFor("Enter your name: ")) << c.what;
+    EXPECT_TRUE(ClosedWhileSending(*visit.caller, c.filler)) << c.what;
+    EXPECT_TRUE(server.WaitForLog(std::string("ended: left before the door: ") + c.logged))
+        << c.what;
+    std::ofstream(dir.File("server.log"), std::ios::trunc).flush();  // the next case's log
+  }
+}
+
+TEST(ProgramServer, ALineOver64KiBAtTheQuestionsIsLoggedAsSuch) {
+  GameDirectory dir;
+  ServerRun server(dir);
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  TelnetVisit visit(server.TelnetPort());
+  ASSERT_NE(visit.caller, nullptr);
+  ASSERT_TRUE(visit.talk->WaitFor("Enter your name: "));
+  visit.caller->Type(std::string(std::size_t{70} * 1024, 'z'));
+  EXPECT_TRUE(visit.caller->WaitUntil([&] { return visit.caller->Closed(); }, seconds(10)));
+  EXPECT_TRUE(
+      server.WaitForLog("ended: left before the door: sent more than 64 KiB at the questions"));
+  EXPECT_EQ(server.Log().find("hung up"), std::string::npos) << server.Log();
 }
 
 TEST(ProgramServer, TelnetTerminalTypeChoosesUtf8ForTodaysTerminals) {

@@ -320,7 +320,8 @@ TEST(ProgramWeb, AFrameOver64KiBClosesTheConnection) {
   std::string frame = "\x82\xff"s + "\0\0\0\0\0\x01\x00\x01"s + "\x11\x22\x33\x44"s;
   frame += std::string(1000, 'a');
   ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-  EXPECT_TRUE(server.WaitForLog("ended: left before the door: hung up at the questions"))
+  EXPECT_TRUE(
+      server.WaitForLog("ended: left before the door: sent more than 64 KiB at the questions"))
       << server.Log();
   close(fd);
 }
