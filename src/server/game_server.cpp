@@ -5,12 +5,14 @@
 #include "server/game_server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "platform/exit_codes.h"
+#include "platform/file_names.h"
 #include "platform/server_process.h"
 #include "platform/server_sockets.h"
 #include "server/caller_limits.h"
@@ -23,6 +25,7 @@ constexpr int kStopWaitMs = 10000;
 constexpr int kAcceptsPerWake = 64;
 constexpr int kOutOfDescriptorsPauseMs = 100;
 constexpr std::size_t kMaxStatusBytes = 512;
+constexpr std::string_view kHelpFile = "how2play.doc";
 // Where a visit process finds its connection and its status pipe.
 constexpr int kVisitConnectionFd = 3;
 constexpr int kVisitStatusFd = 4;
@@ -43,6 +46,16 @@ void Log(const std::string& text) {
   const std::string line = LogTimeText() + " " + text + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+}
+
+// Whether the game directory holds the game's help, in any letter case.
+bool HasHelpFile(const std::string& dir) {
+  std::vector<std::string> names;
+  if (!OsDirectoryNames(dir, names)) return true;  // unreadable: the door says so itself
+  return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    return std::equal(name.begin(), name.end(), kHelpFile.begin(), kHelpFile.end(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  });
 }
 
 struct Listener {
@@ -105,9 +118,13 @@ bool GameServer::Start() {
     Log("kerblo-server: no door program at \"" + options_.kerblo + "\" (see --kerblo)");
     return false;
   }
-  if (!EnsureDirectory(options_.dir)) {
+  if (OsPathKind(options_.dir) != PathKind::kDirectory) {
     Log("kerblo-server: the game directory \"" + options_.dir + "\" cannot be used");
     return false;
+  }
+  if (!HasHelpFile(options_.dir)) {
+    Log("warning: no " + std::string(kHelpFile) + " in " + options_.dir +
+        ": the game's help has no text (copy or link the shipped one into it)");
   }
   const std::string runtime = EnvironmentValue("RUNTIME_DIRECTORY");
   runtime_dir_ = runtime.substr(0, runtime.find(':'));
@@ -133,7 +150,15 @@ bool GameServer::Start() {
     return false;
   }
   for (const ListenerAddress& address : options_.listeners) {
-    const ListenResult listening = OpenListener(address.host, address.port);
+    // An IPv6 listener takes the IPv4 callers too, unless told not to or an
+    // IPv4 listener of its own is named for its port.
+    const bool ipv6_only =
+        options_.ipv6_only || std::any_of(options_.listeners.begin(), options_.listeners.end(),
+                                          [&](const ListenerAddress& other) {
+                                            return other.port == address.port && other.port != 0 &&
+                                                   other.host.find(':') == std::string::npos;
+                                          });
+    const ListenResult listening = OpenListener(address.host, address.port, ipv6_only);
     const std::string where =
         (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) +
         ":";

@@ -90,7 +90,12 @@ class Questions {
   // no key: it is dropped whole, however it was cut across reads.
   Outcome NextKey(char& key) {
     for (;;) {
-      if (gone_) return Outcome::kGone;
+      if (gone_) {
+        // A write failed: the channel tells whether the caller went or was sent away.
+        std::string ignored;
+        return channel_.Read(ignored, 0) == ChannelRead::kTooMuch ? Outcome::kTooMuch
+                                                                  : Outcome::kGone;
+      }
       while (pending_.empty()) {
         const std::int64_t now = times_.now_ms();
         const std::int64_t overall_left = started_ms_ + times_.overall_ms - now;

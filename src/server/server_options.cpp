@@ -1,7 +1,9 @@
 // Settings by name, from the command line or a settings file.
 #include "server/server_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -19,7 +21,35 @@ bool IsList(std::string_view name) {
          name == "web-origin";
 }
 // Settings without a value on the command line.
-bool IsFlag(std::string_view name) { return name == "help" || name == "version"; }
+bool IsFlag(std::string_view name) {
+  return name == "help" || name == "version" || name == "ipv6-only";
+}
+
+// Every setting's name, for telling an unknown option from one without its value.
+bool IsKnownSetting(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"dir",
+                                                "kerblo",
+                                                "config",
+                                                "telnet",
+                                                "rlogin",
+                                                "web",
+                                                "nodes",
+                                                "minutes",
+                                                "per-address",
+                                                "per-second",
+                                                "rlogin-allow",
+                                                "rlogin-name",
+                                                "rlogin-tag",
+                                                "terminal",
+                                                "web-origin",
+                                                "web-root",
+                                                "ipv6-only",
+                                                "help",
+                                                "version",
+                                                "test-question-idle-ms",
+                                                "test-questions-ms"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -75,7 +105,8 @@ OptionsResult SplitCommandLine(const std::vector<std::string>& args, std::vector
     } else if (i + 1 < args.size()) {
       out.emplace_back(name, args[++i]);
     } else {
-      return Error("--" + name + " wants a value");
+      return Error(IsKnownSetting(name) ? "--" + name + " wants a value"
+                                        : "unknown option \"--" + name + "\"");
     }
   }
   return {};
@@ -154,6 +185,9 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
     return SetNumber(options.question_idle_ms, name, value, 1, 60000);
   } else if (name == "test-questions-ms") {
     return SetNumber(options.questions_ms, name, value, 1, 120000);
+  } else if (name == "ipv6-only") {
+    if (value != "" && value != "yes" && value != "no") return Error("ipv6-only is yes or no");
+    options.ipv6_only = value != "no";
   } else if (name == "help") {
     options.help = true;
   } else if (name == "version") {
@@ -174,7 +208,8 @@ OptionsResult ApplyConfigText(ServerOptions& options, std::string_view text) {
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
     const std::string_view name = Trim(line.substr(0, equals));
-    if (equals == std::string_view::npos || name == "config" || IsFlag(name)) {
+    if (equals == std::string_view::npos || name == "config" || name == "help" ||
+        name == "version") {
       return Error("line " + std::to_string(line_number) + ": not a setting: \"" +
                    std::string(line.substr(0, 80)) + "\"");
     }
@@ -253,6 +288,8 @@ std::string ServerUsage() {
          "                        a site behind a proxy: https://games.example.org\n"
          "  --web-root DIR        the web page's files (default: installed beside the\n"
          "                        program, share/kerblo/web)\n"
+         "  --ipv6-only           IPv6 listeners take no IPv4 callers (by default [::]\n"
+         "                        listens on both, unless an IPv4 listener has its port)\n"
          "  --config FILE         settings as \"key = value\" lines, by the names above;\n"
          "                        the command line wins; SIGHUP reads it again\n"
          "  --help                this text\n"

@@ -46,6 +46,7 @@ struct ServerOptions {
   // settings test-question-idle-ms and test-questions-ms).
   int question_idle_ms = 60000;
   int questions_ms = 120000;
+  bool ipv6_only = false;  // IPv6 listeners take no IPv4 callers
   bool help = false;
   bool version = false;
 };

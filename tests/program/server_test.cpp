@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -16,10 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/run_program.h"
 #include "support/dialogue.h"
 #include "support/door_texts.h"
 #include "support/game_directory.h"
 #include "support/record_fixture.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_player.h"
 #include "support/server_run.h"
 
@@ -454,6 +457,85 @@ TEST(ProgramServer, RloginFromAPeerOutsideTheAllowedRangesIsClosedWithoutAByte) 
   // Telnet callers are asked who they are, so any address may call.
   TelnetVisit visit(server.TelnetPort());
   EXPECT_TRUE(visit.talk->WaitFor("Enter your name: "));
+}
+
+TEST(ProgramServer, TheInstalledServiceVerifiesUnderAnyPrefix) {
+  if (!std::filesystem::exists("/usr/bin/systemd-analyze"))
+    GTEST_SKIP() << "no systemd-analyze here";
+  ScratchDir prefix;
+  const ProgramOutcome installed = RunProgram(
+      KERBLO_CMAKE, {"--install", KERBLO_BINARY_DIR, "--prefix", prefix.Path().string()});
+  ASSERT_EQ(installed.exit_code, 0) << "cmake --install into " << prefix.Path();
+  const std::string unit = prefix.File("lib/systemd/system/kerblo-server.service");
+  std::ifstream in(unit);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Documentation=file:" + prefix.File("share/man/man6/kerblo-server.6.gz")),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("web callers"), std::string::npos) << text;
+  const ProgramOutcome verified = RunProgram("/usr/bin/systemd-analyze", {"verify", unit});
+  EXPECT_EQ(verified.exit_code, 0) << "systemd-analyze verify " << unit;
+}
+
+TEST(ProgramServer, AGameDirectoryThatIsNotThereIsAnErrorOfOneLine) {
+  GameDirectory dir;
+  const std::string missing = dir.File("missing");
+  PtySession::Options options;
+  options.program = KERBLO_SERVER_PROGRAM;
+  options.args = {"--dir", missing, "--kerblo", dir.Kerblo(), "--telnet", "127.0.0.1:0"};
+  std::string error;
+  const auto server = PtySession::Start(options, &error);
+  ASSERT_NE(server, nullptr) << error;
+  EXPECT_EQ(server->WaitForExit(seconds(10)), ExitedWith(2));
+  server->ReadFor(milliseconds(100));
+  EXPECT_EQ(server->Output(), "game directory " + missing +
+                                  " does not exist; create it (the service's StateDirectory "
+                                  "does)\r\n");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(ProgramServer, AGameDirectoryWithoutTheHelpTextIsOneWarningInTheLog) {
+  GameDirectory dir;
+  {
+    ServerRun server(dir);
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    EXPECT_EQ(server.Log().find("warning"), std::string::npos) << server.Log();
+  }
+  std::filesystem::remove(dir.File("how2play.doc"));
+  std::filesystem::remove(dir.File("server.log"));
+  ServerRun server(dir);
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  const std::string log = server.Log();
+  const std::string warning = "warning: no how2play.doc in " + dir.Path().string();
+  ASSERT_NE(log.find(warning), std::string::npos) << log;
+  EXPECT_EQ(log.find("warning", log.find(warning) + 1), std::string::npos) << log;
+}
+
+TEST(ProgramServer, TheIpv6AnyAddressTakesIpv4CallersUnlessToldNotTo) {
+  for (const bool ipv6_only : {false, true}) {
+    GameDirectory dir;
+    std::vector<std::string> args = {"--telnet", "[::]:0"};
+    if (ipv6_only) args.push_back("--ipv6-only");
+    ServerRun server(dir, args);
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    std::smatch found;
+    const std::string log = server.Log();
+    ASSERT_TRUE(std::regex_search(log, found, std::regex(R"(telnet callers on \[::\]:([0-9]+))")))
+        << log;
+    const int port = std::stoi(found[1]);
+    const int v6 = ConnectLoopback6(port);
+    EXPECT_GE(v6, 0);
+    const int v4 = ConnectLoopback(port);
+    if (ipv6_only) {
+      EXPECT_LT(v4, 0);
+    } else {
+      ASSERT_GE(v4, 0);
+      // Logged as the IPv4 caller it is.
+      EXPECT_TRUE(server.WaitForLog("127.0.0.1 node 2 telnet connected")) << server.Log();
+    }
+    if (v4 >= 0) close(v4);
+    if (v6 >= 0) close(v6);
+  }
 }
 
 }  // namespace
