@@ -71,6 +71,7 @@ struct Visit {
   std::string status;  // what the visit has reported
   std::string name;
   std::string early_end;
+  bool counted = true;  // holds a slot of its address's in the limits
 };
 
 class GameServer {
@@ -83,7 +84,9 @@ class GameServer {
  private:
   bool Start();
   void AcceptFrom(Listener& listener);
-  void StartVisit(const Listener& listener, int fd, const PeerAddress& peer, int node);
+  bool Admitted(const PeerAddress& peer);
+  void StartVisit(const Listener& listener, int fd, const PeerAddress& peer, int node,
+                  bool counted);
   void ReadStatus(Visit& visit);
   void ReapVisits();
   void Reload();
@@ -201,21 +204,13 @@ void GameServer::AcceptFrom(Listener& listener) {
         continue;
       }
     }
-    const AddressLimits::Verdict verdict = limits_.Admit(accepted.peer, MonotonicMilliseconds(),
-                                                         options_.per_address, options_.per_second);
-    if (verdict != AddressLimits::Verdict::kAccept) {
-      // A flood is logged once a second at most for each limit, by the first it turns away.
-      const std::int64_t now = MonotonicMilliseconds();
-      std::int64_t& logged =
-          last_refusal_log_ms_[verdict == AddressLimits::Verdict::kTooMany ? 0 : 1];
-      if (now - logged >= 1000) {
-        logged = now;
-        Log(peer + (verdict == AddressLimits::Verdict::kTooMany
-                        ? " refused: " + std::to_string(options_.per_address) +
-                              " connections from this address already"
-                        : " refused: more than " + std::to_string(options_.per_second) +
-                              " new connections a second"));
-      }
+    // A trusted proxy's connections are counted by the caller it names, once
+    // the visit has read it.
+    const bool behind_proxy =
+        listener.address.kind == ListenerKind::kWeb &&
+        std::any_of(options_.web_trusted_proxies.begin(), options_.web_trusted_proxies.end(),
+                    [&](const AddressRange& range) { return range.Contains(accepted.peer); });
+    if (!behind_proxy && !Admitted(accepted.peer)) {
       CloseDescriptor(accepted.fd);
       continue;
     }
@@ -226,14 +221,34 @@ void GameServer::AcceptFrom(Listener& listener) {
                                            ? BusyWebAnswer(nodes_.Count())
                                            : BusyLine(nodes_.Count()));
       CloseDescriptor(accepted.fd);
-      limits_.Release(accepted.peer);
+      if (!behind_proxy) limits_.Release(accepted.peer);
       continue;
     }
-    StartVisit(listener, accepted.fd, accepted.peer, node);
+    StartVisit(listener, accepted.fd, accepted.peer, node, !behind_proxy);
   }
 }
 
-void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress& peer, int node) {
+// Takes a slot of peer's in the limits, or logs why not.
+bool GameServer::Admitted(const PeerAddress& peer) {
+  const AddressLimits::Verdict verdict =
+      limits_.Admit(peer, MonotonicMilliseconds(), options_.per_address, options_.per_second);
+  if (verdict == AddressLimits::Verdict::kAccept) return true;
+  // A flood is logged once a second at most for each limit, by the first it turns away.
+  const std::int64_t now = MonotonicMilliseconds();
+  std::int64_t& logged = last_refusal_log_ms_[verdict == AddressLimits::Verdict::kTooMany ? 0 : 1];
+  if (now - logged >= 1000) {
+    logged = now;
+    Log(peer.Text() + (verdict == AddressLimits::Verdict::kTooMany
+                           ? " refused: " + std::to_string(options_.per_address) +
+                                 " connections from this address already"
+                           : " refused: more than " + std::to_string(options_.per_second) +
+                                 " new connections a second"));
+  }
+  return false;
+}
+
+void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress& peer, int node,
+                            bool counted) {
   const std::string node_dir = NodeDirectory(node);
   const auto status = MakeStatusPipe();
   if (!status || !EnsureDirectory(node_dir)) {
@@ -244,7 +259,7 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
     }
     CloseDescriptor(fd);
     nodes_.Give(node);
-    limits_.Release(peer);
+    if (counted) limits_.Release(peer);
     return;
   }
   const pid_t pid = ForkProcess();
@@ -262,6 +277,7 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
     plan.fd = kVisitConnectionFd;
     plan.status_fd = kVisitStatusFd;
     plan.node = node;
+    plan.peer = peer;
     plan.node_dir = node_dir;
     plan.kerblo = options_.kerblo;
     plan.options = &options_;
@@ -274,7 +290,7 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
     Log(peer.Text() + " node " + std::to_string(node) + ": no process for the visit");
     CloseDescriptor(status->first);
     nodes_.Give(node);
-    limits_.Release(peer);
+    if (counted) limits_.Release(peer);
     return;
   }
   Visit visit;
@@ -282,6 +298,7 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
   visit.kind = listener.address.kind;
   visit.node = node;
   visit.status_fd = status->first;
+  visit.counted = counted;
   visits_[pid] = visit;
   Log(peer.Text() + " node " + std::to_string(node) + " " + KindName(visit.kind) + " connected");
 }
@@ -301,6 +318,18 @@ void GameServer::ReadStatus(Visit& visit) {
           " at the door");
     } else if (line[0] == kStatusEnded) {
       visit.early_end = line.substr(1);
+    } else if (line[0] == kStatusAddress && !visit.counted) {
+      // The caller a trusted proxy forwarded: logged and limited as itself.
+      const std::optional<PeerAddress> caller = ParseIpAddress(line.substr(1));
+      if (caller && Admitted(*caller)) {
+        Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " forwards " +
+            caller->Text());
+        visit.peer = *caller;
+        visit.counted = true;
+        WriteWithoutWaiting(visit.status_fd, std::string(1, kAddressAdmitted));
+      } else {
+        WriteWithoutWaiting(visit.status_fd, "N");
+      }
     }
   }
   if (closed) {
@@ -330,7 +359,7 @@ void GameServer::ReapVisits() {
         (visit.name.empty() ? std::string("-") : visit.name) + " ended: " + how);
     RemovePath(NodeDirectory(visit.node) + "/DOOR32.SYS");
     nodes_.Give(visit.node);
-    limits_.Release(visit.peer);
+    if (visit.counted) limits_.Release(visit.peer);
     visits_.erase(found);
   }
 }

@@ -18,7 +18,7 @@ using Setting = std::pair<std::string, std::string>;
 // Settings whose values add up, one a line; those of the command line replace the file's.
 bool IsList(std::string_view name) {
   return name == "telnet" || name == "rlogin" || name == "rlogin-allow" || name == "web" ||
-         name == "web-origin";
+         name == "web-origin" || name == "web-trusted-proxy";
 }
 // Settings without a value on the command line.
 bool IsFlag(std::string_view name) {
@@ -47,7 +47,8 @@ bool IsKnownSetting(std::string_view name) {
                                                 "help",
                                                 "version",
                                                 "test-question-idle-ms",
-                                                "test-questions-ms"};
+                                                "test-questions-ms",
+                                                "web-trusted-proxy"};
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
@@ -178,6 +179,13 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
                    std::string(value) + "\"");
     }
     options.web_origins.push_back(std::move(*origin));
+  } else if (name == "web-trusted-proxy") {
+    const std::optional<AddressRange> range = ParseAddressRange(value);
+    if (!range) {
+      return Error("--web-trusted-proxy wants an address or range (127.0.0.1, 10.0.0.0/8), not \"" +
+                   std::string(value) + "\"");
+    }
+    options.web_trusted_proxies.push_back(*range);
   } else if (name == "web-root") {
     if (value.empty()) return Error("--web-root wants a directory");
     options.web_root = value;
@@ -229,6 +237,8 @@ OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, Serve
         options.rlogin_allow.clear();
       } else if (name == "web-origin") {
         options.web_origins.clear();
+      } else if (name == "web-trusted-proxy") {
+        options.web_trusted_proxies.clear();
       } else {
         const ListenerKind kind = KindOf(name);
         std::erase_if(options.listeners,
@@ -286,6 +296,10 @@ std::string ServerUsage() {
          "                        report\n"
          "  --web-origin ORIGIN   another origin whose pages may open a game (again), for\n"
          "                        a site behind a proxy: https://games.example.org\n"
+         "  --web-trusted-proxy ADDR[/BITS]\n"
+         "                        a proxy in front of the web listener whose\n"
+         "                        X-Forwarded-For (its last hop) names the caller for the\n"
+         "                        log and --per-address (again)\n"
          "  --web-root DIR        the web page's files (default: installed beside the\n"
          "                        program, share/kerblo/web)\n"
          "  --ipv6-only           IPv6 listeners take no IPv4 callers (by default [::]\n"

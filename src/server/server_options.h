@@ -41,6 +41,8 @@ struct ServerOptions {
   // listener ("https://games.example.org"), as the browser sends them.
   std::vector<std::string> web_origins;
   std::string web_root;  // the page's files; empty: found beside the program
+  // Proxies in front of the web listener whose X-Forwarded-For names the caller.
+  std::vector<AddressRange> web_trusted_proxies;
   // The limits of the name and password questions: a minute without a key
   // typed into an answer, two minutes in all. Only tests shorten them (the
   // settings test-question-idle-ms and test-questions-ms).

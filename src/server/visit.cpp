@@ -2,6 +2,7 @@
 // in the game directory with the node's DOOR32.SYS and port 1.
 #include "server/visit.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/server_process.h"
@@ -15,6 +16,7 @@
 #include "server/terminal_choice.h"
 #include "server/visit_door_file.h"
 #include "server/web_caller.h"
+#include "server/web_request.h"
 
 namespace kerblo {
 namespace {
@@ -175,8 +177,40 @@ int TelnetVisit(const VisitPlan& plan) {
 // A web caller: the page, or the game's WebSocket, the name dialogue through
 // it, then the door on a socket pair that the visit relays to the WebSocket.
 int WebVisit(const VisitPlan& plan) {
+  // The first request's head, read here so that one too large is answered
+  // and a trusted proxy's caller is known; libwebsockets then reads it again.
+  std::string head;
+  const std::int64_t deadline = MonotonicMilliseconds() + kHandshakeLimitMs;
+  std::array<std::uint8_t, 4096> buffer{};
+  while (!RequestHeadEnd(head)) {
+    if (head.size() > kMaxRequestHead) {
+      (void)WriteWithin(plan.fd, HeadersTooLargeAnswer(), kHandshakeLimitMs);
+      return EndEarly(plan, "request headers over 16 KiB: answered 431");
+    }
+    const std::int64_t left = deadline - MonotonicMilliseconds();
+    if (left <= 0) return EndEarly(plan, "no request within 10 s");
+    const IoResult got = ReadWithin(plan.fd, buffer, static_cast<int>(left));
+    if (got.status == IoStatus::kClosed) return EndEarly(plan, "web connection closed");
+    head.append(reinterpret_cast<const char*>(buffer.data()), got.count);
+  }
+  if (*RequestHeadEnd(head) > kMaxRequestHead) {
+    (void)WriteWithin(plan.fd, HeadersTooLargeAnswer(), kHandshakeLimitMs);
+    return EndEarly(plan, "request headers over 16 KiB: answered 431");
+  }
+  const auto& proxies = plan.options->web_trusted_proxies;
+  if (std::any_of(proxies.begin(), proxies.end(),
+                  [&](const AddressRange& range) { return range.Contains(plan.peer); })) {
+    const std::optional<PeerAddress> caller = ForwardedFor(head.substr(0, *RequestHeadEnd(head)));
+    Report(plan.status_fd, kStatusAddress, (caller ? *caller : plan.peer).Text());
+    std::array<std::uint8_t, 1> verdict{};
+    const IoResult got = ReadWithin(plan.status_fd, verdict, kHandshakeLimitMs);
+    if (got.status != IoStatus::kOk || got.count != 1 || verdict[0] != kAddressAdmitted) {
+      return EndEarly(plan, "the forwarded caller is over its limits");
+    }
+  }
   WebCaller caller(plan.fd,
-                   WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins});
+                   WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins},
+                   head);
   std::string how;
   if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
   const DialogueResult result =

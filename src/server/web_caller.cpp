@@ -9,6 +9,7 @@
 #include "platform/server_sockets.h"
 #include "server/web_keys.h"
 #include "server/web_origin.h"
+#include "server/web_request.h"
 #include "terminal/cp437.h"
 
 namespace kerblo {
@@ -40,7 +41,8 @@ std::string Header(lws* wsi, lws_token_indexes token) {
 
 class WebCaller::Impl {
  public:
-  Impl(int fd, WebSettings settings) : settings_(std::move(settings)) {
+  Impl(int fd, WebSettings settings, const std::string& read_already)
+      : settings_(std::move(settings)) {
     lws_set_log_level(LLL_ERR, nullptr);
     lws_context_creation_info info{};
     info.port = CONTEXT_PORT_NO_LISTEN_SERVER;
@@ -50,6 +52,8 @@ class WebCaller::Impl {
     info.user = this;
     info.keepalive_timeout = 5;
     info.timeout_secs = 10;
+    // Room for a request head up to the limit the visit checked it against.
+    info.max_http_header_data = static_cast<unsigned short>(kMaxRequestHead);
     info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
     context_ = lws_create_context(&info);
     if (context_ == nullptr) {
@@ -57,7 +61,7 @@ class WebCaller::Impl {
       gone_ = true;
       return;
     }
-    caller_ = lws_adopt_socket(context_, fd);
+    caller_ = lws_adopt_socket_readbuf(context_, fd, read_already.data(), read_already.size());
     if (caller_ == nullptr) gone_ = true;
   }
 
@@ -374,8 +378,8 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
 
 }  // namespace
 
-WebCaller::WebCaller(int fd, WebSettings settings)
-    : impl_(std::make_unique<Impl>(fd, std::move(settings))) {}
+WebCaller::WebCaller(int fd, WebSettings settings, const std::string& read_already)
+    : impl_(std::make_unique<Impl>(fd, std::move(settings), read_already)) {}
 WebCaller::~WebCaller() = default;
 bool WebCaller::AwaitGame(int limit_ms, std::string& how) {
   return impl_->AwaitGame(limit_ms, how);
