@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "launcher/capitalize_name.h"
+#include "records/player_name.h"
 #include "terminal/ansi.h"
 
 namespace kerblo {

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/door_child.h"
 #include "platform/server_sockets.h"
 #include "server/web_keys.h"
 #include "server/web_origin.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr std::size_t kChunk = 16384;                   // the most one output frame holds
 constexpr std::size_t kHighWater = std::size_t{65536};  // a side holding this much stops the other
 constexpr int kWriteLimitMs = 10000;
-constexpr std::int64_t kLastWordsMs = 3000;
 constexpr int kHeaderBytes = 512;
 constexpr std::int64_t kIdleWakeMs = 60000;
 
@@ -120,12 +120,11 @@ class WebCaller::Impl {
     to_door_ += keys_;
     keys_.clear();
     if (door_ != nullptr && !to_door_.empty()) lws_callback_on_writable(door_);
-    if (door_ == nullptr) door_closed_ = true;
     TakeSignals();
     std::int64_t deadline = -1;
     for (;;) {
       if (exit_code_ >= 0 && deadline < 0) {
-        deadline = MonotonicMilliseconds() + kLastWordsMs;
+        deadline = MonotonicMilliseconds() + kDoorLastWordsMs;
         if (ws_ != nullptr) {
           closing_ = true;
           lws_callback_on_writable(ws_);
@@ -140,7 +139,7 @@ class WebCaller::Impl {
       }
       if (gone_ && (door_ == nullptr || signals_ == nullptr) && exit_code_ < 0) {
         const ChildEnd end = WaitChild(door_pid_);
-        exit_code_ = end.signal != 0 ? 128 + end.signal : end.exit_code;
+        exit_code_ = DoorExitCode(end.exit_code, end.signal);
         break;
       }
       // Idle callers cost nothing: every event comes on a descriptor.
@@ -149,7 +148,7 @@ class WebCaller::Impl {
     if (exit_code_ < 0) {
       SendSignal(door_pid_, kTerminateSignal);
       const ChildEnd end = WaitChild(door_pid_);
-      exit_code_ = end.signal != 0 ? 128 + end.signal : end.exit_code;
+      exit_code_ = DoorExitCode(end.exit_code, end.signal);
     }
     return exit_code_;
   }
@@ -186,7 +185,6 @@ class WebCaller::Impl {
           gone_ = true;
         } else if (wsi == door_) {
           door_ = nullptr;
-          door_closed_ = true;
         } else if (wsi == signals_) {
           signals_ = nullptr;
         }
@@ -196,7 +194,6 @@ class WebCaller::Impl {
       case LWS_CALLBACK_RAW_WRITEABLE:
         return ToDoor(wsi);
       case LWS_CALLBACK_RAW_CLOSE:
-        if (wsi == door_) door_closed_ = true;
         return 0;
       case LWS_CALLBACK_RAW_RX_FILE:
         TakeSignals();
@@ -337,7 +334,7 @@ class WebCaller::Impl {
     while (exit_code_ < 0) {
       const std::optional<ChildEnd> end = ReapChild();
       if (!end) break;
-      if (end->pid == door_pid_) exit_code_ = end->signal != 0 ? 128 + end->signal : end->exit_code;
+      if (end->pid == door_pid_) exit_code_ = DoorExitCode(end->exit_code, end->signal);
     }
   }
 
@@ -359,7 +356,6 @@ class WebCaller::Impl {
   bool page_sent_ = false;
   bool relaying_ = false;
   bool closing_ = false;  // the door has ended: close once its last words are out
-  bool door_closed_ = false;
   bool door_told_eof_ = false;
   bool door_paused_ = false;
   bool page_paused_ = false;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "doorfile/door_file.h"
-#include "launcher/capitalize_name.h"
+#include "records/player_name.h"
 #include "terminal/cp437.h"
 #include "terminal/text_screen.h"
 
