@@ -47,8 +47,8 @@ class WebCaller::Impl {
     lws_context_creation_info info{};
     info.port = CONTEXT_PORT_NO_LISTEN_SERVER;
     info.protocols = kProtocols.data();
-    info.gid = static_cast<gid_t>(-1);
-    info.uid = static_cast<uid_t>(-1);
+    info.gid = -1;  // the process's own user and group
+    info.uid = -1;
     info.user = this;
     info.keepalive_timeout = 5;
     info.timeout_secs = 10;
