@@ -18,7 +18,7 @@ using Setting = std::pair<std::string, std::string>;
 // Settings whose values add up, one a line; those of the command line replace the file's.
 bool IsList(std::string_view name) {
   return name == "telnet" || name == "rlogin" || name == "rlogin-allow" || name == "web" ||
-         name == "web-origin" || name == "web-trusted-proxy";
+         name == "web-origin" || name == "web-trusted-proxy" || name == "ssh";
 }
 // Settings without a value on the command line.
 bool IsFlag(std::string_view name) {
@@ -48,7 +48,11 @@ bool IsKnownSetting(std::string_view name) {
                                                 "version",
                                                 "test-question-idle-ms",
                                                 "test-questions-ms",
-                                                "web-trusted-proxy"};
+                                                "web-trusted-proxy",
+                                                "ssh",
+                                                "web-tls-cert",
+                                                "web-tls-key",
+                                                "ssh-host-key"};
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
@@ -74,6 +78,7 @@ OptionsResult Error(std::string text) { return OptionsResult{false, std::move(te
 
 ListenerKind KindOf(std::string_view name) {
   if (name == "web") return ListenerKind::kWeb;
+  if (name == "ssh") return ListenerKind::kSsh;
   return name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
 }
 
@@ -138,7 +143,7 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
     options.kerblo = value;
   } else if (name == "config") {
     options.config = value;
-  } else if (name == "telnet" || name == "rlogin" || name == "web") {
+  } else if (name == "telnet" || name == "rlogin" || name == "web" || name == "ssh") {
     const ListenerKind kind = KindOf(name);
     const std::optional<ListenerAddress> address = ParseListenerAddress(value, kind);
     if (!address) {
@@ -196,6 +201,15 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
   } else if (name == "ipv6-only") {
     if (value != "" && value != "yes" && value != "no") return Error("ipv6-only is yes or no");
     options.ipv6_only = value != "no";
+  } else if (name == "web-tls-cert") {
+    if (value.empty()) return Error("--web-tls-cert wants a certificate file (PEM)");
+    options.web_tls_cert = value;
+  } else if (name == "web-tls-key") {
+    if (value.empty()) return Error("--web-tls-key wants a private key file (PEM)");
+    options.web_tls_key = value;
+  } else if (name == "ssh-host-key") {
+    if (value.empty()) return Error("--ssh-host-key wants a key file");
+    options.ssh_host_key = value;
   } else if (name == "help") {
     options.help = true;
   } else if (name == "version") {
@@ -267,18 +281,22 @@ OptionsResult LoadServerOptions(const std::vector<std::string>& args,
     }
   }
   if (OptionsResult parsed = ParseServerCommandLine(args, loaded); !parsed.ok) return parsed;
+  if (loaded.web_tls_cert.empty() != loaded.web_tls_key.empty()) {
+    return Error("--web-tls-cert and --web-tls-key go together");
+  }
   options = loaded;
   return {};
 }
 
 std::string ServerUsage() {
   return "Usage: kerblo-server [OPTION]...\n"
-         "Serves Championship Kerblo to callers over telnet, rlogin and the web: one kerblo\n"
-         "a caller.\n"
+         "Serves Championship Kerblo to callers over telnet, rlogin, SSH and the web: one\n"
+         "kerblo a caller.\n"
          "\n"
          "  --telnet ADDR:PORT    listen for telnet callers (may be given again)\n"
          "  --rlogin ADDR:PORT    listen for rlogin callers handed over by boards (again)\n"
          "  --web ADDR:PORT       serve the game's web page and its WebSocket (again)\n"
+         "  --ssh ADDR:PORT       listen for SSH callers (again)\n"
          "  --dir DIR             the game directory (KERBLO.DAT, bulletins); default .\n"
          "  --kerblo PATH         the door to run; default the kerblo beside this program,\n"
          "                        else the first on PATH\n"
@@ -304,6 +322,11 @@ std::string ServerUsage() {
          "                        program, share/kerblo/web)\n"
          "  --ipv6-only           IPv6 listeners take no IPv4 callers (by default [::]\n"
          "                        listens on both, unless an IPv4 listener has its port)\n"
+         "  --web-tls-cert FILE   the web listener's certificate chain (PEM): with\n"
+         "  --web-tls-key FILE    its private key, it serves https:// and wss:// (TLS 1.2\n"
+         "                        and 1.3); SIGHUP reads the pair again\n"
+         "  --ssh-host-key FILE   the SSH host key, Ed25519 (default: ssh_host_ed25519_key\n"
+         "                        in the game directory, made at the first start)\n"
          "  --config FILE         settings as \"key = value\" lines, by the names above;\n"
          "                        the command line wins; SIGHUP reads it again\n"
          "  --help                this text\n"

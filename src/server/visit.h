@@ -7,6 +7,7 @@
 
 #include "platform/server_sockets.h"
 #include "server/server_options.h"
+#include "server/web_caller.h"
 
 namespace kerblo {
 
@@ -19,15 +20,18 @@ struct VisitPlan {
   std::string node_dir;  // the node's own directory, for its DOOR32.SYS
   std::string kerblo;    // the door's program
   const ServerOptions* options = nullptr;
+  const WebTlsPair* web_tls = nullptr;  // the web listener's pair when it speaks TLS
 };
 
 // What the visit writes on its status descriptor: "N" and the name when the door
-// starts, or "E" and why it ended before; "A" and the caller's address when a
-// trusted proxy forwarded the connection, which the server answers with one
-// byte: kAddressAdmitted, or anything else when that caller is over its limits;
-// each report ended by a line feed.
+// starts, or "E" and why it ended before, and "L" lines for the log; "A" and
+// the caller's address when a trusted proxy forwarded the connection, which
+// the server answers with one byte: kAddressAdmitted, or anything else when
+// that caller is over its limits; each report ended by a line feed.
 inline constexpr char kStatusCaller = 'N';
 inline constexpr char kStatusEnded = 'E';
+// "L" and a line for the server's log (what an SSH caller asked for and was refused).
+inline constexpr char kStatusNote = 'L';
 inline constexpr char kStatusAddress = 'A';
 inline constexpr char kAddressAdmitted = 'Y';
 

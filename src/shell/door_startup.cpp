@@ -24,13 +24,32 @@ DoorStartup::DoorStartup(const std::vector<std::string>& args, StartupSettings s
       share_(share),
       caller_term_(ParseCallerTerminal(settings_.caller_term)),
       caller_line_(TerminalLine(), [this] { return lines_.NowMs(); }),
-      record_files_{settings_.record_directory, share_} {
+      record_files_{settings_.record_directory, share_},
+      league_files_(LeagueFilesIn(settings_.record_directory)) {
   // The door file may name the caller's line as a descriptor the board left
   // open; KERBLO_COM<N> then decides nothing.
   if (command_.action == CommandLine::Action::kRun) {
     door_file_ =
         FindAndReadDoorFile(command_.door_file, settings_.node_directory, door_file_info_, share_,
                             [this](int fd) { return lines_.DescriptorIsOpen(fd); });
+  }
+  // A DOOR32.SYS caller at the board's console (kind 0) plays at the door's
+  // console: its standard descriptors, when the sysop says the caller is on
+  // stdio. A board that gives the door no console (a board on Linux may write
+  // kind 0 for every caller) has the caller on the line the sysop names, and
+  // with none named nobody could play: the door does not start.
+  const bool console_caller = door_file_ && door_file_->ok && door_file_info_.LineFromFile &&
+                              door_file_info_.LineName.empty();
+  const bool named_stdio = settings_.port_lines.IsSet(command_.port) &&
+                           settings_.port_lines.Of(command_.port) == "stdio";
+  if (console_caller && (!settings_.console || named_stdio)) {
+    if (settings_.port_lines.IsSet(command_.port)) {
+      door_file_info_.LineFromFile = false;
+      door_file_info_.PortFromCommandLine = true;
+      console_on_port_line_ = true;
+    } else {
+      console_missing_ = true;
+    }
   }
   const bool line_from_file = door_file_ && door_file_->ok && door_file_info_.LineFromFile;
   caller_on_stdio_ = !line_from_file && !command_.port_left_off &&
@@ -56,7 +75,11 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
   MenuHooks menu;
   menu.play_game = [&game] { PlayGame(game); };
   menu.view_rankings = [this, &door] {
-    return ViewRankings(door, record_files_, player_, &player_place_);
+    // The league is offered only while its settings and standings both read.
+    const std::optional<LeagueView> league = LoadLeagueView(league_files_, share_);
+    if (!league) return ViewRankings(door, record_files_, player_, &player_place_);
+    const LeagueOffer offer{&*league, settings_.utc_now ? settings_.utc_now() : 0};
+    return ViewRankings(door, record_files_, player_, &player_place_, offer);
   };
   menu.view_text_file = [this, &door](const std::string& name, std::uint8_t lines_per_page) {
     ViewTextFile(door, name, lines_per_page, share_);
@@ -78,6 +101,14 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
                       "\" is none of ansi-bbs, ansi and utf8.";
       return false;
     }
+    if (console_missing_) {
+      port_problem_ =
+          "KERBLO: DOOR32.SYS kind 0 names a caller at the board's console, and the "
+          "door has none (no terminal on its standard input and output); set "
+          "KERBLO_COM" +
+          std::to_string(port) + " to the caller's line.";
+      return false;
+    }
     // A DOOR32.SYS names the line, or none for a caller at the board's console.
     if (d.info.LineFromFile && d.info.LineName.empty()) return true;
     const std::string& name = d.info.LineFromFile ? d.info.LineName : settings_.port_lines.Of(port);
@@ -88,15 +119,16 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
       return false;
     }
     d.console.AttachLine(&caller_line_);
-    // A local caller on stdio sits at the BBS's console, which is the line.
-    d.console.SetLineIsLocalConsole(caller_on_stdio_);
+    // A local caller on stdio sits at the BBS's console, which is the line; so
+    // does a DOOR32.SYS console caller on the line KERBLO_COM<N> names.
+    d.console.SetLineIsLocalConsole(caller_on_stdio_ || console_on_port_line_);
     return true;
   };
   hooks.caller_window = [this](Door&) -> std::optional<WindowSize> {
     // A telnet client answers the opening question at once when it answers at
     // all; one that does not is not waited on for long.
     constexpr std::chrono::milliseconds kWindowAnswerWait(500);
-    if (telnet_line_ == nullptr) return std::nullopt;
+    if (telnet_line_ == nullptr) return ParseWindowSize(settings_.caller_window);
     return telnet_line_->WaitForWindowSize(kWindowAnswerWait);
   };
   hooks.close_port = [this](Door& d) {
