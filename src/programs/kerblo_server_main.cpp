@@ -80,5 +80,7 @@ int main(int argc, char** argv) {
   }
   options.web_root =
       kerblo::AbsolutePath(options.web_root.empty() ? DefaultWebRoot() : options.web_root);
-  return kerblo::RunGameServer(options, ReloadSettings);
+  // systemd's RUNTIME_DIRECTORY may list several, separated by colons: the first is the nodes'.
+  const std::string runtime = kerblo::EnvironmentValue("RUNTIME_DIRECTORY");
+  return kerblo::RunGameServer(options, ReloadSettings, runtime.substr(0, runtime.find(':')));
 }

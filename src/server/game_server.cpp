@@ -80,8 +80,11 @@ struct Visit {
 
 class GameServer {
  public:
-  GameServer(ServerOptions options, SettingsReader reload)
-      : options_(std::move(options)), reload_(reload), nodes_(options_.nodes) {}
+  GameServer(ServerOptions options, SettingsReader reload, std::string runtime_directory)
+      : options_(std::move(options)),
+        reload_(reload),
+        nodes_(options_.nodes),
+        runtime_dir_(std::move(runtime_directory)) {}
 
   int Run();
 
@@ -136,8 +139,6 @@ bool GameServer::Start() {
     Log("warning: no " + std::string(kHelpFile) + " in " + options_.dir +
         ": the game's help has no text (copy or link the shipped one into it)");
   }
-  const std::string runtime = EnvironmentValue("RUNTIME_DIRECTORY");
-  runtime_dir_ = runtime.substr(0, runtime.find(':'));
   if (runtime_dir_.empty()) {
     runtime_dir_ = MakePrivateTempDirectory();
     own_runtime_dir_ = true;
@@ -539,8 +540,8 @@ std::string BusyWebAnswer(int nodes) {
          std::to_string(text.size()) + "\r\n\r\n" + text;
 }
 
-int RunGameServer(ServerOptions options, SettingsReader reload) {
-  GameServer server(std::move(options), reload);
+int RunGameServer(ServerOptions options, SettingsReader reload, std::string runtime_directory) {
+  GameServer server(std::move(options), reload, std::move(runtime_directory));
   return server.Run();
 }
 

@@ -43,13 +43,9 @@ std::string GameFile(const VisitPlan& plan, std::string_view name) {
 bool HasRecord(const std::string& path, const std::string& name) {
   const std::optional<std::string> bytes = ReadSmallFile(path, kMaxRecordFile, true);
   if (!bytes) return false;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
   for (std::size_t at = 0; at + kRecordSize <= bytes->size(); at += kRecordSize) {
-    const std::size_t length = static_cast<unsigned char>((*bytes)[at]);
-    if (length <= kMaxUserName &&
-        bytes->compare(at + record_layout::kNameOffset, length, name) == 0 &&
-        length == name.size()) {
-      return true;
-    }
+    if (RecordNameIs(ConstRecordBytes(data + at, kRecordSize), StoredName(name))) return true;
   }
   return false;
 }
