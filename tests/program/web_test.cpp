@@ -327,6 +327,20 @@ TEST(ProgramWeb, RequestHeadersUpTo16KiBAreServedAndLargerOnesAnswered431) {
   EXPECT_TRUE(server.WaitForLog("request headers over 16 KiB: answered 431"));
 }
 
+TEST(ProgramWeb, ABrowserWithFourLargeCookiesOfTheSiteStillGetsThePageAndPlays) {
+  GameDirectory dir;
+  ServerRun server(dir, kWebArgs);
+  BrowserPage page;
+  ASSERT_TRUE(PageOpen(server, page));
+  EXPECT_EQ(page.Eval("for (let i = 0; i < 4; ++i) document.cookie = 'c' + i + '=' + "
+                      "'v'.repeat(1000) + '; path=/'; document.cookie.length"),
+            "4018");
+  // Every request now carries 4 KB of cookies: the page and its WebSocket.
+  ASSERT_TRUE(page.Open(PageUrl(server)));
+  EXPECT_EQ(page.Eval("document.title"), "\"Championship Kerblo\"");
+  EXPECT_TRUE(ClaimName(page, "cookie carl", "carl-pass")) << server.Log();
+}
+
 TEST(ProgramWeb, ATrustedProxysForwardedCallerIsLoggedAndLimitedAsItself) {
   for (const bool trusted : {true, false}) {
     GameDirectory dir;
