@@ -99,4 +99,33 @@ void AddressLimits::Forget(std::int64_t now_ms) {
   }
 }
 
+AdmissionLease::AdmissionLease(NodePool& nodes, AddressLimits& limits)
+    : nodes_(&nodes), limits_(&limits), node_(nodes.Take()) {}
+
+AdmissionLease::AdmissionLease(AdmissionLease&& other) noexcept
+    : nodes_(other.nodes_), limits_(other.limits_), node_(other.node_), slot_(other.slot_) {
+  other.node_ = 0;
+  other.slot_.reset();
+}
+
+AdmissionLease& AdmissionLease::operator=(AdmissionLease&& other) noexcept {
+  if (this != &other) {
+    GiveBack();
+    nodes_ = other.nodes_;
+    limits_ = other.limits_;
+    node_ = other.node_;
+    slot_ = other.slot_;
+    other.node_ = 0;
+    other.slot_.reset();
+  }
+  return *this;
+}
+
+void AdmissionLease::GiveBack() {
+  if (node_ != 0 && nodes_ != nullptr) nodes_->Give(node_);
+  if (slot_ && limits_ != nullptr) limits_->Release(*slot_);
+  node_ = 0;
+  slot_.reset();
+}
+
 }  // namespace kerblo

@@ -75,7 +75,7 @@ struct Visit {
   std::string status;  // what the visit has reported
   std::string name;
   std::string early_end;
-  bool counted = true;  // holds a slot of its address's in the limits
+  AdmissionLease lease;  // its node and its address's slot
 };
 
 class GameServer {
@@ -92,8 +92,7 @@ class GameServer {
   bool Start();
   void AcceptFrom(Listener& listener);
   bool Admitted(const PeerAddress& peer);
-  void StartVisit(const Listener& listener, int fd, const PeerAddress& peer, int node,
-                  bool counted);
+  void StartVisit(const Listener& listener, int fd, const PeerAddress& peer, AdmissionLease lease);
   void ReadStatus(Visit& visit);
   void ReapVisits();
   void Reload();
@@ -245,17 +244,17 @@ void GameServer::AcceptFrom(Listener& listener) {
       CloseDescriptor(accepted.fd);
       continue;
     }
-    const int node = nodes_.Take();
-    if (node == 0) {
+    AdmissionLease lease(nodes_, limits_);
+    if (!behind_proxy) lease.HoldSlot(accepted.peer);
+    if (lease.Node() == 0) {
       Log(peer + " busy: all " + std::to_string(nodes_.Count()) + " nodes taken");
       WriteWithoutWaiting(accepted.fd, listener.address.kind == ListenerKind::kWeb
                                            ? BusyWebAnswer(nodes_.Count())
                                            : BusyLine(nodes_.Count()));
       CloseDescriptor(accepted.fd);
-      if (!behind_proxy) limits_.Release(accepted.peer);
-      continue;
+      continue;  // the lease gives the slot back
     }
-    StartVisit(listener, accepted.fd, accepted.peer, node, !behind_proxy);
+    StartVisit(listener, accepted.fd, accepted.peer, std::move(lease));
   }
 }
 
@@ -278,8 +277,9 @@ bool GameServer::Admitted(const PeerAddress& peer) {
   return false;
 }
 
-void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress& peer, int node,
-                            bool counted) {
+void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress& peer,
+                            AdmissionLease lease) {
+  const int node = lease.Node();
   const std::string node_dir = NodeDirectory(node);
   const auto status = MakeStatusPipe();
   if (!status || !EnsureDirectory(node_dir)) {
@@ -289,8 +289,6 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
       CloseDescriptor(status->second);
     }
     CloseDescriptor(fd);
-    nodes_.Give(node);
-    if (counted) limits_.Release(peer);
     return;
   }
   const pid_t pid = ForkProcess();
@@ -321,8 +319,6 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
   if (pid < 0) {
     Log(peer.Text() + " node " + std::to_string(node) + ": no process for the visit");
     CloseDescriptor(status->first);
-    nodes_.Give(node);
-    if (counted) limits_.Release(peer);
     return;
   }
   Visit visit;
@@ -330,8 +326,8 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
   visit.kind = listener.address.kind;
   visit.node = node;
   visit.status_fd = status->first;
-  visit.counted = counted;
-  visits_[pid] = visit;
+  visit.lease = std::move(lease);
+  visits_.emplace(pid, std::move(visit));
   Log(peer.Text() + " node " + std::to_string(node) + " " + KindName(visit.kind) + " connected");
 }
 
@@ -350,14 +346,14 @@ void GameServer::ReadStatus(Visit& visit) {
           " at the door");
     } else if (line[0] == kStatusEnded) {
       visit.early_end = line.substr(1);
-    } else if (line[0] == kStatusAddress && !visit.counted) {
+    } else if (line[0] == kStatusAddress && !visit.lease.HoldsSlot()) {
       // The caller a trusted proxy forwarded: logged and limited as itself.
       const std::optional<PeerAddress> caller = ParseIpAddress(line.substr(1));
       if (caller && Admitted(*caller)) {
         Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " forwards " +
             caller->Text());
         visit.peer = *caller;
-        visit.counted = true;
+        visit.lease.HoldSlot(*caller);
         WriteWithoutWaiting(visit.status_fd, std::string(1, kAddressAdmitted));
       } else {
         WriteWithoutWaiting(visit.status_fd, "N");
@@ -392,9 +388,7 @@ void GameServer::ReapVisits() {
     Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " " +
         (visit.name.empty() ? std::string("-") : visit.name) + " ended: " + how);
     RemovePath(NodeDirectory(visit.node) + "/DOOR32.SYS");
-    nodes_.Give(visit.node);
-    if (visit.counted) limits_.Release(visit.peer);
-    visits_.erase(found);
+    visits_.erase(found);  // its lease gives the node and the slot back
   }
 }
 
