@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -479,41 +480,41 @@ void GameServer::Stop() {
 int GameServer::Run() {
   if (!Start()) return kExitServerFailed;
   for (;;) {
+    // Each descriptor watched with what to do when it wakes, in one table.
     std::vector<PollEntry> entries;
-    entries.push_back({.fd = signal_fd_, .want_read = true});
+    std::vector<std::function<void(const PollEntry&)>> handlers;
+    const auto watch = [&](int fd, std::function<void(const PollEntry&)> handle) {
+      entries.push_back({.fd = fd, .want_read = true});
+      handlers.push_back(std::move(handle));
+    };
+    ServerSignals signals;
+    watch(signal_fd_, [&](const PollEntry& entry) {
+      if (entry.readable) signals = TakeServerSignals(signal_fd_);
+    });
     const bool accepting = MonotonicMilliseconds() >= accept_paused_until_;
     if (accepting) {
-      for (const Listener& listener : listeners_)
-        entries.push_back({.fd = listener.fd, .want_read = true});
+      for (Listener& listener : listeners_) {
+        watch(listener.fd, [this, &listener](const PollEntry& entry) {
+          if (entry.readable) AcceptFrom(listener);
+        });
+      }
     }
-    std::vector<pid_t> watched;
     for (const auto& [pid, visit] : visits_) {
       if (visit.status_fd < 0) continue;
-      entries.push_back({.fd = visit.status_fd, .want_read = true});
-      watched.push_back(pid);
+      watch(visit.status_fd, [this, pid = pid](const PollEntry& entry) {
+        const auto found = visits_.find(pid);
+        if (found != visits_.end() && (entry.readable || entry.hung_up) &&
+            found->second.status_fd >= 0) {
+          ReadStatus(found->second);
+        }
+      });
     }
     if (!PollAll(entries, accepting ? -1 : kOutOfDescriptorsPauseMs)) {
       Log("kerblo-server: poll failed");
       Stop();
       return kExitServerFailed;
     }
-    const ServerSignals signals =
-        entries[0].readable ? TakeServerSignals(signal_fd_) : ServerSignals{};
-    std::size_t at = 1;
-    if (accepting) {
-      for (Listener& listener : listeners_) {
-        if (entries[at].readable) AcceptFrom(listener);
-        ++at;
-      }
-    }
-    for (const pid_t pid : watched) {
-      const PollEntry& entry = entries[at++];
-      const auto found = visits_.find(pid);
-      if (found != visits_.end() && (entry.readable || entry.hung_up) &&
-          found->second.status_fd >= 0) {
-        ReadStatus(found->second);
-      }
-    }
+    for (std::size_t i = 0; i < entries.size(); ++i) handlers[i](entries[i]);
     if (signals.child) ReapVisits();
     if (signals.reload) Reload();
     if (signals.stop) {
