@@ -1,8 +1,9 @@
 // Nodes, per-address limits and address ranges.
 #include "server/caller_limits.h"
 
-#include <charconv>
 #include <string>
+
+#include "terminal/number_reader.h"
 
 namespace kerblo {
 
@@ -24,12 +25,12 @@ std::optional<AddressRange> ParseAddressRange(std::string_view text) {
   const int most = base->ipv6 ? 128 : 32;
   int bits = most;
   if (slash != std::string_view::npos) {
-    const std::string_view digits = text.substr(slash + 1);
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || bits < 0 ||
-        bits > most) {
-      return std::nullopt;
-    }
+    NumberRules rules;
+    rules.min = 0;
+    rules.max = most;
+    const std::optional<std::int64_t> read = ReadNumber(text.substr(slash + 1), rules);
+    if (!read) return std::nullopt;
+    bits = static_cast<int>(*read);
   }
   return AddressRange{*base, bits};
 }

@@ -329,7 +329,8 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
   visit.status_fd = status->first;
   visit.lease = std::move(lease);
   visits_.emplace(pid, std::move(visit));
-  Log(peer.Text() + " node " + std::to_string(node) + " " + KindName(visit.kind) + " connected");
+  Log(peer.Text() + " node " + std::to_string(node) + " " + KindName(listener.address.kind) +
+      " connected");
 }
 
 void GameServer::ReadStatus(Visit& visit) {

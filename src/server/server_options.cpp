@@ -2,13 +2,13 @@
 #include "server/server_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <set>
 #include <utility>
 
 #include "server/rlogin.h"
 #include "server/web_origin.h"
+#include "terminal/number_reader.h"
 
 namespace kerblo {
 namespace {
@@ -65,13 +65,12 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::optional<int> Number(std::string_view text, int min, int max) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min ||
-      value > max) {
-    return std::nullopt;
-  }
-  return value;
+  NumberRules rules;
+  rules.min = min;
+  rules.max = max;
+  const std::optional<std::int64_t> value = ReadNumber(text, rules);
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 OptionsResult Error(std::string text) { return OptionsResult{false, std::move(text)}; }
