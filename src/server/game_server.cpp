@@ -17,6 +17,7 @@
 #include "platform/file_names.h"
 #include "platform/server_process.h"
 #include "platform/server_sockets.h"
+#include "platform/server_temp_directory.h"
 #include "server/caller_limits.h"
 #include "server/ssh_host_key.h"
 #include "server/visit.h"
@@ -115,7 +116,7 @@ class GameServer {
   std::map<pid_t, Visit> visits_;
   int signal_fd_ = -1;
   std::string runtime_dir_;
-  bool own_runtime_dir_ = false;
+  ServerTempDirectory own_dir_;        // runtime_dir_ when the service manager gave none
   std::optional<WebTlsPair> web_tls_;  // the web listener's pair, when it speaks TLS
   std::int64_t accept_paused_until_ = 0;
   std::int64_t last_refusal_log_ms_[2] = {-1000, -1000};  // too many, too fast
@@ -140,8 +141,11 @@ bool GameServer::Start() {
         ": the game's help has no text (copy or link the shipped one into it)");
   }
   if (runtime_dir_.empty()) {
-    runtime_dir_ = MakePrivateTempDirectory();
-    own_runtime_dir_ = true;
+    // What servers that were killed left behind goes first, and only theirs.
+    for (const std::string& dead : RemoveDeadServersDirectories()) {
+      Log("removed " + dead + ", left by a server that has ended");
+    }
+    if (own_dir_.Make()) runtime_dir_ = own_dir_.Path();
   }
   if (runtime_dir_.empty() || !EnsureDirectory(runtime_dir_)) {
     Log("kerblo-server: no directory for the nodes' door files");
@@ -471,15 +475,15 @@ void GameServer::Stop() {
       (void)TakeServerSignals(signal_fd_);
     }
   }
-  if (own_runtime_dir_) {
-    for (int node = 1; node <= nodes_.Count(); ++node) RemovePath(NodeDirectory(node));
-    RemovePath(runtime_dir_);
-  }
+  own_dir_.Remove();
   Log("stopped");
 }
 
 int GameServer::Run() {
-  if (!Start()) return kExitServerFailed;
+  if (!Start()) {
+    own_dir_.Remove();
+    return kExitServerFailed;
+  }
   for (;;) {
     // Each descriptor watched with what to do when it wakes, in one table.
     std::vector<PollEntry> entries;
