@@ -254,27 +254,31 @@ bool ClosedWhileSending(SocketCaller& caller, const std::string& filler) {
 }
 
 TEST(ProgramServer, OnlyKeysTypedIntoTheAnswerKeepACallerAtTheQuestions) {
-  GameDirectory dir;
-  // The limits shortened from a minute (without a key) and two minutes (in all).
-  ServerRun server(dir, {"--test-question-idle-ms", "1000", "--test-questions-ms", "2500"});
-  ASSERT_TRUE(server.Ok()) << server.Log();
+  // One limit shortened at a time (from a minute without a key, two minutes in
+  // all), so that the other cannot end the case first however slow the run.
+  const std::vector<std::string> idle = {"--test-question-idle-ms", "1000"};
+  const std::vector<std::string> overall = {"--test-questions-ms", "2000"};
   struct Case {
     const char* what;
     std::string filler;
+    std::vector<std::string> limits;
     const char* logged;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"IAC NOP", "\xff\xf1"s, "idle at the questions"},
-           {"a window size", "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"s, "idle at the questions"},
-           {"an arrow key", "\x1b[A"s, "idle at the questions"},
-           {"a letter and a Backspace", "x\b"s, "too long at the questions"}}) {
+           {"IAC NOP", "\xff\xf1"s, idle, "idle at the questions"},
+           {"a window size", "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"s, idle,
+            "idle at the questions"},
+           {"an arrow key", "\x1b[A"s, idle, "idle at the questions"},
+           {"a letter and a Backspace", "x\b"s, overall, "too long at the questions"}}) {
+    GameDirectory dir;
+    ServerRun server(dir, c.limits);
+    ASSERT_TRUE(server.Ok()) << server.Log();
     TelnetVisit visit(server.TelnetPort());
     ASSERT_NE(visit.caller, nullptr);
     ASSERT_TRUE(visit.talk->WaitFor("Enter your name: ")) << c.what;
     EXPECT_TRUE(ClosedWhileSending(*visit.caller, c.filler)) << c.what;
     EXPECT_TRUE(server.WaitForLog(std::string("ended: left before the door: ") + c.logged))
         << c.what;
-    std::ofstream(dir.File("server.log"), std::ios::trunc).flush();  // the next case's log
   }
 }
 
