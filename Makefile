@@ -1,5 +1,6 @@
 # The two commands: `make play` builds and starts a local game, `make test`
-# builds and runs every test (a normal build and two sanitizer builds).
+# builds and runs every test (a normal build and two sanitizer builds) after
+# clang-tidy's check of the sources (`make lint`).
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
@@ -28,7 +29,7 @@ play: build
 	@tools/play-setup build play
 	cd play && ./fireside
 
-test: build build-asan build-tsan
+test: build build-asan build-tsan lint
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS)
@@ -38,10 +39,11 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 
 # clang-tidy over the programs, the tests and the benchmarks (it needs only the
-# compile commands of a configured build, not a built one).
+# compile commands of a configured build, not a built one); files found clean
+# are passed over until they, a header or .clang-tidy change.
 lint: deps
 	cmake -S . -B build-lint -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERBLO_BENCH=ON -DKERBLO_LINK_COMPILE_COMMANDS=OFF >/dev/null
-	tools/lint build-lint
+	JOBS=$(JOBS) tools/lint build-lint
 
 # Every fuzz target (clang's libFuzzer) for FUZZ_SECONDS each, from its saved corpus.
 FUZZ_SECONDS ?= 20

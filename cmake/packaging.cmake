@@ -66,8 +66,9 @@ if(KERBLO_TESTS)
   else()
     set(hardened 0)
   endif()
+  # Fortify needs the optimiser: a Debug build is hardened without it.
   add_test(NAME DebPackage
            COMMAND ${PROJECT_SOURCE_DIR}/tests/deb_package_test.sh ${PROJECT_BINARY_DIR}
-                   ${PROJECT_SOURCE_DIR} ${hardened})
+                   ${PROJECT_SOURCE_DIR} ${hardened} $<IF:$<CONFIG:Debug>,0,${hardened}>)
   set_tests_properties(DebPackage PROPERTIES TIMEOUT 300)
 endif()

@@ -3,15 +3,18 @@
 # what dpkg would install from it, its control fields, the hardening of its
 # programs, and that lintian finds no error and no warning in it.
 #
-# Usage: tests/deb_package_test.sh BUILD_DIR SOURCE_DIR [HARDENED]
+# Usage: tests/deb_package_test.sh BUILD_DIR SOURCE_DIR [HARDENED [FORTIFIED]]
 # HARDENED is 1 (the default) for a build with the hardening flags; a
-# sanitizer build has none, and 0 leaves those checks out.
+# sanitizer build has none, and 0 leaves those checks out. FORTIFIED (the
+# default: as HARDENED) is 0 for a build without the optimiser, where glibc's
+# checked functions cannot be had.
 set -euo pipefail
 
-usage="usage: deb_package_test.sh BUILD_DIR SOURCE_DIR [HARDENED]"
+usage="usage: deb_package_test.sh BUILD_DIR SOURCE_DIR [HARDENED [FORTIFIED]]"
 build=${1:?$usage}
 source_dir=${2:?$usage}
 hardened=${3:-1}
+fortified=${4:-$hardened}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -65,6 +68,7 @@ for program in "${programs[@]}"; do
     fail "$program is not bound at start-up (-z now)"
   symbols=$(readelf --dyn-syms -W "$path")
   grep -q __stack_chk_fail <<<"$symbols" || fail "$program has no stack protector"
+  [ "$fortified" = 1 ] || continue
   grep -qE '__[a-z0-9_]+_chk@' <<<"$symbols" || fail "$program uses no fortified function"
 done
 zcat "$scratch/root/usr/share/doc/kerblo/changelog.gz" | sed -n 1p |

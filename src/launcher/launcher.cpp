@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "launcher/capitalize_name.h"
 #include "platform/dos_error.h"
+#include "records/player_name.h"
 #include "terminal/ansi.h"
 #include "terminal/text_util.h"
 

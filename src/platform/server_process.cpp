@@ -186,7 +186,7 @@ void SignalGroup(pid_t pid, int signal_number) {
 
 std::optional<std::pair<int, int>> MakeStatusPipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
   if (fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0) {
     close(fds[0]);
     close(fds[1]);

@@ -80,7 +80,9 @@ void SignalGroup(pid_t pid, int signal_number);
 inline constexpr int kTerminateSignal = 15;
 inline constexpr int kKillSignal = 9;
 
-// A pipe whose ends are close-on-exec, the read end non-blocking: {read, write}.
+// A visit's status line to the server: a connected pair of sockets whose ends
+// are close-on-exec, the server's end non-blocking: {server's, visit's}. The
+// visit reports on it; the server answers the few reports that want one.
 std::optional<std::pair<int, int>> MakeStatusPipe();
 // A connected pair of stream sockets, close-on-exec.
 std::optional<std::pair<int, int>> MakeSocketPair();

@@ -62,7 +62,7 @@ std::optional<PeerAddress> ParseIpAddress(const std::string& host) {
   return std::nullopt;
 }
 
-ListenResult OpenListener(const std::string& host, int port) {
+ListenResult OpenListener(const std::string& host, int port, bool ipv6_only) {
   ListenResult result;
   sockaddr_storage storage{};
   socklen_t length = 0;
@@ -89,8 +89,10 @@ ListenResult OpenListener(const std::string& host, int port) {
     return result;
   }
   const int on = 1;
+  const int v6_only = ipv6_only ? 1 : 0;
   if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-      (family == AF_INET6 && setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) ||
+      (family == AF_INET6 &&
+       setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6_only, sizeof v6_only) != 0) ||
       bind(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0 ||
       listen(fd, kBacklog) != 0) {
     result.error = std::strerror(errno);

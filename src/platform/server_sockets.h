@@ -29,8 +29,9 @@ struct ListenResult {
 };
 
 // Listens on host (an IPv4 or IPv6 address, without brackets) and port; port 0
-// takes a free one, which the result gives.
-ListenResult OpenListener(const std::string& host, int port);
+// takes a free one, which the result gives. An IPv6 listener takes IPv4
+// callers too ("::" then listens on both families) unless ipv6_only.
+ListenResult OpenListener(const std::string& host, int port, bool ipv6_only);
 
 // host as a peer address, if it is an IPv4 or IPv6 address.
 std::optional<PeerAddress> ParseIpAddress(const std::string& host);

@@ -11,13 +11,11 @@
 
 #include <cerrno>
 
+#include "platform/door_child.h"
 #include "platform/server_process.h"
 
 namespace kerblo {
 namespace {
-
-// How long the door's last words may take to reach the caller after it ended.
-constexpr std::int64_t kLastWordsMs = 3000;
 
 bool SetNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
@@ -70,8 +68,9 @@ int RelayToDoor(int caller_fd, int door_fd, pid_t door, const std::string& first
     if (exit_code < 0) {
       int status = 0;
       if (waitpid(door, &status, WNOHANG) == door) {
-        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        deadline = MonotonicMilliseconds() + kLastWordsMs;
+        exit_code = DoorExitCode(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                                 WIFEXITED(status) ? 0 : WTERMSIG(status));
+        deadline = MonotonicMilliseconds() + kDoorLastWordsMs;
       }
     }
     if (exit_code >= 0 && (!door_open || !caller_open) && (to_caller.empty() || !caller_open))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/exit_codes.h"
+#include "platform/file_names.h"
 #include "platform/server_process.h"
 #include "platform/standard_fds.h"
 #include "server/game_server.h"
@@ -68,7 +69,18 @@ int main(int argc, char** argv) {
   // The door runs in the game directory: the paths must not depend on where the server started.
   options.kerblo = kerblo::AbsolutePath(options.kerblo.empty() ? DefaultKerblo() : options.kerblo);
   options.dir = kerblo::AbsolutePath(options.dir);
+  // A game directory that is not there is a mistake in the settings: making it
+  // would serve an empty game from the wrong place.
+  if (kerblo::OsPathKind(options.dir) == kerblo::PathKind::kMissing) {
+    std::fprintf(stderr,
+                 "game directory %s does not exist; create it (the service's StateDirectory "
+                 "does)\n",
+                 options.dir.c_str());
+    return kerblo::kExitServerSettings;
+  }
   options.web_root =
       kerblo::AbsolutePath(options.web_root.empty() ? DefaultWebRoot() : options.web_root);
-  return kerblo::RunGameServer(options, ReloadSettings);
+  // systemd's RUNTIME_DIRECTORY may list several, separated by colons: the first is the nodes'.
+  const std::string runtime = kerblo::EnvironmentValue("RUNTIME_DIRECTORY");
+  return kerblo::RunGameServer(options, ReloadSettings, runtime.substr(0, runtime.find(':')));
 }

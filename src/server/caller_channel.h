@@ -12,7 +12,8 @@ namespace kerblo {
 enum class ChannelRead {
   kData,      // bytes came (possibly none, after protocol that was all commands)
   kTimedOut,  // nothing within the time
-  kClosed,    // the caller has gone, or sent more than a caller before the door may
+  kClosed,    // the caller has gone
+  kTooMuch,   // the caller sent more than a caller before the door may (then gone)
 };
 
 class CallerChannel {

@@ -1,8 +1,9 @@
 // Nodes, per-address limits and address ranges.
 #include "server/caller_limits.h"
 
-#include <charconv>
 #include <string>
+
+#include "terminal/number_reader.h"
 
 namespace kerblo {
 
@@ -24,12 +25,12 @@ std::optional<AddressRange> ParseAddressRange(std::string_view text) {
   const int most = base->ipv6 ? 128 : 32;
   int bits = most;
   if (slash != std::string_view::npos) {
-    const std::string_view digits = text.substr(slash + 1);
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || bits < 0 ||
-        bits > most) {
-      return std::nullopt;
-    }
+    NumberRules rules;
+    rules.min = 0;
+    rules.max = most;
+    const std::optional<std::int64_t> read = ReadNumber(text.substr(slash + 1), rules);
+    if (!read) return std::nullopt;
+    bits = static_cast<int>(*read);
   }
   return AddressRange{*base, bits};
 }
@@ -97,6 +98,35 @@ void AddressLimits::Forget(std::int64_t now_ms) {
     while (!entry.recent.empty() && now_ms - entry.recent.front() >= 1000) entry.recent.pop_front();
     it = entry.open == 0 && entry.recent.empty() ? entries_.erase(it) : std::next(it);
   }
+}
+
+AdmissionLease::AdmissionLease(NodePool& nodes, AddressLimits& limits)
+    : nodes_(&nodes), limits_(&limits), node_(nodes.Take()) {}
+
+AdmissionLease::AdmissionLease(AdmissionLease&& other) noexcept
+    : nodes_(other.nodes_), limits_(other.limits_), node_(other.node_), slot_(other.slot_) {
+  other.node_ = 0;
+  other.slot_.reset();
+}
+
+AdmissionLease& AdmissionLease::operator=(AdmissionLease&& other) noexcept {
+  if (this != &other) {
+    GiveBack();
+    nodes_ = other.nodes_;
+    limits_ = other.limits_;
+    node_ = other.node_;
+    slot_ = other.slot_;
+    other.node_ = 0;
+    other.slot_.reset();
+  }
+  return *this;
+}
+
+void AdmissionLease::GiveBack() {
+  if (node_ != 0 && nodes_ != nullptr) nodes_->Give(node_);
+  if (slot_ && limits_ != nullptr) limits_->Release(*slot_);
+  node_ = 0;
+  slot_.reset();
 }
 
 }  // namespace kerblo

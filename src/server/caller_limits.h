@@ -67,4 +67,32 @@ class AddressLimits {
   std::int64_t last_sweep_ms_ = 0;
 };
 
+// What one admitted connection holds: a node and, once counted, a slot of its
+// address's in the limits. Both go back together when the lease ends, however
+// the connection ends. Moved, not copied; the pool and the limits outlive it.
+class AdmissionLease {
+ public:
+  AdmissionLease() = default;
+  // Takes the lowest free node of nodes; Node() is 0 when none was free.
+  AdmissionLease(NodePool& nodes, AddressLimits& limits);
+  AdmissionLease(AdmissionLease&& other) noexcept;
+  AdmissionLease& operator=(AdmissionLease&& other) noexcept;
+  AdmissionLease(const AdmissionLease&) = delete;
+  AdmissionLease& operator=(const AdmissionLease&) = delete;
+  ~AdmissionLease() { GiveBack(); }
+
+  int Node() const { return node_; }
+  // The lease holds the slot of peer's that AddressLimits::Admit accepted.
+  void HoldSlot(const PeerAddress& peer) { slot_ = peer; }
+  bool HoldsSlot() const { return slot_.has_value(); }
+  // The node and the slot given back now.
+  void GiveBack();
+
+ private:
+  NodePool* nodes_ = nullptr;
+  AddressLimits* limits_ = nullptr;
+  int node_ = 0;
+  std::optional<PeerAddress> slot_;
+};
+
 }  // namespace kerblo

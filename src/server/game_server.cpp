@@ -5,13 +5,16 @@
 #include "server/game_server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "platform/exit_codes.h"
+#include "platform/file_names.h"
 #include "platform/server_process.h"
 #include "platform/server_sockets.h"
 #include "platform/server_temp_directory.h"
@@ -26,6 +29,7 @@ constexpr int kStopWaitMs = 10000;
 constexpr int kAcceptsPerWake = 64;
 constexpr int kOutOfDescriptorsPauseMs = 100;
 constexpr std::size_t kMaxStatusBytes = 512;
+constexpr std::string_view kHelpFile = "how2play.doc";
 // Where a visit process finds its connection and its status pipe.
 constexpr int kVisitConnectionFd = 3;
 constexpr int kVisitStatusFd = 4;
@@ -50,6 +54,16 @@ void Log(const std::string& text) {
   std::fflush(stderr);
 }
 
+// Whether the game directory holds the game's help, in any letter case.
+bool HasHelpFile(const std::string& dir) {
+  std::vector<std::string> names;
+  if (!OsDirectoryNames(dir, names)) return true;  // unreadable: the door says so itself
+  return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    return std::equal(name.begin(), name.end(), kHelpFile.begin(), kHelpFile.end(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  });
+}
+
 struct Listener {
   ListenerAddress address;
   int fd = -1;
@@ -63,19 +77,24 @@ struct Visit {
   std::string status;  // what the visit has reported
   std::string name;
   std::string early_end;
+  AdmissionLease lease;  // its node and its address's slot
 };
 
 class GameServer {
  public:
-  GameServer(ServerOptions options, SettingsReader reload)
-      : options_(std::move(options)), reload_(reload), nodes_(options_.nodes) {}
+  GameServer(ServerOptions options, SettingsReader reload, std::string runtime_directory)
+      : options_(std::move(options)),
+        reload_(reload),
+        nodes_(options_.nodes),
+        runtime_dir_(std::move(runtime_directory)) {}
 
   int Run();
 
  private:
   bool Start();
   void AcceptFrom(Listener& listener);
-  void StartVisit(const Listener& listener, int fd, const PeerAddress& peer, int node);
+  bool Admitted(const PeerAddress& peer);
+  void StartVisit(const Listener& listener, int fd, const PeerAddress& peer, AdmissionLease lease);
   void ReadStatus(Visit& visit);
   void ReapVisits();
   void Reload();
@@ -113,12 +132,14 @@ bool GameServer::Start() {
     Log("kerblo-server: no door program at \"" + options_.kerblo + "\" (see --kerblo)");
     return false;
   }
-  if (!EnsureDirectory(options_.dir)) {
+  if (OsPathKind(options_.dir) != PathKind::kDirectory) {
     Log("kerblo-server: the game directory \"" + options_.dir + "\" cannot be used");
     return false;
   }
-  const std::string runtime = EnvironmentValue("RUNTIME_DIRECTORY");
-  runtime_dir_ = runtime.substr(0, runtime.find(':'));
+  if (!HasHelpFile(options_.dir)) {
+    Log("warning: no " + std::string(kHelpFile) + " in " + options_.dir +
+        ": the game's help has no text (copy or link the shipped one into it)");
+  }
   if (runtime_dir_.empty()) {
     // What servers that were killed left behind goes first, and only theirs.
     for (const std::string& dead : RemoveDeadServersDirectories()) {
@@ -167,7 +188,15 @@ bool GameServer::Start() {
     return false;
   }
   for (const ListenerAddress& address : options_.listeners) {
-    const ListenResult listening = OpenListener(address.host, address.port);
+    // An IPv6 listener takes the IPv4 callers too, unless told not to or an
+    // IPv4 listener of its own is named for its port.
+    const bool ipv6_only =
+        options_.ipv6_only || std::any_of(options_.listeners.begin(), options_.listeners.end(),
+                                          [&](const ListenerAddress& other) {
+                                            return other.port == address.port && other.port != 0 &&
+                                                   other.host.find(':') == std::string::npos;
+                                          });
+    const ListenResult listening = OpenListener(address.host, address.port, ipv6_only);
     const std::string where =
         (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) +
         ":";
@@ -210,39 +239,52 @@ void GameServer::AcceptFrom(Listener& listener) {
         continue;
       }
     }
-    const AddressLimits::Verdict verdict = limits_.Admit(accepted.peer, MonotonicMilliseconds(),
-                                                         options_.per_address, options_.per_second);
-    if (verdict != AddressLimits::Verdict::kAccept) {
-      // A flood is logged once a second at most for each limit, by the first it turns away.
-      const std::int64_t now = MonotonicMilliseconds();
-      std::int64_t& logged =
-          last_refusal_log_ms_[verdict == AddressLimits::Verdict::kTooMany ? 0 : 1];
-      if (now - logged >= 1000) {
-        logged = now;
-        Log(peer + (verdict == AddressLimits::Verdict::kTooMany
-                        ? " refused: " + std::to_string(options_.per_address) +
-                              " connections from this address already"
-                        : " refused: more than " + std::to_string(options_.per_second) +
-                              " new connections a second"));
-      }
+    // A trusted proxy's connections are counted by the caller it names, once
+    // the visit has read it.
+    const bool behind_proxy =
+        listener.address.kind == ListenerKind::kWeb &&
+        std::any_of(options_.web_trusted_proxies.begin(), options_.web_trusted_proxies.end(),
+                    [&](const AddressRange& range) { return range.Contains(accepted.peer); });
+    if (!behind_proxy && !Admitted(accepted.peer)) {
       CloseDescriptor(accepted.fd);
       continue;
     }
-    const int node = nodes_.Take();
-    if (node == 0) {
+    AdmissionLease lease(nodes_, limits_);
+    if (!behind_proxy) lease.HoldSlot(accepted.peer);
+    if (lease.Node() == 0) {
       Log(peer + " busy: all " + std::to_string(nodes_.Count()) + " nodes taken");
       WriteWithoutWaiting(accepted.fd, listener.address.kind == ListenerKind::kWeb
                                            ? BusyWebAnswer(nodes_.Count())
                                            : BusyLine(nodes_.Count()));
       CloseDescriptor(accepted.fd);
-      limits_.Release(accepted.peer);
-      continue;
+      continue;  // the lease gives the slot back
     }
-    StartVisit(listener, accepted.fd, accepted.peer, node);
+    StartVisit(listener, accepted.fd, accepted.peer, std::move(lease));
   }
 }
 
-void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress& peer, int node) {
+// Takes a slot of peer's in the limits, or logs why not.
+bool GameServer::Admitted(const PeerAddress& peer) {
+  const AddressLimits::Verdict verdict =
+      limits_.Admit(peer, MonotonicMilliseconds(), options_.per_address, options_.per_second);
+  if (verdict == AddressLimits::Verdict::kAccept) return true;
+  // A flood is logged once a second at most for each limit, by the first it turns away.
+  const std::int64_t now = MonotonicMilliseconds();
+  std::int64_t& logged = last_refusal_log_ms_[verdict == AddressLimits::Verdict::kTooMany ? 0 : 1];
+  if (now - logged >= 1000) {
+    logged = now;
+    Log(peer.Text() + (verdict == AddressLimits::Verdict::kTooMany
+                           ? " refused: " + std::to_string(options_.per_address) +
+                                 " connections from this address already"
+                           : " refused: more than " + std::to_string(options_.per_second) +
+                                 " new connections a second"));
+  }
+  return false;
+}
+
+void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress& peer,
+                            AdmissionLease lease) {
+  const int node = lease.Node();
   const std::string node_dir = NodeDirectory(node);
   const auto status = MakeStatusPipe();
   if (!status || !EnsureDirectory(node_dir)) {
@@ -252,8 +294,6 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
       CloseDescriptor(status->second);
     }
     CloseDescriptor(fd);
-    nodes_.Give(node);
-    limits_.Release(peer);
     return;
   }
   const pid_t pid = ForkProcess();
@@ -271,6 +311,7 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
     plan.fd = kVisitConnectionFd;
     plan.status_fd = kVisitStatusFd;
     plan.node = node;
+    plan.peer = peer;
     plan.node_dir = node_dir;
     plan.kerblo = options_.kerblo;
     plan.options = &options_;
@@ -283,8 +324,6 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
   if (pid < 0) {
     Log(peer.Text() + " node " + std::to_string(node) + ": no process for the visit");
     CloseDescriptor(status->first);
-    nodes_.Give(node);
-    limits_.Release(peer);
     return;
   }
   Visit visit;
@@ -292,8 +331,10 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
   visit.kind = listener.address.kind;
   visit.node = node;
   visit.status_fd = status->first;
-  visits_[pid] = visit;
-  Log(peer.Text() + " node " + std::to_string(node) + " " + KindName(visit.kind) + " connected");
+  visit.lease = std::move(lease);
+  visits_.emplace(pid, std::move(visit));
+  Log(peer.Text() + " node " + std::to_string(node) + " " + KindName(listener.address.kind) +
+      " connected");
 }
 
 void GameServer::ReadStatus(Visit& visit) {
@@ -311,6 +352,18 @@ void GameServer::ReadStatus(Visit& visit) {
           " at the door");
     } else if (line[0] == kStatusEnded) {
       visit.early_end = line.substr(1);
+    } else if (line[0] == kStatusAddress && !visit.lease.HoldsSlot()) {
+      // The caller a trusted proxy forwarded: logged and limited as itself.
+      const std::optional<PeerAddress> caller = ParseIpAddress(line.substr(1));
+      if (caller && Admitted(*caller)) {
+        Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " forwards " +
+            caller->Text());
+        visit.peer = *caller;
+        visit.lease.HoldSlot(*caller);
+        WriteWithoutWaiting(visit.status_fd, std::string(1, kAddressAdmitted));
+      } else {
+        WriteWithoutWaiting(visit.status_fd, "N");
+      }
     } else if (line[0] == kStatusNote) {
       Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " " + line.substr(1));
     }
@@ -341,9 +394,7 @@ void GameServer::ReapVisits() {
     Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " " +
         (visit.name.empty() ? std::string("-") : visit.name) + " ended: " + how);
     RemovePath(NodeDirectory(visit.node) + "/DOOR32.SYS");
-    nodes_.Give(visit.node);
-    limits_.Release(visit.peer);
-    visits_.erase(found);
+    visits_.erase(found);  // its lease gives the node and the slot back
   }
 }
 
@@ -434,41 +485,41 @@ int GameServer::Run() {
     return kExitServerFailed;
   }
   for (;;) {
+    // Each descriptor watched with what to do when it wakes, in one table.
     std::vector<PollEntry> entries;
-    entries.push_back({.fd = signal_fd_, .want_read = true});
+    std::vector<std::function<void(const PollEntry&)>> handlers;
+    const auto watch = [&](int fd, std::function<void(const PollEntry&)> handle) {
+      entries.push_back({.fd = fd, .want_read = true});
+      handlers.push_back(std::move(handle));
+    };
+    ServerSignals signals;
+    watch(signal_fd_, [&](const PollEntry& entry) {
+      if (entry.readable) signals = TakeServerSignals(signal_fd_);
+    });
     const bool accepting = MonotonicMilliseconds() >= accept_paused_until_;
     if (accepting) {
-      for (const Listener& listener : listeners_)
-        entries.push_back({.fd = listener.fd, .want_read = true});
+      for (Listener& listener : listeners_) {
+        watch(listener.fd, [this, &listener](const PollEntry& entry) {
+          if (entry.readable) AcceptFrom(listener);
+        });
+      }
     }
-    std::vector<pid_t> watched;
     for (const auto& [pid, visit] : visits_) {
       if (visit.status_fd < 0) continue;
-      entries.push_back({.fd = visit.status_fd, .want_read = true});
-      watched.push_back(pid);
+      watch(visit.status_fd, [this, pid = pid](const PollEntry& entry) {
+        const auto found = visits_.find(pid);
+        if (found != visits_.end() && (entry.readable || entry.hung_up) &&
+            found->second.status_fd >= 0) {
+          ReadStatus(found->second);
+        }
+      });
     }
     if (!PollAll(entries, accepting ? -1 : kOutOfDescriptorsPauseMs)) {
       Log("kerblo-server: poll failed");
       Stop();
       return kExitServerFailed;
     }
-    const ServerSignals signals =
-        entries[0].readable ? TakeServerSignals(signal_fd_) : ServerSignals{};
-    std::size_t at = 1;
-    if (accepting) {
-      for (Listener& listener : listeners_) {
-        if (entries[at].readable) AcceptFrom(listener);
-        ++at;
-      }
-    }
-    for (const pid_t pid : watched) {
-      const PollEntry& entry = entries[at++];
-      const auto found = visits_.find(pid);
-      if (found != visits_.end() && (entry.readable || entry.hung_up) &&
-          found->second.status_fd >= 0) {
-        ReadStatus(found->second);
-      }
-    }
+    for (std::size_t i = 0; i < entries.size(); ++i) handlers[i](entries[i]);
     if (signals.child) ReapVisits();
     if (signals.reload) Reload();
     if (signals.stop) {
@@ -489,8 +540,8 @@ std::string BusyWebAnswer(int nodes) {
          std::to_string(text.size()) + "\r\n\r\n" + text;
 }
 
-int RunGameServer(ServerOptions options, SettingsReader reload) {
-  GameServer server(std::move(options), reload);
+int RunGameServer(ServerOptions options, SettingsReader reload, std::string runtime_directory) {
+  GameServer server(std::move(options), reload, std::move(runtime_directory));
   return server.Run();
 }
 

@@ -15,7 +15,10 @@ using SettingsReader = OptionsResult (*)(ServerOptions& options);
 // Serves until SIGTERM or SIGINT; the exit code (platform/exit_codes.h) is
 // kExitOk after a stop, kExitServerFailed when it could not start. Log lines go
 // to standard error.
-int RunGameServer(ServerOptions options, SettingsReader reload);
+// runtime_directory is where the nodes' door files go (the service's
+// RUNTIME_DIRECTORY, its first entry); empty: a private temporary directory,
+// removed at the end.
+int RunGameServer(ServerOptions options, SettingsReader reload, std::string runtime_directory);
 
 // The busy line for a server of nodes nodes, its line end included.
 std::string BusyLine(int nodes);

@@ -2,7 +2,9 @@
 // needs: echo, backspace, and keys that are not text ignored.
 #include "server/name_dialogue.h"
 
-#include "launcher/capitalize_name.h"
+#include <algorithm>
+
+#include "records/player_name.h"
 #include "terminal/ansi.h"
 
 namespace kerblo {
@@ -22,12 +24,17 @@ const std::string kText = ansi::Color(ColorNumber(PcColor::kLightGrey));
 const std::string kWarning = ansi::Color(ColorNumber(PcColor::kLightRed));
 const std::string kAnswer = ansi::Color(ColorNumber(PcColor::kYellow));
 
-enum class Outcome { kLine, kGone, kIdle };
+enum class Outcome { kLine, kGone, kIdle, kTooLong, kTooMuch };
+
+// A key that is typed into an answer, which alone keeps the caller from idling.
+bool TypedIntoAnswer(char c) {
+  return (c >= 32 && c < 127) || c == kCr || c == kBackspace || c == kDelete;
+}
 
 class Questions {
  public:
   Questions(CallerChannel& channel, const DialogueTimes& times)
-      : channel_(channel), times_(times) {}
+      : channel_(channel), times_(times), started_ms_(times_.now_ms()), last_key_ms_(started_ms_) {}
 
   void Say(std::string_view text) { gone_ = gone_ || !channel_.Write(text); }
   // A question in the question's colour, the answer to come in its own.
@@ -77,22 +84,35 @@ class Questions {
   }
 
  private:
-  // The next key typed (kLine), waiting up to the idle time for it. An escape
-  // sequence (ESC, then [ or O, its parameters and its final letter) is no key:
-  // it is dropped whole, however it was cut across reads.
+  // The next key typed (kLine), waiting up to the idle time since the last key
+  // typed into an answer, and no longer than the dialogue's own limit. An
+  // escape sequence (ESC, then [ or O, its parameters and its final letter) is
+  // no key: it is dropped whole, however it was cut across reads.
   Outcome NextKey(char& key) {
     for (;;) {
-      if (gone_) return Outcome::kGone;
+      if (gone_) {
+        // A write failed: the channel tells whether the caller went or was sent away.
+        std::string ignored;
+        return channel_.Read(ignored, 0) == ChannelRead::kTooMuch ? Outcome::kTooMuch
+                                                                  : Outcome::kGone;
+      }
       while (pending_.empty()) {
-        const ChannelRead read = channel_.Read(pending_, times_.idle_ms);
+        const std::int64_t now = times_.now_ms();
+        const std::int64_t overall_left = started_ms_ + times_.overall_ms - now;
+        const std::int64_t idle_left = last_key_ms_ + times_.idle_ms - now;
+        if (idle_left <= 0) return Outcome::kIdle;
+        if (overall_left <= 0) return Outcome::kTooLong;
+        const ChannelRead read =
+            channel_.Read(pending_, static_cast<int>(std::min(overall_left, idle_left)));
         if (read == ChannelRead::kClosed) return Outcome::kGone;
-        if (read == ChannelRead::kTimedOut) return Outcome::kIdle;
+        if (read == ChannelRead::kTooMuch) return Outcome::kTooMuch;
       }
       const char c = pending_.front();
       pending_.erase(0, 1);
       switch (sequence_) {
         case Sequence::kNone:
           if (c != kEsc) {
+            if (TypedIntoAnswer(c)) last_key_ms_ = times_.now_ms();
             key = c;
             return Outcome::kLine;
           }
@@ -110,6 +130,8 @@ class Questions {
 
   CallerChannel& channel_;
   const DialogueTimes& times_;
+  std::int64_t started_ms_;
+  std::int64_t last_key_ms_;
   std::string pending_;
   enum class Sequence { kNone, kAfterEsc, kParameters };
   Sequence sequence_ = Sequence::kNone;
@@ -121,6 +143,14 @@ DialogueResult Ended(Questions& ask, Outcome outcome, const std::string& how) {
     ask.Say(kLineEnd);
     ask.Say(kText + "No key for a minute.  Goodbye!" + std::string(kLineEnd));
     return DialogueResult{false, {}, "idle at the questions"};
+  }
+  if (outcome == Outcome::kTooLong) {
+    ask.Say(kLineEnd);
+    ask.Say(kText + "The questions took too long.  Goodbye!" + std::string(kLineEnd));
+    return DialogueResult{false, {}, "too long at the questions"};
+  }
+  if (outcome == Outcome::kTooMuch) {
+    return DialogueResult{false, {}, "sent more than 64 KiB at the questions"};
   }
   return DialogueResult{false, {}, outcome == Outcome::kGone ? "hung up at the questions" : how};
 }

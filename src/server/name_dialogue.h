@@ -3,6 +3,7 @@
 // the name that caller's own. Speaks only through a CallerChannel.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,8 +30,14 @@ struct PlayerPasswords {
 };
 
 struct DialogueTimes {
-  int idle_ms = 60000;           // no key for this long ends the connection
+  // No key typed into an answer (a printable key, Backspace, Enter) for this
+  // long ends the connection; protocol, escape sequences and other control
+  // keys do not count.
+  int idle_ms = 60000;
+  int overall_ms = 120000;       // the whole dialogue ends after this, whatever comes
   int wrong_password_ms = 2000;  // the wait after each wrong password
+  // A steady clock in milliseconds, which the two limits are measured on.
+  std::function<std::int64_t()> now_ms;
 };
 
 struct DialogueResult {
@@ -40,6 +47,6 @@ struct DialogueResult {
 };
 
 DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& passwords,
-                               const DialogueTimes& times = {});
+                               const DialogueTimes& times);
 
 }  // namespace kerblo

@@ -38,10 +38,23 @@ class RloginHandshake {
   std::string rest_;
 };
 
-// The record name for an rlogin user name: "[TAG]name" is a board's caller,
-// "name@TAG"; control bytes and 255 are taken out and blanks trimmed; cut to 30
-// characters. Empty when nothing is left.
-std::string RloginRecordName(std::string_view user);
+// The record name of a board's caller, or why there is none.
+struct RloginName {
+  std::string name;     // "name@TAG", empty when refused
+  std::string refusal;  // for the log when refused
+};
+
+// The record name for an rlogin user name "[TAG]name": "name@TAG", so that a
+// board's caller never has the name of a player who came straight in (whose
+// names have no @). Control bytes, 127, 255 and escape sequences are taken out
+// and blanks trimmed; a long name is cut in its name part, so that "@TAG"
+// always stays within the record's 30 characters. A name without a tag gets
+// default_tag when one is given, else is refused; so is an empty name or tag.
+RloginName RloginRecordName(std::string_view user, std::string_view default_tag = {});
+
+// Why tag cannot be a board's tag ("" when it can): empty, or with a byte a
+// record name cannot carry, or too long to leave room for a name.
+std::string RloginTagFault(std::string_view tag);
 
 // Takes window-size messages (FF FF 's' 's' and 8 bytes of sizes) out of the
 // client's bytes, even when cut across reads; every other byte passes.

@@ -1,11 +1,14 @@
 // Settings by name, from the command line or a settings file.
 #include "server/server_options.h"
 
-#include <charconv>
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
+#include "server/rlogin.h"
 #include "server/web_origin.h"
+#include "terminal/number_reader.h"
 
 namespace kerblo {
 namespace {
@@ -15,10 +18,43 @@ using Setting = std::pair<std::string, std::string>;
 // Settings whose values add up, one a line; those of the command line replace the file's.
 bool IsList(std::string_view name) {
   return name == "telnet" || name == "rlogin" || name == "rlogin-allow" || name == "web" ||
-         name == "web-origin" || name == "ssh";
+         name == "web-origin" || name == "web-trusted-proxy" || name == "ssh";
 }
 // Settings without a value on the command line.
-bool IsFlag(std::string_view name) { return name == "help" || name == "version"; }
+bool IsFlag(std::string_view name) {
+  return name == "help" || name == "version" || name == "ipv6-only";
+}
+
+// Every setting's name, for telling an unknown option from one without its value.
+bool IsKnownSetting(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"dir",
+                                                "kerblo",
+                                                "config",
+                                                "telnet",
+                                                "rlogin",
+                                                "web",
+                                                "nodes",
+                                                "minutes",
+                                                "per-address",
+                                                "per-second",
+                                                "rlogin-allow",
+                                                "rlogin-name",
+                                                "rlogin-tag",
+                                                "terminal",
+                                                "web-origin",
+                                                "web-root",
+                                                "ipv6-only",
+                                                "help",
+                                                "version",
+                                                "test-question-idle-ms",
+                                                "test-questions-ms",
+                                                "web-trusted-proxy",
+                                                "ssh",
+                                                "web-tls-cert",
+                                                "web-tls-key",
+                                                "ssh-host-key"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -29,13 +65,12 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::optional<int> Number(std::string_view text, int min, int max) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min ||
-      value > max) {
-    return std::nullopt;
-  }
-  return value;
+  NumberRules rules;
+  rules.min = min;
+  rules.max = max;
+  const std::optional<std::int64_t> value = ReadNumber(text, rules);
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 OptionsResult Error(std::string text) { return OptionsResult{false, std::move(text)}; }
@@ -75,7 +110,8 @@ OptionsResult SplitCommandLine(const std::vector<std::string>& args, std::vector
     } else if (i + 1 < args.size()) {
       out.emplace_back(name, args[++i]);
     } else {
-      return Error("--" + name + " wants a value");
+      return Error(IsKnownSetting(name) ? "--" + name + " wants a value"
+                                        : "unknown option \"--" + name + "\"");
     }
   }
   return {};
@@ -132,6 +168,11 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
   } else if (name == "rlogin-name") {
     if (value != "server" && value != "client") return Error("--rlogin-name is client or server");
     options.rlogin_name = value == "server" ? RloginNameField::kServer : RloginNameField::kClient;
+  } else if (name == "rlogin-tag") {
+    if (const std::string fault = RloginTagFault(value); !fault.empty()) {
+      return Error("--rlogin-tag wants a board's tag (KB), not " + fault);
+    }
+    options.rlogin_tag = value;
   } else if (name == "terminal") {
     if (value != "cp437" && value != "utf8") return Error("--terminal is cp437 or utf8");
     options.terminal = value == "utf8" ? TerminalOverride::kUtf8 : TerminalOverride::kCp437;
@@ -142,9 +183,23 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
                    std::string(value) + "\"");
     }
     options.web_origins.push_back(std::move(*origin));
+  } else if (name == "web-trusted-proxy") {
+    const std::optional<AddressRange> range = ParseAddressRange(value);
+    if (!range) {
+      return Error("--web-trusted-proxy wants an address or range (127.0.0.1, 10.0.0.0/8), not \"" +
+                   std::string(value) + "\"");
+    }
+    options.web_trusted_proxies.push_back(*range);
   } else if (name == "web-root") {
     if (value.empty()) return Error("--web-root wants a directory");
     options.web_root = value;
+  } else if (name == "test-question-idle-ms") {
+    return SetNumber(options.question_idle_ms, name, value, 1, 60000);
+  } else if (name == "test-questions-ms") {
+    return SetNumber(options.questions_ms, name, value, 1, 120000);
+  } else if (name == "ipv6-only") {
+    if (value != "" && value != "yes" && value != "no") return Error("ipv6-only is yes or no");
+    options.ipv6_only = value != "no";
   } else if (name == "web-tls-cert") {
     if (value.empty()) return Error("--web-tls-cert wants a certificate file (PEM)");
     options.web_tls_cert = value;
@@ -174,7 +229,8 @@ OptionsResult ApplyConfigText(ServerOptions& options, std::string_view text) {
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
     const std::string_view name = Trim(line.substr(0, equals));
-    if (equals == std::string_view::npos || name == "config" || IsFlag(name)) {
+    if (equals == std::string_view::npos || name == "config" || name == "help" ||
+        name == "version") {
       return Error("line " + std::to_string(line_number) + ": not a setting: \"" +
                    std::string(line.substr(0, 80)) + "\"");
     }
@@ -194,6 +250,8 @@ OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, Serve
         options.rlogin_allow.clear();
       } else if (name == "web-origin") {
         options.web_origins.clear();
+      } else if (name == "web-trusted-proxy") {
+        options.web_trusted_proxies.clear();
       } else {
         const ListenerKind kind = KindOf(name);
         std::erase_if(options.listeners,
@@ -249,12 +307,20 @@ std::string ServerUsage() {
          "                        loopback only: 127.0.0.0/8 and ::1)\n"
          "  --rlogin-name server|client\n"
          "                        which rlogin user field is the caller's name (default server)\n"
+         "  --rlogin-tag TAG      the board's tag for rlogin names sent without [TAG]\n"
+         "                        (default: such names are refused)\n"
          "  --terminal cp437|utf8 the telnet and rlogin callers' terminal, whatever they\n"
          "                        report\n"
          "  --web-origin ORIGIN   another origin whose pages may open a game (again), for\n"
          "                        a site behind a proxy: https://games.example.org\n"
+         "  --web-trusted-proxy ADDR[/BITS]\n"
+         "                        a proxy in front of the web listener whose\n"
+         "                        X-Forwarded-For (its last hop) names the caller for the\n"
+         "                        log and --per-address (again)\n"
          "  --web-root DIR        the web page's files (default: installed beside the\n"
          "                        program, share/kerblo/web)\n"
+         "  --ipv6-only           IPv6 listeners take no IPv4 callers (by default [::]\n"
+         "                        listens on both, unless an IPv4 listener has its port)\n"
          "  --web-tls-cert FILE   the web listener's certificate chain (PEM): with\n"
          "  --web-tls-key FILE    its private key, it serves https:// and wss:// (TLS 1.2\n"
          "                        and 1.3); SIGHUP reads the pair again\n"

@@ -35,11 +35,20 @@ struct ServerOptions {
   int per_second = 10;                     // new connections a second from one address
   std::vector<AddressRange> rlogin_allow;  // empty: loopback only
   RloginNameField rlogin_name = RloginNameField::kServer;
+  std::string rlogin_tag;  // the tag of rlogin names sent without one; empty: refused
   TerminalOverride terminal = TerminalOverride::kNone;
   // Origins besides the page's own that may open a game over the web
   // listener ("https://games.example.org"), as the browser sends them.
   std::vector<std::string> web_origins;
   std::string web_root;  // the page's files; empty: found beside the program
+  // Proxies in front of the web listener whose X-Forwarded-For names the caller.
+  std::vector<AddressRange> web_trusted_proxies;
+  // The limits of the name and password questions: a minute without a key
+  // typed into an answer, two minutes in all. Only tests shorten them (the
+  // settings test-question-idle-ms and test-questions-ms).
+  int question_idle_ms = 60000;
+  int questions_ms = 120000;
+  bool ipv6_only = false;  // IPv6 listeners take no IPv4 callers
   // The web listener's certificate chain and private key (PEM files): both
   // given, it speaks HTTPS and wss:// itself.
   std::string web_tls_cert;

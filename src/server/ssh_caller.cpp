@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "launcher/capitalize_name.h"
 #include "platform/server_sockets.h"
+#include "records/player_name.h"
 
 namespace kerblo {
 namespace {
@@ -137,7 +137,7 @@ class SshCaller::Impl {
       if (left <= 0) break;
       if (ssh_event_dopoll(event_, static_cast<int>(left)) == SSH_ERROR || Closed()) gone_ = true;
     }
-    if (received_ > kMaxBytesBeforeDoor) return ChannelRead::kClosed;
+    if (received_ > kMaxBytesBeforeDoor) return ChannelRead::kTooMuch;
     if (!keys_.empty()) {
       data += keys_;
       keys_.clear();

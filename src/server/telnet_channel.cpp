@@ -107,7 +107,7 @@ ChannelRead TelnetChannel::Read(std::string& data, int timeout_ms) {
   if (got.status == IoStatus::kTimedOut) return ChannelRead::kTimedOut;
   if (got.status == IoStatus::kClosed) return ChannelRead::kClosed;
   received_ += got.count;
-  if (received_ > kMaxBytesBeforeDoor) return ChannelRead::kClosed;
+  if (received_ > kMaxBytesBeforeDoor) return ChannelRead::kTooMuch;
   bool asked_to_send = false;
   const std::string for_filter = probe_.Strip(
       std::string_view(reinterpret_cast<const char*>(raw.data()), got.count), asked_to_send);

@@ -2,6 +2,7 @@
 // in the game directory with the node's DOOR32.SYS and port 1.
 #include "server/visit.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/game_text_file.h"
@@ -18,6 +19,7 @@
 #include "server/terminal_choice.h"
 #include "server/visit_door_file.h"
 #include "server/web_caller.h"
+#include "server/web_request.h"
 #include "terminal/ansi.h"
 
 namespace kerblo {
@@ -46,13 +48,9 @@ bool HasRecord(const std::string& path, const std::string& name) {
   const GameTextRead read = ReadGameTextFile(path, kMaxRecordFile);
   if (!read.error.empty()) return false;
   const std::string* bytes = &read.text;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
   for (std::size_t at = 0; at + kRecordSize <= bytes->size(); at += kRecordSize) {
-    const std::size_t length = static_cast<unsigned char>((*bytes)[at]);
-    if (length <= kMaxUserName &&
-        bytes->compare(at + record_layout::kNameOffset, length, name) == 0 &&
-        length == name.size()) {
-      return true;
-    }
+    if (RecordNameIs(ConstRecordBytes(data + at, kRecordSize), StoredName(name))) return true;
   }
   return false;
 }
@@ -97,8 +95,10 @@ int RloginVisit(const VisitPlan& plan) {
   const bool server_first = plan.options->rlogin_name == RloginNameField::kServer;
   const std::string& first = server_first ? handshake.ServerUser() : handshake.ClientUser();
   const std::string& second = server_first ? handshake.ClientUser() : handshake.ServerUser();
-  const std::string name = RloginRecordName(first.empty() ? second : first);
-  if (name.empty()) return EndEarly(plan, "rlogin without a name");
+  const RloginName named =
+      RloginRecordName(first.empty() ? second : first, plan.options->rlogin_tag);
+  if (named.name.empty()) return EndEarly(plan, "rlogin name refused: " + named.refusal);
+  const std::string& name = named.name;
   if (!WriteWithin(plan.fd, std::string(1, '\0'), kHandshakeLimitMs)) {
     return EndEarly(plan, "hung up at the rlogin handshake");
   }
@@ -115,6 +115,15 @@ int RloginVisit(const VisitPlan& plan) {
   RloginWindowFilter filter;
   return RelayToDoor(plan.fd, pair->first, door, handshake.Rest(),
                      [&filter](std::string_view bytes) { return filter.Filter(bytes); });
+}
+
+// The limits of the questions: the settings' (shortened only by tests) on the steady clock.
+DialogueTimes QuestionTimes(const VisitPlan& plan) {
+  DialogueTimes times;
+  times.idle_ms = plan.options->question_idle_ms;
+  times.overall_ms = plan.options->questions_ms;
+  times.now_ms = [] { return MonotonicMilliseconds(); };
+  return times;
 }
 
 // The passwords of the game directory's players, for the name dialogue on channel.
@@ -139,7 +148,8 @@ PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
     // Keys typed during the wait are thrown away with it.
     const std::int64_t until = MonotonicMilliseconds() + ms;
     for (std::int64_t left = ms; left > 0; left = until - MonotonicMilliseconds()) {
-      if (channel.Read(ignored, static_cast<int>(left)) == ChannelRead::kClosed) return;
+      const ChannelRead read = channel.Read(ignored, static_cast<int>(left));
+      if (read == ChannelRead::kClosed || read == ChannelRead::kTooMuch) return;
       ignored.clear();
     }
   };
@@ -165,7 +175,7 @@ int TelnetVisit(const VisitPlan& plan) {
   if (telnet == nullptr) return EndEarly(plan, no_telnet);
   TelnetChannel channel(plan.fd, *telnet);
   const PlayerPasswords passwords = GamePasswords(plan, channel);
-  const DialogueResult result = RunNameDialogue(channel, passwords);
+  const DialogueResult result = RunNameDialogue(channel, passwords, QuestionTimes(plan));
   if (!result.admitted) return EndEarly(plan, result.how);
   if (const std::string held = AlreadyAtTable(plan, channel, result.name); !held.empty()) {
     return EndEarly(plan, held);
@@ -181,11 +191,47 @@ int TelnetVisit(const VisitPlan& plan) {
 // A web caller: the page, or the game's WebSocket, the name dialogue through
 // it, then the door on a socket pair that the visit relays to the WebSocket.
 int WebVisit(const VisitPlan& plan) {
-  WebCaller caller(plan.fd, WebSettings{plan.options->web_root + "/index.html",
-                                        plan.options->web_origins, plan.web_tls});
+  // The first request's head, read here so that one too large is answered
+  // and a trusted proxy's caller is known; libwebsockets then reads it again.
+  // Over TLS the head is libwebsockets' own to read, after the handshake.
+  std::string head;
+  const std::int64_t deadline = MonotonicMilliseconds() + kHandshakeLimitMs;
+  std::array<std::uint8_t, 4096> buffer{};
+  while (plan.web_tls == nullptr && !RequestHeadEnd(head)) {
+    if (head.size() > kMaxRequestHead) {
+      (void)WriteWithin(plan.fd, HeadersTooLargeAnswer(), kHandshakeLimitMs);
+      return EndEarly(plan, "request headers over 16 KiB: answered 431");
+    }
+    const std::int64_t left = deadline - MonotonicMilliseconds();
+    if (left <= 0) return EndEarly(plan, "no request within 10 s");
+    const IoResult got = ReadWithin(plan.fd, buffer, static_cast<int>(left));
+    if (got.status == IoStatus::kClosed) return EndEarly(plan, "web connection closed");
+    head.append(reinterpret_cast<const char*>(buffer.data()), got.count);
+  }
+  if (plan.web_tls == nullptr && *RequestHeadEnd(head) > kMaxRequestHead) {
+    (void)WriteWithin(plan.fd, HeadersTooLargeAnswer(), kHandshakeLimitMs);
+    return EndEarly(plan, "request headers over 16 KiB: answered 431");
+  }
+  const auto& proxies = plan.options->web_trusted_proxies;
+  if (plan.web_tls == nullptr &&
+      std::any_of(proxies.begin(), proxies.end(),
+                  [&](const AddressRange& range) { return range.Contains(plan.peer); })) {
+    const std::optional<PeerAddress> caller = ForwardedFor(head.substr(0, *RequestHeadEnd(head)));
+    Report(plan.status_fd, kStatusAddress, (caller ? *caller : plan.peer).Text());
+    std::array<std::uint8_t, 1> verdict{};
+    const IoResult got = ReadWithin(plan.status_fd, verdict, kHandshakeLimitMs);
+    if (got.status != IoStatus::kOk || got.count != 1 || verdict[0] != kAddressAdmitted) {
+      return EndEarly(plan, "the forwarded caller is over its limits");
+    }
+  }
+  WebCaller caller(
+      plan.fd,
+      WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins, plan.web_tls},
+      head);
   std::string how;
   if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
-  const DialogueResult result = RunNameDialogue(caller, GamePasswords(plan, caller));
+  const DialogueResult result =
+      RunNameDialogue(caller, GamePasswords(plan, caller), QuestionTimes(plan));
   if (!result.admitted) return EndEarly(plan, result.how);
   if (const std::string held = AlreadyAtTable(plan, caller, result.name); !held.empty()) {
     return EndEarly(plan, held);
@@ -224,7 +270,7 @@ int SshVisit(const VisitPlan& plan) {
   if (!login.ok) return EndEarly(plan, login.how);
   std::string name = login.name;
   if (name.empty()) {
-    const DialogueResult result = RunNameDialogue(caller, passwords);
+    const DialogueResult result = RunNameDialogue(caller, passwords, QuestionTimes(plan));
     if (!result.admitted) return EndEarly(plan, result.how);
     name = result.name;
   }

@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 
+#include "platform/door_child.h"
 #include "platform/server_sockets.h"
 #include "server/web_keys.h"
 #include "server/web_origin.h"
+#include "server/web_request.h"
 #include "terminal/cp437.h"
 
 namespace kerblo {
@@ -22,7 +24,6 @@ namespace {
 constexpr std::size_t kChunk = 16384;                   // the most one output frame holds
 constexpr std::size_t kHighWater = std::size_t{65536};  // a side holding this much stops the other
 constexpr int kWriteLimitMs = 10000;
-constexpr std::int64_t kLastWordsMs = 3000;
 constexpr int kHeaderBytes = 512;
 constexpr std::int64_t kIdleWakeMs = 60000;
 
@@ -80,16 +81,19 @@ std::string LoadWebTlsPair(const std::string& cert_file, const std::string& key_
 
 class WebCaller::Impl {
  public:
-  Impl(int fd, WebSettings settings) : settings_(std::move(settings)) {
+  Impl(int fd, WebSettings settings, const std::string& read_already)
+      : settings_(std::move(settings)) {
     lws_set_log_level(LLL_ERR, nullptr);
     lws_context_creation_info info{};
     info.port = CONTEXT_PORT_NO_LISTEN_SERVER;
     info.protocols = kProtocols.data();
-    info.gid = static_cast<gid_t>(-1);
-    info.uid = static_cast<uid_t>(-1);
+    info.gid = -1;  // the process's own user and group
+    info.uid = -1;
     info.user = this;
     info.keepalive_timeout = 5;
     info.timeout_secs = 10;
+    // Room for a request head up to the limit the visit checked it against.
+    info.max_http_header_data = static_cast<unsigned short>(kMaxRequestHead);
     info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
     if (settings_.tls != nullptr) {
       // The pair from memory: the files may have changed since the server read them.
@@ -109,7 +113,7 @@ class WebCaller::Impl {
       gone_ = true;
       return;
     }
-    caller_ = lws_adopt_socket(context_, fd);
+    caller_ = lws_adopt_socket_readbuf(context_, fd, read_already.data(), read_already.size());
     if (caller_ == nullptr) gone_ = true;
   }
 
@@ -134,7 +138,7 @@ class WebCaller::Impl {
   ChannelRead Read(std::string& data, int timeout_ms) {
     const std::int64_t deadline = MonotonicMilliseconds() + timeout_ms;
     while (keys_.empty() && !gone_ && MonotonicMilliseconds() < deadline) ServiceUntil(deadline);
-    if (received_ > kMaxBytesBeforeDoor) return ChannelRead::kClosed;
+    if (received_ > kMaxBytesBeforeDoor || too_much_) return ChannelRead::kTooMuch;
     if (!keys_.empty()) {
       data += keys_;
       keys_.clear();
@@ -168,12 +172,11 @@ class WebCaller::Impl {
     to_door_ += keys_;
     keys_.clear();
     if (door_ != nullptr && !to_door_.empty()) lws_callback_on_writable(door_);
-    if (door_ == nullptr) door_closed_ = true;
     TakeSignals();
     std::int64_t deadline = -1;
     for (;;) {
       if (exit_code_ >= 0 && deadline < 0) {
-        deadline = MonotonicMilliseconds() + kLastWordsMs;
+        deadline = MonotonicMilliseconds() + kDoorLastWordsMs;
         if (ws_ != nullptr) {
           closing_ = true;
           lws_callback_on_writable(ws_);
@@ -188,7 +191,7 @@ class WebCaller::Impl {
       }
       if (gone_ && (door_ == nullptr || signals_ == nullptr) && exit_code_ < 0) {
         const ChildEnd end = WaitChild(door_pid_);
-        exit_code_ = end.signal != 0 ? 128 + end.signal : end.exit_code;
+        exit_code_ = DoorExitCode(end.exit_code, end.signal);
         break;
       }
       // Idle callers cost nothing: every event comes on a descriptor.
@@ -197,7 +200,7 @@ class WebCaller::Impl {
     if (exit_code_ < 0) {
       SendSignal(door_pid_, kTerminateSignal);
       const ChildEnd end = WaitChild(door_pid_);
-      exit_code_ = end.signal != 0 ? 128 + end.signal : end.exit_code;
+      exit_code_ = DoorExitCode(end.exit_code, end.signal);
     }
     return exit_code_;
   }
@@ -234,7 +237,6 @@ class WebCaller::Impl {
           gone_ = true;
         } else if (wsi == door_) {
           door_ = nullptr;
-          door_closed_ = true;
         } else if (wsi == signals_) {
           signals_ = nullptr;
         }
@@ -244,7 +246,6 @@ class WebCaller::Impl {
       case LWS_CALLBACK_RAW_WRITEABLE:
         return ToDoor(wsi);
       case LWS_CALLBACK_RAW_CLOSE:
-        if (wsi == door_) door_closed_ = true;
         return 0;
       case LWS_CALLBACK_RAW_RX_FILE:
         TakeSignals();
@@ -311,6 +312,7 @@ class WebCaller::Impl {
     if (frame_bytes_ + remaining > kMaxWebFrame) {
       lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, nullptr, 0);
       gone_ = true;
+      too_much_ = true;
       return -1;
     }
     const std::string keys = decoder_.Feed(std::string_view(static_cast<const char*>(in), len));
@@ -384,7 +386,7 @@ class WebCaller::Impl {
     while (exit_code_ < 0) {
       const std::optional<ChildEnd> end = ReapChild();
       if (!end) break;
-      if (end->pid == door_pid_) exit_code_ = end->signal != 0 ? 128 + end->signal : end->exit_code;
+      if (end->pid == door_pid_) exit_code_ = DoorExitCode(end->exit_code, end->signal);
     }
   }
 
@@ -401,11 +403,11 @@ class WebCaller::Impl {
   std::size_t received_ = 0;
   std::size_t frame_bytes_ = 0;
   bool frame_complete_ = true;
-  bool gone_ = false;  // the player's connection has ended
+  bool gone_ = false;      // the player's connection has ended
+  bool too_much_ = false;  // ended for a frame over the limit
   bool page_sent_ = false;
   bool relaying_ = false;
   bool closing_ = false;  // the door has ended: close once its last words are out
-  bool door_closed_ = false;
   bool door_told_eof_ = false;
   bool door_paused_ = false;
   bool page_paused_ = false;
@@ -424,8 +426,8 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
 
 }  // namespace
 
-WebCaller::WebCaller(int fd, WebSettings settings)
-    : impl_(std::make_unique<Impl>(fd, std::move(settings))) {}
+WebCaller::WebCaller(int fd, WebSettings settings, const std::string& read_already)
+    : impl_(std::make_unique<Impl>(fd, std::move(settings), read_already)) {}
 WebCaller::~WebCaller() = default;
 bool WebCaller::AwaitGame(int limit_ms, std::string& how) {
   return impl_->AwaitGame(limit_ms, how);

@@ -43,8 +43,9 @@ inline constexpr std::string_view kWebGamePath = "/play";
 
 class WebCaller : public CallerChannel {
  public:
-  // Takes the connection fd (closed with the caller).
-  WebCaller(int fd, WebSettings settings);
+  // Takes the connection fd (closed with the caller), and what was read of it
+  // already.
+  WebCaller(int fd, WebSettings settings, const std::string& read_already = {});
   ~WebCaller() override;
   WebCaller(const WebCaller&) = delete;
   WebCaller& operator=(const WebCaller&) = delete;

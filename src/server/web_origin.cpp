@@ -2,7 +2,8 @@
 #include "server/web_origin.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "terminal/number_reader.h"
 
 namespace kerblo {
 namespace {
@@ -45,10 +46,12 @@ std::optional<Authority> ParseAuthority(std::string_view text) {
   if (rest.empty()) return out;
   if (rest.front() != ':' || rest.size() == 1) return std::nullopt;
   rest.remove_prefix(1);
-  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), out.port);
-  if (ec != std::errc() || end != rest.data() + rest.size() || out.port < 1 || out.port > 65535) {
-    return std::nullopt;
-  }
+  NumberRules rules;
+  rules.min = 1;
+  rules.max = 65535;
+  const std::optional<std::int64_t> port = ReadNumber(rest, rules);
+  if (!port) return std::nullopt;
+  out.port = static_cast<int>(*port);
   return out;
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "doorfile/door_file.h"
-#include "launcher/capitalize_name.h"
+#include "records/player_name.h"
 #include "terminal/cp437.h"
 #include "terminal/text_screen.h"
 
@@ -129,7 +129,7 @@ class MemoryStore : public DoorFileStore {
  public:
   bool Exists(const std::string& name) override { return files.count(name) != 0; }
   DoorFileResult Read(const std::string& name, DoorInfo& info) override {
-    return ParseDoorFile(files.at(name), 12 * 3600, name, info);
+    return ParseDoorFile(files.at(name), std::int64_t{12} * 3600, name, info);
   }
   DoorFileResult Write(const std::string& name, const DoorInfo& info) override {
     ++writes;

@@ -68,7 +68,7 @@ class WakeRace {
     info_.ConnectBps = 2400;
     info_.SecondsLeft = 3600;
     info_.MinutesLeft = 60;
-    info_.DoorFileWritten = 12 * 3600;
+    info_.DoorFileWritten = std::int64_t{12} * 3600;
     clock_.Set(12 * 3600 + 0.5);
   }
   ~WakeRace() {

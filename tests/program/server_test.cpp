@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -15,10 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/run_program.h"
 #include "support/dialogue.h"
 #include "support/door_texts.h"
 #include "support/game_directory.h"
 #include "support/record_fixture.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_player.h"
 #include "support/server_run.h"
 
@@ -161,6 +165,137 @@ TEST(ProgramServer, TelnetPlayerClaimsANameWithAPasswordAndMustGiveItToComeBack)
   EXPECT_EQ(ReadRecordFile(dir.File("KERBLO.DAT")).size(), 1u);
 }
 
+// An rlogin caller refused for its name: closed without a byte, the reason logged.
+::testing::AssertionResult RefusedByName(ServerRun& server, const std::string& user,
+                                         const std::string& why) {
+  const auto caller = RloginCaller(server.RloginPort(), BoardHandshake(user));
+  if (!caller) return ::testing::AssertionFailure() << "no connection";
+  if (!caller->WaitUntil([&] { return caller->Closed(); }, seconds(10))) {
+    return ::testing::AssertionFailure() << user << ": still connected";
+  }
+  if (!caller->Output().empty()) {
+    return ::testing::AssertionFailure() << user << ": the server answered " << caller->Output();
+  }
+  return server.WaitForLog("rlogin name refused: " + why);
+}
+
+// An rlogin caller who reaches the door under name, and leaves at once.
+::testing::AssertionResult AtTheDoorAs(ServerRun& server, const std::string& user,
+                                       const std::string& name) {
+  const auto caller = RloginCaller(server.RloginPort(), BoardHandshake(user));
+  if (!caller) return ::testing::AssertionFailure() << "no connection";
+  Dialogue talk(*caller);
+  if (auto r = talk.WaitFor(kMainMenuPrompt, seconds(15)); !r) return r;
+  if (!caller->Screen().Seen("Welcome " + name + " to Championship KERBLO!")) {
+    return ::testing::AssertionFailure() << user << " is not " << name << ":\n"
+                                         << caller->Screen().Text();
+  }
+  caller->Type("q");
+  return server.WaitForLog(" " + name + " ended: door exit code 0");
+}
+
+TEST(ProgramServer, NoCallerPlaysUnderANameThatCameTheOtherWay) {
+  GameDirectory dir;
+  {
+    ServerRun server(dir);
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    TelnetVisit zelda(server.TelnetPort());
+    ASSERT_NE(zelda.caller, nullptr);
+    ASSERT_TRUE(zelda.Name("zelda fitzgerald"));
+    ASSERT_TRUE(zelda.talk->Answer("Choose a password: ", "gatsby25\r"));
+    ASSERT_TRUE(zelda.talk->Answer("Type the password again: ", "gatsby25\r"));
+    ASSERT_TRUE(zelda.talk->WaitFor(kMainMenuPrompt, seconds(15)));
+    zelda.caller->Type("q");
+    ASSERT_TRUE(server.WaitForLog("Zelda Fitzgerald ended: door exit code 0"));
+
+    // rlogin never reaches the telnet player's record: a bare name is refused.
+    EXPECT_TRUE(RefusedByName(server, "Zelda Fitzgerald", "no [TAG] before the name"));
+    EXPECT_TRUE(RefusedByName(server, "[KB]", "an empty name"));
+    EXPECT_TRUE(RefusedByName(server, "[]Frank", "an empty tag"));
+    EXPECT_TRUE(RefusedByName(server, "[KB] \x1b[2J\x07", "an empty name"));
+    // A long name is cut in its name part; the tag stays.
+    EXPECT_TRUE(AtTheDoorAs(server, "[K]" + std::string(29, 'a'), std::string(28, 'a') + "@K"));
+    EXPECT_TRUE(AtTheDoorAs(server, "[KB]ri\x1b[31mta\x1b[0m", "rita@KB"));
+
+    // Nor does telnet reach a board caller's record.
+    TelnetVisit borrower(server.TelnetPort());
+    ASSERT_NE(borrower.caller, nullptr);
+    ASSERT_TRUE(borrower.talk->Answer("Enter your name: ", "rita@KB\r"));
+    ASSERT_TRUE(borrower.talk->WaitFor("Enter your name: "));
+    EXPECT_TRUE(
+        borrower.caller->Screen().Seen("A name with @ belongs to a player of another board."));
+    EXPECT_FALSE(borrower.caller->Screen().Seen("Choose a password"));
+    EXPECT_FALSE(borrower.caller->Screen().Seen("Enter your password"));
+  }
+  {
+    // A board that sends bare names: they get its tag, never the telnet player's record.
+    std::filesystem::remove(dir.File("server.log"));
+    ServerRun server(dir, {"--rlogin-tag", "BBS"});
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    EXPECT_TRUE(AtTheDoorAs(server, "Zelda Fitzgerald", "Zelda Fitzgerald@BBS"));
+    EXPECT_TRUE(AtTheDoorAs(server, "[KB]rita", "rita@KB"));
+  }
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  EXPECT_NE(FindRecord(stored, "Zelda Fitzgerald"), nullptr);
+  EXPECT_NE(FindRecord(stored, "Zelda Fitzgerald@BBS"), nullptr);
+  EXPECT_EQ(FindRecord(stored, "Zelda Fitzgerald@"), nullptr);
+  EXPECT_EQ(stored.size(), 4u);
+}
+
+// Sends filler to the caller's connection every 300 ms until the server closes
+// it (true) or 15 s have passed.
+bool ClosedWhileSending(SocketCaller& caller, const std::string& filler) {
+  const auto give_up = Clock::now() + seconds(15);
+  while (Clock::now() < give_up) {
+    if (!caller.Closed()) caller.Type(filler);
+    if (caller.WaitUntil([&] { return caller.Closed(); }, milliseconds(300))) return true;
+  }
+  return false;
+}
+
+TEST(ProgramServer, OnlyKeysTypedIntoTheAnswerKeepACallerAtTheQuestions) {
+  // One limit shortened at a time (from a minute without a key, two minutes in
+  // all), so that the other cannot end the case first however slow the run.
+  const std::vector<std::string> idle = {"--test-question-idle-ms", "1000"};
+  const std::vector<std::string> overall = {"--test-questions-ms", "2000"};
+  struct Case {
+    const char* what;
+    std::string filler;
+    std::vector<std::string> limits;
+    const char* logged;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"IAC NOP", "\xff\xf1"s, idle, "idle at the questions"},
+           {"a window size", "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"s, idle,
+            "idle at the questions"},
+           {"an arrow key", "\x1b[A"s, idle, "idle at the questions"},
+           {"a letter and a Backspace", "x\b"s, overall, "too long at the questions"}}) {
+    GameDirectory dir;
+    ServerRun server(dir, c.limits);
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    TelnetVisit visit(server.TelnetPort());
+    ASSERT_NE(visit.caller, nullptr);
+    ASSERT_TRUE(visit.talk->WaitFor("Enter your name: ")) << c.what;
+    EXPECT_TRUE(ClosedWhileSending(*visit.caller, c.filler)) << c.what;
+    EXPECT_TRUE(server.WaitForLog(std::string("ended: left before the door: ") + c.logged))
+        << c.what;
+  }
+}
+
+TEST(ProgramServer, ALineOver64KiBAtTheQuestionsIsLoggedAsSuch) {
+  GameDirectory dir;
+  ServerRun server(dir);
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  TelnetVisit visit(server.TelnetPort());
+  ASSERT_NE(visit.caller, nullptr);
+  ASSERT_TRUE(visit.talk->WaitFor("Enter your name: "));
+  visit.caller->Type(std::string(std::size_t{70} * 1024, 'z'));
+  EXPECT_TRUE(visit.caller->WaitUntil([&] { return visit.caller->Closed(); }, seconds(10)));
+  EXPECT_TRUE(
+      server.WaitForLog("ended: left before the door: sent more than 64 KiB at the questions"));
+  EXPECT_EQ(server.Log().find("hung up"), std::string::npos) << server.Log();
+}
+
 TEST(ProgramServer, TelnetTerminalTypeChoosesUtf8ForTodaysTerminals) {
   GameDirectory dir;
   ServerRun server(dir);
@@ -277,7 +412,7 @@ TEST(ProgramServer, HostilePeersLeaveTheServerServingOthers) {
            {"a handshake cut off", "\0board\0[KB]ri"s, "rlogin handshake cut off"},
            {"1 MB with no zero byte", megabyte, "not an rlogin handshake"},
            {"a name of control bytes and 255s", "\0\x01\x02\0\xff\xff\x1b\x07\xff\0ansi\0"s,
-            "rlogin without a name"}}) {
+            "rlogin name refused: no [TAG] before the name"}}) {
     const int fd = ConnectLoopback(server.RloginPort());
     ASSERT_GE(fd, 0);
     (void)send(fd, h.bytes.data(), h.bytes.size(), MSG_NOSIGNAL);
@@ -326,6 +461,85 @@ TEST(ProgramServer, RloginFromAPeerOutsideTheAllowedRangesIsClosedWithoutAByte) 
   // Telnet callers are asked who they are, so any address may call.
   TelnetVisit visit(server.TelnetPort());
   EXPECT_TRUE(visit.talk->WaitFor("Enter your name: "));
+}
+
+TEST(ProgramServer, TheInstalledServiceVerifiesUnderAnyPrefix) {
+  if (!std::filesystem::exists("/usr/bin/systemd-analyze"))
+    GTEST_SKIP() << "no systemd-analyze here";
+  ScratchDir prefix;
+  const ProgramOutcome installed = RunProgram(
+      KERBLO_CMAKE, {"--install", KERBLO_BINARY_DIR, "--prefix", prefix.Path().string()});
+  ASSERT_EQ(installed.exit_code, 0) << "cmake --install into " << prefix.Path();
+  const std::string unit = prefix.File("lib/systemd/system/kerblo-server.service");
+  std::ifstream in(unit);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Documentation=file:" + prefix.File("share/man/man6/kerblo-server.6.gz")),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("web callers"), std::string::npos) << text;
+  const ProgramOutcome verified = RunProgram("/usr/bin/systemd-analyze", {"verify", unit});
+  EXPECT_EQ(verified.exit_code, 0) << "systemd-analyze verify " << unit;
+}
+
+TEST(ProgramServer, AGameDirectoryThatIsNotThereIsAnErrorOfOneLine) {
+  GameDirectory dir;
+  const std::string missing = dir.File("missing");
+  PtySession::Options options;
+  options.program = KERBLO_SERVER_PROGRAM;
+  options.args = {"--dir", missing, "--kerblo", dir.Kerblo(), "--telnet", "127.0.0.1:0"};
+  std::string error;
+  const auto server = PtySession::Start(options, &error);
+  ASSERT_NE(server, nullptr) << error;
+  EXPECT_EQ(server->WaitForExit(seconds(10)), ExitedWith(2));
+  server->ReadFor(milliseconds(100));
+  EXPECT_EQ(server->Output(), "game directory " + missing +
+                                  " does not exist; create it (the service's StateDirectory "
+                                  "does)\r\n");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(ProgramServer, AGameDirectoryWithoutTheHelpTextIsOneWarningInTheLog) {
+  GameDirectory dir;
+  {
+    ServerRun server(dir);
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    EXPECT_EQ(server.Log().find("warning"), std::string::npos) << server.Log();
+  }
+  std::filesystem::remove(dir.File("how2play.doc"));
+  std::filesystem::remove(dir.File("server.log"));
+  ServerRun server(dir);
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  const std::string log = server.Log();
+  const std::string warning = "warning: no how2play.doc in " + dir.Path().string();
+  ASSERT_NE(log.find(warning), std::string::npos) << log;
+  EXPECT_EQ(log.find("warning", log.find(warning) + 1), std::string::npos) << log;
+}
+
+TEST(ProgramServer, TheIpv6AnyAddressTakesIpv4CallersUnlessToldNotTo) {
+  for (const bool ipv6_only : {false, true}) {
+    GameDirectory dir;
+    std::vector<std::string> args = {"--telnet", "[::]:0"};
+    if (ipv6_only) args.push_back("--ipv6-only");
+    ServerRun server(dir, args);
+    ASSERT_TRUE(server.Ok()) << server.Log();
+    std::smatch found;
+    const std::string log = server.Log();
+    ASSERT_TRUE(std::regex_search(log, found, std::regex(R"(telnet callers on \[::\]:([0-9]+))")))
+        << log;
+    const int port = std::stoi(found[1]);
+    const int v6 = ConnectLoopback6(port);
+    EXPECT_GE(v6, 0);
+    const int v4 = ConnectLoopback(port);
+    if (ipv6_only) {
+      EXPECT_LT(v4, 0);
+    } else {
+      ASSERT_GE(v4, 0);
+      // Logged as the IPv4 caller it is.
+      EXPECT_TRUE(server.WaitForLog("127.0.0.1 node 2 telnet connected")) << server.Log();
+    }
+    if (v4 >= 0) close(v4);
+    if (v6 >= 0) close(v6);
+  }
 }
 
 }  // namespace

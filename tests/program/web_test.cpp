@@ -275,6 +275,112 @@ std::string Handshake(int port, const std::string& origin, const std::string& ho
   return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
 }
 
+// Sends request on a new connection to port and reads the start of the
+// answer; the connection is left open in fd_out (-1 when none).
+std::string Exchange(int port, const std::string& request, int& fd_out) {
+  fd_out = ConnectLoopback(port);
+  if (fd_out < 0) return "no connection";
+  if (write(fd_out, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+    return "not sent";
+  }
+  timeval limit{5, 0};
+  setsockopt(fd_out, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char buffer[512];
+  const ssize_t got = read(fd_out, buffer, sizeof buffer);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
+
+std::string GameRequest(const std::string& host, const std::string& more_headers) {
+  return "GET /play HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+         more_headers + "\r\n";
+}
+
+TEST(ProgramWeb, RequestHeadersUpTo16KiBAreServedAndLargerOnesAnswered431) {
+  GameDirectory dir;
+  ServerRun server(dir, kWebArgs);
+  ASSERT_TRUE(server.Ok() && server.WebPort() > 0) << server.Log();
+  const std::string own = "127.0.0.1:" + std::to_string(server.WebPort());
+  // Four cookies of 1,000 bytes, then as many as fit in 16 KiB, then more.
+  for (const std::size_t cookies : {4u, 15u, 17u}) {
+    std::string headers;
+    for (std::size_t i = 0; i < cookies; ++i) {
+      headers += "Cookie: c" + std::to_string(i) + "=" + std::string(960, 'v') + "\r\n";
+    }
+    const std::string page = "GET / HTTP/1.1\r\nHost: " + own + "\r\n" + headers + "\r\n";
+    int fd = -1;
+    const std::string answer = Exchange(server.WebPort(), page, fd);
+    if (page.size() <= 16384) {
+      EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << page.size() << ": " << answer;
+    } else {
+      EXPECT_EQ(answer.rfind("HTTP/1.1 431 Request Header Fields Too Large", 0), 0u)
+          << page.size() << ": " << answer;
+    }
+    if (fd >= 0) close(fd);
+    const std::string game = GameRequest(own, headers);
+    const std::string upgraded = Exchange(server.WebPort(), game, fd);
+    EXPECT_EQ(upgraded.rfind(game.size() <= 16384 ? "HTTP/1.1 101" : "HTTP/1.1 431", 0), 0u)
+        << game.size() << ": " << upgraded;
+    if (fd >= 0) close(fd);
+  }
+  EXPECT_TRUE(server.WaitForLog("request headers over 16 KiB: answered 431"));
+}
+
+TEST(ProgramWeb, ABrowserWithFourLargeCookiesOfTheSiteStillGetsThePageAndPlays) {
+  GameDirectory dir;
+  ServerRun server(dir, kWebArgs);
+  BrowserPage page;
+  ASSERT_TRUE(PageOpen(server, page));
+  EXPECT_EQ(page.Eval("for (let i = 0; i < 4; ++i) document.cookie = 'c' + i + '=' + "
+                      "'v'.repeat(1000) + '; path=/'; document.cookie.length"),
+            "4018");
+  // Every request now carries 4 KB of cookies: the page and its WebSocket.
+  ASSERT_TRUE(page.Open(PageUrl(server)));
+  EXPECT_EQ(page.Eval("document.title"), "\"Championship Kerblo\"");
+  EXPECT_TRUE(ClaimName(page, "cookie carl", "carl-pass")) << server.Log();
+}
+
+TEST(ProgramWeb, ATrustedProxysForwardedCallerIsLoggedAndLimitedAsItself) {
+  for (const bool trusted : {true, false}) {
+    GameDirectory dir;
+    std::vector<std::string> args = kWebArgs;
+    args.insert(args.end(), {"--per-address", "1"});
+    if (trusted) args.insert(args.end(), {"--web-trusted-proxy", "127.0.0.0/8"});
+    ServerRun server(dir, args);
+    ASSERT_TRUE(server.Ok() && server.WebPort() > 0) << server.Log();
+    const std::string own = "127.0.0.1:" + std::to_string(server.WebPort());
+    int first = -1;
+    ASSERT_EQ(
+        Exchange(server.WebPort(), GameRequest(own, "X-Forwarded-For: 198.51.100.7\r\n"), first)
+            .rfind("HTTP/1.1 101", 0),
+        0u);
+    // The same caller again: over its limit of one. Another caller: served.
+    int again = -1;
+    const std::string refused =
+        Exchange(server.WebPort(), GameRequest(own, "X-Forwarded-For: 198.51.100.7\r\n"), again);
+    EXPECT_EQ(refused.find("101"), std::string::npos) << refused;
+    int other = -1;
+    const std::string served =
+        Exchange(server.WebPort(),
+                 GameRequest(own, "X-Forwarded-For: 203.0.113.1, 198.51.100.8\r\n"), other);
+    if (trusted) {
+      EXPECT_EQ(served.rfind("HTTP/1.1 101", 0), 0u) << served;
+      EXPECT_TRUE(server.WaitForLog("127.0.0.1 node 1 forwards 198.51.100.7"));
+      EXPECT_TRUE(server.WaitForLog("198.51.100.7 refused: 1 connections from this address"));
+      EXPECT_TRUE(server.WaitForLog("forwards 198.51.100.8"));
+    } else {
+      // Without the trust, the header is the caller's own word: every caller is the proxy.
+      EXPECT_EQ(served.find("101"), std::string::npos) << served;
+      EXPECT_TRUE(server.WaitForLog("127.0.0.1 refused: 1 connections from this address"));
+      EXPECT_EQ(server.Log().find("forwards"), std::string::npos) << server.Log();
+    }
+    for (const int fd : {first, again, other}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+}
+
 TEST(ProgramWeb, OnlyThePagesOwnOriginOrAnAllowedOneMayOpenAGame) {
   GameDirectory dir;
   std::vector<std::string> args = kWebArgs;
@@ -331,7 +437,8 @@ TEST(ProgramWeb, AFrameOver64KiBClosesTheConnection) {
   std::string frame = "\x82\xff"s + "\0\0\0\0\0\x01\x00\x01"s + "\x11\x22\x33\x44"s;
   frame += std::string(1000, 'a');
   ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-  EXPECT_TRUE(server.WaitForLog("ended: left before the door: hung up at the questions"))
+  EXPECT_TRUE(
+      server.WaitForLog("ended: left before the door: sent more than 64 KiB at the questions"))
       << server.Log();
   close(fd);
 }

@@ -80,3 +80,53 @@ TEST(AddressRange, CidrRangesOfBothFamilies) {
 
 }  // namespace
 }  // namespace kerblo
+
+namespace kerblo {
+namespace {
+
+TEST(AdmissionLease, GivesBackTheNodeAndTheSlotTogetherWhereverItEnds) {
+  NodePool nodes(2);
+  AddressLimits limits;
+  const PeerAddress peer = *ParseIpAddress("192.0.2.7");
+  ASSERT_EQ(limits.Admit(peer, 0, 1, 10), AddressLimits::Verdict::kAccept);
+  {
+    AdmissionLease lease(nodes, limits);
+    lease.HoldSlot(peer);
+    EXPECT_EQ(lease.Node(), 1);
+    // Moved into what keeps it (a visit), it still holds both.
+    AdmissionLease kept = std::move(lease);
+    EXPECT_EQ(lease.Node(), 0);  // NOLINT(bugprone-use-after-move): the moved-from lease is empty
+    EXPECT_EQ(kept.Node(), 1);
+    EXPECT_EQ(nodes.InUse(), 1);
+    EXPECT_EQ(limits.Admit(peer, 0, 1, 10), AddressLimits::Verdict::kTooMany);
+  }
+  // Ended: the node is free and the address may come again.
+  EXPECT_EQ(nodes.InUse(), 0);
+  EXPECT_EQ(limits.Admit(peer, 0, 1, 10), AddressLimits::Verdict::kAccept);
+  limits.Release(peer);
+
+  // A lease counted later (a proxy's caller, once named) gives back only what it holds.
+  const PeerAddress proxy = *ParseIpAddress("127.0.0.1");
+  AdmissionLease forwarded(nodes, limits);
+  EXPECT_FALSE(forwarded.HoldsSlot());
+  ASSERT_EQ(limits.Admit(peer, 0, 1, 10), AddressLimits::Verdict::kAccept);
+  forwarded.HoldSlot(peer);
+  forwarded.GiveBack();
+  forwarded.GiveBack();  // once only
+  EXPECT_EQ(nodes.InUse(), 0);
+  EXPECT_EQ(limits.Admit(peer, 0, 1, 10), AddressLimits::Verdict::kAccept);
+  EXPECT_EQ(limits.Admit(proxy, 0, 1, 10), AddressLimits::Verdict::kAccept);
+
+  // No node free: the lease has none, and gives back its slot all the same.
+  AdmissionLease first(nodes, limits);
+  AdmissionLease second(nodes, limits);
+  AdmissionLease none(nodes, limits);
+  EXPECT_EQ(none.Node(), 0);
+  none.HoldSlot(proxy);
+  none = AdmissionLease();
+  EXPECT_EQ(limits.Admit(proxy, 0, 1, 10), AddressLimits::Verdict::kAccept);
+  EXPECT_EQ(nodes.InUse(), 2);
+}
+
+}  // namespace
+}  // namespace kerblo

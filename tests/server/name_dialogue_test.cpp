@@ -11,22 +11,46 @@
 namespace kerblo {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kIdle = "<idle>";
 const std::string kGone = "<gone>";
+const std::string kTooMuch = "<too much>";
 
-// What the caller sends, one read at a time; kIdle is a read that times out,
-// kGone the connection closing. Everything the dialogue writes is kept.
+// What the caller sends, one read at a time, on a clock of its own: each read
+// comes ms_per_read after the one before (0: at once), and a read the
+// dialogue does not wait that long for times out. kIdle is a read that times
+// out, kGone the connection closing, kTooMuch a caller over its limit.
+// Everything the dialogue writes is kept.
 class ScriptedChannel : public CallerChannel {
  public:
-  explicit ScriptedChannel(std::initializer_list<std::string> reads) : reads_(reads) {}
+  explicit ScriptedChannel(std::initializer_list<std::string> reads, int ms_per_read = 0)
+      : reads_(reads), ms_per_read_(ms_per_read) {}
+  ScriptedChannel(const std::vector<std::string>& reads, int ms_per_read)
+      : reads_(reads.begin(), reads.end()), ms_per_read_(ms_per_read) {}
   ChannelRead Read(std::string& data, int timeout_ms) override {
     timeouts.push_back(timeout_ms);
+    if (ms_per_read_ > timeout_ms) {
+      now_ms += timeout_ms;
+      return ChannelRead::kTimedOut;
+    }
+    now_ms += ms_per_read_;
     if (reads_.empty() || reads_.front() == kGone) return ChannelRead::kClosed;
     const std::string next = reads_.front();
     reads_.pop_front();
-    if (next == kIdle) return ChannelRead::kTimedOut;
+    if (next == kTooMuch) return ChannelRead::kTooMuch;
+    if (next == kIdle) {
+      now_ms += timeout_ms - ms_per_read_;
+      return ChannelRead::kTimedOut;
+    }
     data += next;
     return ChannelRead::kData;
+  }
+  // The dialogue's limits as the server has them, on this channel's clock.
+  DialogueTimes Times() {
+    DialogueTimes times;
+    times.now_ms = [this] { return now_ms; };
+    return times;
   }
   bool Write(std::string_view bytes) override {
     written += bytes;
@@ -36,9 +60,11 @@ class ScriptedChannel : public CallerChannel {
 
   std::string written;
   std::vector<int> timeouts;
+  std::int64_t now_ms = 0;
 
  private:
   std::deque<std::string> reads_;
+  int ms_per_read_;
 };
 
 struct FakePasswords {
@@ -83,7 +109,7 @@ TEST(NameDialogue, ANewNameIsTidiedConfirmedAndClaimedWithAPasswordTwice) {
   ScriptedChannel channel{"  jOHN   ", "smith\r",  "n",        "Ada\r",    "y",
                           "abc\r",     "secret\r", "secrex\r", "secret\r", "secret\r"};
   FakePasswords passwords;
-  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
+  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
   ASSERT_TRUE(result.admitted) << Plain(channel.written);
   EXPECT_EQ(result.name, "Ada");
   EXPECT_EQ(passwords.stored.at("Ada"), "hash:secret");
@@ -104,7 +130,7 @@ TEST(NameDialogue, AKnownNameWantsItsPasswordAndWaitsAfterEachWrongOne) {
   ScriptedChannel channel{"rita\r", "Y", "guess\r", "again\r", "secret\r"};
   FakePasswords passwords;
   passwords.stored["Rita"] = "hash:secret";
-  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
+  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
   ASSERT_TRUE(result.admitted) << Plain(channel.written);
   EXPECT_EQ(result.name, "Rita");
   EXPECT_EQ(passwords.pauses, (std::vector<int>{2000, 2000}));
@@ -115,7 +141,7 @@ TEST(NameDialogue, TheThirdWrongPasswordEndsTheConnection) {
   ScriptedChannel channel{"rita\r", "y", "a1\r", "a2\r", "a3\r", "secret\r"};
   FakePasswords passwords;
   passwords.stored["Rita"] = "hash:secret";
-  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
+  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
   EXPECT_FALSE(result.admitted);
   EXPECT_EQ(passwords.pauses.size(), 3u);
   EXPECT_TRUE(Plain(channel.written).ends_with("Wrong password three times.  Goodbye!\n\r"))
@@ -131,11 +157,58 @@ TEST(NameDialogue, EndsOnSilenceAHangUpOrAnEmptyName) {
                         Case{{"rita\r", kGone}, "hung up"}, Case{{"   \r"}, "no name"}}) {
     ScriptedChannel channel{c.reads};
     FakePasswords passwords;
-    const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
+    const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
     EXPECT_FALSE(result.admitted);
     EXPECT_NE(result.how.find(c.how), std::string::npos) << result.how;
     EXPECT_TRUE(passwords.stored.empty());
   }
+}
+
+TEST(NameDialogue, OnlyKeysTypedIntoTheAnswerKeepTheCallerFromIdling) {
+  // Every 20 s a read of telnet commands only (nothing for the dialogue), an
+  // arrow key or a control key: the minute still runs out, at the name or at
+  // the password.
+  for (const std::string& filler : {""s, "\x1b[A"s, "\x1bOB"s, "\x01"s}) {
+    for (const bool at_password : {false, true}) {
+      const std::vector<std::string> reads =
+          at_password ? std::vector<std::string>{"rita\r", "y",    filler, filler,
+                                                 filler,   filler, filler, "secret\r"}
+                      : std::vector<std::string>{filler, filler, filler, filler, filler, "rita\r"};
+      ScriptedChannel channel(reads, 20000);
+      FakePasswords passwords;
+      passwords.stored["Rita"] = "hash:secret";
+      const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
+      EXPECT_FALSE(result.admitted) << filler;
+      EXPECT_EQ(result.how, "idle at the questions") << filler;
+      EXPECT_EQ(channel.now_ms, (at_password ? 40000 : 0) + 60000) << filler;
+      EXPECT_TRUE(Plain(channel.written).ends_with("No key for a minute.  Goodbye!\n\r"));
+    }
+  }
+  // Keys typed into the answer do keep it, a Backspace as much as a letter.
+  ScriptedChannel slow({"r", "\b", "r", "ita\r", "y", "secret\r"}, 50000);
+  FakePasswords passwords;
+  passwords.stored["Rita"] = "hash:secret";
+  DialogueTimes times = slow.Times();
+  times.overall_ms = 1000000;
+  EXPECT_TRUE(RunNameDialogue(slow, passwords.Hooks(), times).admitted) << Plain(slow.written);
+}
+
+TEST(NameDialogue, TheWholeDialogueEndsAfterItsLimitWhateverComes) {
+  // A key every 50 s is never idle, but two minutes end it.
+  ScriptedChannel channel({"r", "i", "t", "a", "\r", "y"}, 50000);
+  FakePasswords passwords;
+  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
+  EXPECT_FALSE(result.admitted);
+  EXPECT_EQ(result.how, "too long at the questions");
+  EXPECT_EQ(channel.now_ms, 120000);
+  EXPECT_EQ(channel.timeouts.back(), 20000);  // waited only to the limit
+  EXPECT_TRUE(Plain(channel.written).ends_with("The questions took too long.  Goodbye!\n\r"))
+      << Plain(channel.written);
+
+  ScriptedChannel flood({"rit", kTooMuch});
+  const DialogueResult over = RunNameDialogue(flood, passwords.Hooks(), flood.Times());
+  EXPECT_FALSE(over.admitted);
+  EXPECT_EQ(over.how, "sent more than 64 KiB at the questions");
 }
 
 TEST(NameDialogue, LineEditingAndNamesOfOtherBoards) {
@@ -146,7 +219,7 @@ TEST(NameDialogue, LineEditingAndNamesOfOtherBoards) {
                           "5~\r",      "y",        "secret\r",          "secret\r"};
   FakePasswords passwords;
   passwords.records = {"Ohn"};
-  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
+  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
   ASSERT_TRUE(result.admitted) << Plain(channel.written);
   EXPECT_EQ(result.name, "Ohn");
   const std::string seen = Plain(channel.written);
@@ -158,7 +231,7 @@ TEST(NameDialogue, ANameClaimedMeanwhileAsksForTheOtherCallersPassword) {
   ScriptedChannel channel{"rita\r", "y", "mine1\r", "mine1\r", "theirs\r"};
   FakePasswords passwords;
   passwords.lose_claim_to = true;
-  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
+  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
   EXPECT_TRUE(result.admitted);
   EXPECT_NE(Plain(channel.written).find("Enter your password: "), std::string::npos);
 }
@@ -196,7 +269,7 @@ TEST(NameDialogue, APasswordFileThatCannotBeUsedEndsTheDialogueWithTheReasonLogg
     passwords.records = {"Rita"};
     passwords.unreadable = c.unreadable;
     passwords.unwritable = c.unwritable;
-    const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
+    const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
     EXPECT_FALSE(result.admitted);
     EXPECT_EQ(result.how, c.logged);
     const std::string seen = Plain(channel.written);

@@ -38,24 +38,52 @@ TEST(RloginHandshake, RefusesWhatIsNoHandshake) {
   EXPECT_EQ(cut.Feed("\0a\0b\0ansi"s), RloginHandshake::State::kReading);
 }
 
-TEST(RloginRecordName, BoardCallersAndCleaning) {
+TEST(RloginRecordName, BoardCallersAlwaysKeepTheirTagAndTheRestAreRefused) {
   struct Case {
     std::string user;
-    std::string name;
+    std::string default_tag;
+    std::string name;  // empty: refused
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"[KB]rita", "rita@KB"},
-           {"rita", "rita"},
-           {"  [KB] rita ", "rita@KB"},
-           {"[]rita", "[]rita"},
-           {"[KB]", "[KB]"},
-           {"[BOARDOFTHEWEST]averyveryverylongname", "averyveryverylongname@BOARDOFT"},
-           {"\x01\x02\xff\xff\x1b", ""},
-           {"ri\x1b[2Jta\xff", "ri[2Jta"},
-           {"J\x9a"
+           {"[KB]rita", "", "rita@KB"},
+           {"  [ KB ] rita ", "", "rita@KB"},
+           {"Zelda Fitzgerald", "", ""},  // no tag: never a telnet player's name
+           {"Zelda Fitzgerald", "BBS", "Zelda Fitzgerald@BBS"},
+           {"[KB]rita", "BBS", "rita@KB"},
+           {"[]Frank", "", ""},
+           {"[]Frank", "BBS", ""},
+           {"[KB]", "", ""},
+           {"[KB]   ", "BBS", ""},
+           {"[KB", "", ""},
+           {"", "BBS", ""},
+           {"[K@B]rita", "", ""},
+           // Long names are cut in the name part: the tag always stays.
+           {"[K]" + std::string(28, 'a'), "", std::string(28, 'a') + "@K"},
+           {"[K]" + std::string(29, 'a'), "", std::string(28, 'a') + "@K"},
+           {"[KB]" + std::string(40, 'a'), "", std::string(27, 'a') + "@KB"},
+           {"[BOARDOFTHEWEST]averyveryverylongname", "", "averyveryverylo@BOARDOFTHEWEST"},
+           {"[KB]rita" + std::string(23, ' ') + "xyz", "", "rita@KB"},  // blanks at the cut go
+           {"[" + std::string(28, 'T') + "]a", "", "a@" + std::string(28, 'T')},
+           {"[" + std::string(29, 'T') + "]a", "", ""},
+           // Control bytes and escape sequences go, as in the telnet questions.
+           {"\x01\x02\xff\xff\x1b", "BBS", ""},
+           {"[KB]ri\x1b[2Jta\xff", "", "rita@KB"},
+           {"[K\x1b[31mB]r\x1bOAita\x07", "", "rita@KB"},
+           {"[KB]J\x9a"
             "rg",
-            "J\x9arg"}}) {  // CP437 letters stay
-    EXPECT_EQ(RloginRecordName(c.user), c.name) << c.user;
+            "", "J\x9arg@KB"}}) {  // CP437 letters stay
+    const RloginName got = RloginRecordName(c.user, c.default_tag);
+    EXPECT_EQ(got.name, c.name) << c.user;
+    EXPECT_EQ(got.refusal.empty(), !c.name.empty()) << c.user;
+  }
+}
+
+TEST(RloginRecordName, TagsThatCannotBeABoardsAreFaulted) {
+  EXPECT_EQ(RloginTagFault("KB"), "");
+  EXPECT_EQ(RloginTagFault(std::string(28, 'T')), "");
+  for (const std::string& tag :
+       {""s, " KB"s, "K@B"s, "K]"s, "K\x1b"s, "K\x7f"s, std::string(29, 'T')}) {
+    EXPECT_NE(RloginTagFault(tag), "") << tag;
   }
 }
 

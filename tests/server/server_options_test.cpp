@@ -117,6 +117,19 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheSettingNamed) {
   }
 }
 
+TEST(ServerOptions, AnUnknownOptionIsNamedSoAndNotAskedForAValue) {
+  ServerOptions options;
+  EXPECT_EQ(ParseServerCommandLine({"--bogus"}, options).error, "unknown option \"--bogus\"");
+  EXPECT_EQ(ParseServerCommandLine({"--nodes"}, options).error, "--nodes wants a value");
+  ASSERT_TRUE(ParseServerCommandLine({"--ipv6-only", "--rlogin-tag", "KB"}, options).ok);
+  EXPECT_TRUE(options.ipv6_only);
+  EXPECT_EQ(options.rlogin_tag, "KB");
+  ServerOptions from_file;
+  ASSERT_TRUE(ApplyConfigText(from_file, "ipv6-only = yes\nrlogin-tag = BBS\n").ok);
+  EXPECT_TRUE(from_file.ipv6_only);
+  EXPECT_FALSE(ParseServerCommandLine({"--rlogin-tag", "K@B"}, options).ok);
+}
+
 std::map<std::string, std::string> g_files;
 std::optional<std::string> ReadFake(const std::string& path) {
   const auto found = g_files.find(path);

@@ -7,11 +7,40 @@
 
 #include "server/web_keys.h"
 #include "server/web_origin.h"
+#include "server/web_request.h"
 
 namespace kerblo {
 namespace {
 
 using namespace std::string_literals;
+
+TEST(WebRequest, TheHeadEndsAtItsBlankLine) {
+  EXPECT_EQ(RequestHeadEnd("GET / HTTP/1.1\r\nHost: a\r\n\r\nrest"), 27u);
+  EXPECT_EQ(RequestHeadEnd("GET / HTTP/1.1\nHost: a\n\n"), 24u);
+  EXPECT_EQ(RequestHeadEnd("GET / HTTP/1.1\r\nHost: a\r\n"), std::nullopt);
+  EXPECT_TRUE(HeadersTooLargeAnswer().starts_with("HTTP/1.1 431 "));
+}
+
+TEST(WebRequest, TheLastHopOfXForwardedForNamesTheCaller) {
+  struct Case {
+    std::string headers;
+    std::string caller;  // empty: none
+  };
+  for (const Case& c : std::vector<Case>{
+           {"X-Forwarded-For: 198.51.100.7\r\n", "198.51.100.7"},
+           {"x-forwarded-for:203.0.113.1, 198.51.100.8 \r\n", "198.51.100.8"},
+           {"X-Forwarded-For: 10.0.0.1\r\nX-Forwarded-For: 2001:db8::5\r\n", "2001:db8::5"},
+           {"X-Forwarded-For: [2001:db8::6]\r\n", "2001:db8::6"},
+           {"X-Forwarded-For: 198.51.100.7, unknown\r\n", ""},
+           {"X-Forwarded-For: \r\n", ""},
+           {"X-Forwarded-Forx: 198.51.100.7\r\n", ""},
+           {"Cookie: X-Forwarded-For: 198.51.100.7\r\n", ""},
+           {"", ""}}) {
+    const std::string head = "GET /play HTTP/1.1\r\nHost: a\r\n" + c.headers + "\r\n";
+    const std::optional<PeerAddress> got = ForwardedFor(head);
+    EXPECT_EQ(got ? got->Text() : "", c.caller) << c.headers;
+  }
+}
 
 TEST(WebOrigin, NormalFormHasSchemeHostAndPortInLowerCase) {
   struct Case {

@@ -223,7 +223,7 @@ TEST(DosWrite, FullDiskIsADiskWriteError) {
 TEST(DosFileWritten, IsTheMomentOfTheLastWrite) {
   ScratchDir dir;
   dir.Put("f", "x");
-  const std::time_t stamp = std::time(nullptr) - 3 * 86400 + 17;
+  const std::time_t stamp = std::time(nullptr) - std::time_t{3} * 86400 + 17;
   const auto when =
       std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(stamp));
   std::filesystem::last_write_time(dir.Path() / "f", when);

@@ -127,7 +127,7 @@ bool BrowserPage::Type(std::string_view text) { return Command("type", text).has
 std::string BrowserPage::Screen() { return Command("screen").value_or(""); }
 
 std::string BrowserPage::Frames() {
-  const std::string frames = Command("frames").value_or("");
+  std::string frames = Command("frames").value_or("");
   received_ += frames;
   return frames;
 }

@@ -60,7 +60,7 @@ struct BasicDoorRig {
     info.SecondsLeft = 3600;
     info.MinutesLeft = 60;
     info.PageLength = 24;
-    info.DoorFileWritten = 12 * 3600;
+    info.DoorFileWritten = std::int64_t{12} * 3600;
     clock.Set(12 * 3600 + 0.5);  // a PC-clock reading just after the file was written
     console.AttachLine(&line);
     if (!options.ansi) console.DoorToggleAnsi();

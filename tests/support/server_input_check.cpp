@@ -11,8 +11,14 @@ namespace {
 // few, then a spread of others.
 bool CutHere(std::size_t at, std::size_t size) { return at < 64 || at % (size / 64 + 1) == 0; }
 
-std::string CheckName(const std::string& name) {
+std::string CheckName(const RloginName& named) {
+  const std::string& name = named.name;
+  if (name.empty() == named.refusal.empty()) return "neither a name nor a refusal";
   if (name.size() > 30) return "record name longer than 30";
+  const std::size_t at = name.rfind('@');
+  if (!name.empty() && (at == std::string::npos || at == 0 || at + 1 == name.size())) {
+    return "record name without its name@TAG";
+  }
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127 || u == 255) return "control byte in a record name";
@@ -36,7 +42,8 @@ std::string CheckRloginInput(std::string_view bytes) {
     if (std::string broken = CheckName(RloginRecordName(whole.ServerUser())); !broken.empty()) {
       return broken;
     }
-    if (std::string broken = CheckName(RloginRecordName(whole.ClientUser())); !broken.empty()) {
+    if (std::string broken = CheckName(RloginRecordName(whole.ClientUser(), "BBS"));
+        !broken.empty()) {
       return broken;
     }
   }

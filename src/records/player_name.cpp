@@ -1,5 +1,7 @@
 // CapitalizeName: the name is cut before it is tidied, so a word may end short.
-#include "launcher/capitalize_name.h"
+#include "records/player_name.h"
+
+#include <algorithm>
 
 namespace kerblo {
 namespace {
