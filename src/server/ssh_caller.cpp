@@ -129,9 +129,7 @@ class SshCaller::Impl {
   }
 
   ChannelRead Read(std::string& data, int timeout_ms) {
-    const std::int64_t now = MonotonicMilliseconds();
-    const std::int64_t overall_end = started_ms_ + settings_.overall_ms;
-    const std::int64_t deadline = std::min(now + timeout_ms, overall_end);
+    const std::int64_t deadline = MonotonicMilliseconds() + timeout_ms;
     while (keys_.empty() && !gone_) {
       const std::int64_t left = deadline - MonotonicMilliseconds();
       if (left <= 0) break;
@@ -143,10 +141,10 @@ class SshCaller::Impl {
       keys_.clear();
       return ChannelRead::kData;
     }
-    // The whole login, the dialogue inside the session included, has its limit.
-    if (gone_ || MonotonicMilliseconds() >= overall_end) return ChannelRead::kClosed;
-    return ChannelRead::kTimedOut;
+    return gone_ ? ChannelRead::kClosed : ChannelRead::kTimedOut;
   }
+
+  std::int64_t StartedMs() const { return started_ms_; }
 
   bool Write(std::string_view bytes) {
     if (gone_ || channel_ == nullptr) return false;
@@ -420,6 +418,7 @@ ChannelRead SshCaller::Read(std::string& data, int timeout_ms) {
 }
 bool SshCaller::Write(std::string_view bytes) { return impl_->Write(bytes); }
 std::string SshCaller::TerminalType() const { return impl_->TerminalType(); }
+std::int64_t SshCaller::StartedMs() const { return impl_->StartedMs(); }
 int SshCaller::RelayToDoor(int door_fd, pid_t door, int signal_fd) {
   return impl_->RelayToDoor(door_fd, door, signal_fd);
 }

@@ -20,7 +20,7 @@ namespace kerblo {
 struct SshSettings {
   std::string host_key;          // the Ed25519 host key's file
   int idle_ms = 60000;           // no step of the login for this long ends it
-  int overall_ms = 120000;       // the login and the name dialogue together
+  int overall_ms = 120000;       // the login, up to the shell
   int wrong_password_ms = 2000;  // the wait after each wrong password
   // Told what the caller asked for and was refused, each kind once, for the log.
   std::function<void(const std::string&)> note;
@@ -59,6 +59,9 @@ class SshCaller : public CallerChannel {
   ChannelRead Read(std::string& data, int timeout_ms) override;
   bool Write(std::string_view bytes) override;
   std::string TerminalType() const override;
+  // When the connection came, on MonotonicMilliseconds' clock: the questions
+  // inside the session have what is left of the whole login's time.
+  std::int64_t StartedMs() const;
 
   // Relays between the channel and door_fd, the door's socket, until the door
   // has ended; the caller gets the door's last words, its exit status and a

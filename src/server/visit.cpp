@@ -263,6 +263,8 @@ int SshVisit(const VisitPlan& plan) {
   const int status_fd = plan.status_fd;
   SshSettings settings;
   settings.host_key = plan.options->ssh_host_key;
+  settings.idle_ms = plan.options->question_idle_ms;
+  settings.overall_ms = plan.options->questions_ms;
   settings.note = [status_fd](const std::string& note) { Report(status_fd, kStatusNote, note); };
   SshCaller caller(plan.fd, settings);
   const PlayerPasswords passwords = GamePasswords(plan, caller);
@@ -270,7 +272,11 @@ int SshVisit(const VisitPlan& plan) {
   if (!login.ok) return EndEarly(plan, login.how);
   std::string name = login.name;
   if (name.empty()) {
-    const DialogueResult result = RunNameDialogue(caller, passwords, QuestionTimes(plan));
+    // The login and the questions after it share the questions' whole time.
+    DialogueTimes times = QuestionTimes(plan);
+    const std::int64_t spent = MonotonicMilliseconds() - caller.StartedMs();
+    times.overall_ms = static_cast<int>(std::max<std::int64_t>(1, times.overall_ms - spent));
+    const DialogueResult result = RunNameDialogue(caller, passwords, times);
     if (!result.admitted) return EndEarly(plan, result.how);
     name = result.name;
   }

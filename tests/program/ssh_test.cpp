@@ -292,5 +292,41 @@ TEST(ProgramSsh, ASmallWindowIsToldAndClosingTheClientEndsTheDoorWithTheGameReco
   EXPECT_EQ(player->Stats[kNovice].Games, 1);
 }
 
+TEST(ProgramSsh, ALoginThatStandsStillOrDragsOnEndsAsTheQuestionsDo) {
+  GameDirectory dir;
+  // An account, so that SSH asks its password: the hash is never reached.
+  dir.Put("KERBLO.PWD", "Idle Ida\t$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g\n");
+  ServerRun server(dir, {"--ssh", "127.0.0.1:0", "--test-question-idle-ms", "1000",
+                         "--test-questions-ms", "4000"});
+  ASSERT_GT(server.SshPort(), 0) << server.Log();
+  {
+    // The password question left unanswered: no step of the login for the idle time.
+    const auto ssh = Ssh(dir, server, "idle ida");
+    Dialogue talk(*ssh);
+    ASSERT_TRUE(talk.WaitFor("password: ", seconds(15))) << ssh->Screen().Text();
+    ASSERT_TRUE(server.WaitForLog("left before the door: idle at the SSH login")) << server.Log();
+    // The client notices only when its player answers at last.
+    ssh->Type("late\r");
+    EXPECT_TRUE(ssh->WaitForExit(seconds(10)).has_value());
+  }
+  {
+    // A new player who types into the name question now and then, never
+    // idle but never done: the whole of it ends at its limit.
+    const auto ssh = Ssh(dir, server, "new");
+    Dialogue talk(*ssh);
+    ASSERT_TRUE(talk.WaitFor("Enter your name: ", seconds(15))) << ssh->Screen().Text();
+    const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+    while (!ssh->Screen().Seen("The questions took too long.  Goodbye!") &&
+           std::chrono::steady_clock::now() < deadline) {
+      ssh->Type("a");
+      ssh->ReadFor(std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(ssh->Screen().Seen("The questions took too long.  Goodbye!"))
+        << ssh->Screen().Text();
+    ASSERT_TRUE(server.WaitForLog("left before the door: too long at the questions"))
+        << server.Log();
+  }
+}
+
 }  // namespace
 }  // namespace kerblo::testing
