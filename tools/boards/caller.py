@@ -312,7 +312,8 @@ def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_nois
         report.line("FAIL", entry, "start", "stray text before the greeting: %r" % stray[:80])
     else:
         report.line("PASS", entry, "start")
-    sysop = [s for s in ("Comport opened", "Time Limit of", "KERBLO: ") if s in c.text[first_byte_at:menu_at]]
+    sysop_signs = ("Championship Kerblo version", "Release Date: [", "Comport opened", "Time Limit of", "KERBLO: ")
+    sysop = [s for s in sysop_signs if s in c.text[first_byte_at:menu_at]]
     if sysop:
         report.line("FAIL", entry, "sysop-lines", "the caller saw sysop lines: %s" % ", ".join(sysop))
     else:
@@ -374,10 +375,8 @@ def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_nois
         c.type("Y")
         at = reach_menu(c, at)
         c.type("Q")
-        started = time.monotonic()
         c.wait_for(back_at_board, at, timeout=30)
-        report.line("PASS", entry, "quit", "")
-        print("# %s %s: back at the board %.0f ms after Q" % (report.board, entry, 1000 * (time.monotonic() - started)))
+        report.line("PASS", entry, "quit")
     except Timeout as e:
         report.line("FAIL", entry, "quit", str(e))
 
@@ -417,3 +416,106 @@ def check_hang_up(c, report, entry, kerblo, door_dir, before):
         report.line("PASS", entry, "hang-up")
     else:
         report.line("FAIL", entry, "hang-up", "the door ended but %s was not written after the hang-up" % bulletin)
+
+
+# -- the boards -------------------------------------------------------------
+def answer_until(c, since, target, answers, timeout=60):
+    """Answers the board's questions and pauses (pattern -> keys) until target
+    shows; returns where target ended."""
+    end = time.monotonic() + timeout
+    patterns = [target] + [p for p, _ in answers]
+    while True:
+        n, since = c.wait_for(patterns, since, timeout=max(1.0, end - time.monotonic()))
+        if n == 0:
+            return since
+        c.type(answers[n - 1][1])
+
+
+def numbered_choice(c, since, name, layout):
+    """The number a list on the screen gives the item called name; layout is
+    a regex with groups (number, name) for one line of the list."""
+    for line in c.screen.display:
+        found = re.search(layout, line)
+        if found and found.group(2).strip() == name:
+            return found.group(1)
+    raise Timeout("no %r in the list on the screen:\n%s" % (name, c.screen_text()))
+
+
+class Synchronet:
+    """Synchronet's stock login, logon and shell: X, the section, the program."""
+
+    name = "synchronet"
+    back_at_board = ["Which or ", "Notices: "]
+    logon_answers = [("[Hit a key]", " "), ("uit]: ", "q\r"), ("(Y/n)?", "n"), ("(y/N)?", "n")]
+
+    def __init__(self, args):
+        self.args = args
+
+    def open_entry(self, c, entry):
+        _, at = c.wait_for(["Login: "], 0, timeout=30)
+        c.type(self.args.user + "\r")
+        _, at = c.wait_for(["Password: "], at, timeout=20)
+        c.type(self.args.password + "\r")
+        at = answer_until(c, at, "Notices: ", self.logon_answers)
+        c.quiet(0.5)
+        mark = c.mark()
+        c.type("X")
+        n, at = c.wait_for(["Which, ", "Which or "], mark, timeout=20)
+        if n == 0:  # more than one section: the kit's entries are in Games
+            c.quiet(0.5)
+            c.type(numbered_choice(c, at, self.args.section, r"^\s*(\d+): (.*?)\s*$"))
+            _, at = c.wait_for(["Which or "], at, timeout=20)
+        c.quiet(0.5)
+        number = numbered_choice(c, at, entry, r"^\s*(\d+) \S (.*?)\s*$")
+        mark = c.mark()
+        c.type(number)
+        if int(number) > 9 or len(number) > 1:
+            c.type("\r")
+        # The board echoes the choice and sets its colours before the door runs.
+        _, at = c.wait_for([re.compile(r"\r\n")], mark, timeout=10)
+        return at
+
+    board_noise = (r"\x00",)
+
+
+BOARDS = {"synchronet": Synchronet}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--board", required=True, choices=sorted(BOARDS))
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--entries", required=True, help="the entries' names as the board lists them, comma-separated")
+    parser.add_argument("--door-dir", required=True, help="the door's directory (KERBLO.BBS is written there)")
+    parser.add_argument("--kerblo", required=True, help="the installed kerblo program")
+    parser.add_argument("--user", default="Dora Door")
+    parser.add_argument("--password", default="kerblo123")
+    parser.add_argument("--section", default="Games")
+    parser.add_argument("--trace", help="a directory for each call's bytes")
+    args = parser.parse_args()
+    board = BOARDS[args.board](args)
+    report = Report(args.board)
+    for entry in args.entries.split(","):
+        label = re.sub(r"\W+", "-", entry).strip("-")
+        for hang_up in (False, True):
+            trace = None
+            if args.trace:
+                trace = open(os.path.join(args.trace, "%s%s.bin" % (label, "-hangup" if hang_up else "")), "wb")
+            before = door_processes(args.kerblo)
+            try:
+                c = Caller("127.0.0.1", args.port, trace=trace)
+                first = board.open_entry(c, entry)
+            except (Timeout, OSError) as e:
+                report.line("FAIL", label, "open", "%s: %s" % ("hang-up call" if hang_up else "first call", e))
+                continue
+            run_door(c, report, label, first, board.back_at_board, hang_up, board.board_noise)
+            if hang_up:
+                check_hang_up(c, report, label, args.kerblo, args.door_dir, before)
+            else:
+                c.hang_up()
+            time.sleep(1)
+    return report.summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
