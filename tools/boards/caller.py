@@ -38,6 +38,7 @@ MAIN_MENU = "[**] MAIN MENU: "
 TABLE_PROMPT = "What do you do? [?=Help] "
 CARD_FIELD = "Which card: "
 PAUSE = "[Pause]"
+ANSI_SEQUENCE = re.compile(r"\x1b(\[[0-9;?]*[ -/]*[@-~]|[@-Z\\-_])")
 
 
 class Timeout(Exception):
@@ -152,7 +153,13 @@ class Caller:
             self.raw += data
             text = bytes(data).decode(self.encoding, errors="replace")
             self.text += text
-            self.stream.feed(text)
+            try:
+                self.stream.feed(text)
+            except (TypeError, ValueError):
+                # A sequence the emulator cannot take (ENiGMA's logon sends
+                # some with more numbers than VT100 has): the screen stays as
+                # it was and reading goes on with a new parser.
+                self.stream = pyte.Stream(self.screen)
             if self.trace:
                 self.trace.write(bytes(data))
                 self.trace.flush()
@@ -182,7 +189,7 @@ class Caller:
     def screen_text(self):
         return "\n".join(line.rstrip() for line in self.screen.display)
 
-    def wait_for(self, patterns, since=0, timeout=20.0):
+    def wait_for(self, patterns, since=0, timeout=20.0, plain=False):
         """Waits until one of patterns (texts or compiled regexes) is in the
         text since `since`; returns (index of the pattern, where it ends)."""
         if isinstance(patterns, (str, re.Pattern)):
@@ -190,6 +197,14 @@ class Caller:
         end = time.monotonic() + timeout
         while True:
             hay = self.text[since:]
+            if plain:
+                # Boards colour prompts letter by letter: match the text with
+                # the escape sequences taken out; the match then ends where
+                # the text read so far ends.
+                stripped = ANSI_SEQUENCE.sub("", hay)
+                for n, pattern in enumerate(patterns):
+                    if (pattern.search(stripped) if isinstance(pattern, re.Pattern) else pattern in stripped):
+                        return n, len(self.text)
             for n, pattern in enumerate(patterns):
                 if isinstance(pattern, re.Pattern):
                     found = pattern.search(hay)
@@ -289,12 +304,13 @@ def card_field_row(c):
 
 def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_noise=()):
     """Drives the door from its start. first_byte_at: where the door's output
-    begins in c.text. back_at_board: patterns the board shows after a door."""
+    begins in c.text. back_at_board: patterns the board shows after a door.
+    True when the caller got to the table."""
     try:
         menu_at = reach_menu(c, first_byte_at)
     except Timeout as e:
         report.line("FAIL", entry, "start", str(e))
-        return
+        return False
     # The first thing the caller sees of the door is its greeting, "Active
     # at <speed> on Node <n>" in the door's colours: nothing the door's telnet
     # or the board left in between may come before it (the board's own words
@@ -324,10 +340,10 @@ def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_nois
         report.line("PASS", entry, "table")
     except Timeout as e:
         report.line("FAIL", entry, "table", str(e))
-        return
+        return False
 
     if hang_up:
-        return
+        return True
 
     # An arrow key at the table: its letters must not run commands.
     c.quiet(1.0)
@@ -364,7 +380,7 @@ def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_nois
         c.wait_for([TABLE_PROMPT], at, timeout=20)
     except Timeout as e:
         report.line("FAIL", entry, "backspace", str(e))
-        return
+        return True
 
     # Quit the game, then the door, back to the board.
     try:
@@ -379,6 +395,7 @@ def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_nois
         report.line("PASS", entry, "quit")
     except Timeout as e:
         report.line("FAIL", entry, "quit", str(e))
+    return True
 
 
 def door_processes(kerblo):
@@ -419,13 +436,13 @@ def check_hang_up(c, report, entry, kerblo, door_dir, before):
 
 
 # -- the boards -------------------------------------------------------------
-def answer_until(c, since, target, answers, timeout=60):
+def answer_until(c, since, target, answers, timeout=60, plain=False):
     """Answers the board's questions and pauses (pattern -> keys) until target
     shows; returns where target ended."""
     end = time.monotonic() + timeout
     patterns = [target] + [p for p, _ in answers]
     while True:
-        n, since = c.wait_for(patterns, since, timeout=max(1.0, end - time.monotonic()))
+        n, since = c.wait_for(patterns, since, timeout=max(1.0, end - time.monotonic()), plain=plain)
         if n == 0:
             return since
         c.type(answers[n - 1][1])
@@ -508,9 +525,11 @@ def main():
             except (Timeout, OSError) as e:
                 report.line("FAIL", label, "open", "%s: %s" % ("hang-up call" if hang_up else "first call", e))
                 continue
-            run_door(c, report, label, first, board.back_at_board, hang_up, board.board_noise)
-            if hang_up:
+            at_table = run_door(c, report, label, first, board.back_at_board, hang_up, board.board_noise)
+            if hang_up and at_table:
                 check_hang_up(c, report, label, args.kerblo, args.door_dir, before)
+            elif hang_up:
+                report.line("SKIP", label, "hang-up", "the caller did not get to the table")
             else:
                 c.hang_up()
             time.sleep(1)

@@ -47,8 +47,9 @@ need_packages() {
 # prefix, as a sysop's `cmake --install` would.
 install_door() {
   local prefix=$1 build=$2
-  cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build.log" 2>&1 &&
-    cmake --build "$build" -j "${JOBS:-4}" --target kerblo kerblo-sysop fireside kerblo-server >>"$build.log" 2>&1 &&
+  cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERBLO_TESTS=OFF \
+    -DKERBLO_LINK_COMPILE_COMMANDS=OFF >"$build.log" 2>&1 &&
+    cmake --build "$build" -j "${JOBS:-4}" >>"$build.log" 2>&1 &&
     cmake --install "$build" --prefix "$prefix" >>"$build.log" 2>&1
 }
 
