@@ -302,7 +302,7 @@ def card_field_row(c):
     return None
 
 
-def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_noise=()):
+def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_noise=(), plain_prompts=False):
     """Drives the door from its start. first_byte_at: where the door's output
     begins in c.text. back_at_board: patterns the board shows after a door.
     True when the caller got to the table."""
@@ -391,7 +391,7 @@ def run_door(c, report, entry, first_byte_at, back_at_board, hang_up, board_nois
         c.type("Y")
         at = reach_menu(c, at)
         c.type("Q")
-        c.wait_for(back_at_board, at, timeout=30)
+        c.wait_for(back_at_board, at, timeout=30, plain=plain_prompts)
         report.line("PASS", entry, "quit")
     except Timeout as e:
         report.line("FAIL", entry, "quit", str(e))
@@ -463,6 +463,7 @@ class Synchronet:
 
     name = "synchronet"
     back_at_board = ["Which or ", "Notices: "]
+    plain_prompts = False
     logon_answers = [("[Hit a key]", " "), ("uit]: ", "q\r"), ("(Y/n)?", "n"), ("(y/N)?", "n")]
 
     def __init__(self, args):
@@ -495,7 +496,43 @@ class Synchronet:
     board_noise = (r"\x00",)
 
 
-BOARDS = {"synchronet": Synchronet}
+class Enigma:
+    """ENiGMA½'s stock theme: the matrix, the login form, the logon sequence
+    (pauses, the oneliners' question), the main menu's d, then the entry's
+    command typed at the doors menu's prompt."""
+
+    name = "enigma"
+    back_at_board = ["...cmd:"]
+    plain_prompts = True  # the theme colours its prompts letter by letter
+    logon_answers = [("smash your keyboard", " "), ("yeah! / nAH", "N\r"), ("yEAH! / nah", "N\r")]
+    board_noise = ()
+
+    def __init__(self, args):
+        self.args = args
+
+    def open_entry(self, c, entry):
+        _, at = c.wait_for(["log off"], 0, timeout=30, plain=True)
+        c.quiet(0.5)
+        c.type("\r")  # lOGIN
+        _, at = c.wait_for(["PASSW"], at, timeout=20, plain=True)
+        c.quiet(0.5)
+        c.type(self.args.user + "\r")
+        c.type(self.args.password + "\r")
+        answer_until(c, at, "...cmd:", self.logon_answers, plain=True)
+        c.quiet(0.5)
+        mark = c.mark()
+        c.type("D\r")
+        c.wait_for(["...cmd:"], mark, timeout=20, plain=True)
+        c.quiet(0.5)
+        mark = c.mark()
+        c.type(entry + "\r")
+        # What comes before the door's greeting is the board's echo of the
+        # command and the doors menu's colours.
+        self.board_noise = (re.escape(entry),)
+        return mark
+
+
+BOARDS = {"synchronet": Synchronet, "enigma": Enigma}
 
 
 def main():
@@ -525,14 +562,18 @@ def main():
             except (Timeout, OSError) as e:
                 report.line("FAIL", label, "open", "%s: %s" % ("hang-up call" if hang_up else "first call", e))
                 continue
-            at_table = run_door(c, report, label, first, board.back_at_board, hang_up, board.board_noise)
+            at_table = run_door(
+                c, report, label, first, board.back_at_board, hang_up, board.board_noise, board.plain_prompts
+            )
             if hang_up and at_table:
                 check_hang_up(c, report, label, args.kerblo, args.door_dir, before)
             elif hang_up:
                 report.line("SKIP", label, "hang-up", "the caller did not get to the table")
+                c.hang_up()
             else:
                 c.hang_up()
-            time.sleep(1)
+            # The board logs the caller off before the next call logs in again.
+            time.sleep(3)
     return report.summary()
 
 
