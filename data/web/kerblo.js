@@ -28,7 +28,6 @@
     fontWeight: 'normal',
     fontWeightBold: 'normal',  // a PC's bright colours are colours, not heavier strokes
     drawBoldTextInBrightColors: true,
-    customGlyphs: true,        // box-drawing and block characters fill their cells exactly
     lineHeight: 1,
     letterSpacing: 0,
     minimumContrastRatio: 1,
@@ -38,6 +37,7 @@
   });
   window.kerbloTerminal = term;
 
+  const blockLayer = document.getElementById('blocks');
   const blinkLayer = document.getElementById('blink');
   const ended = document.getElementById('ended');
   const again = document.getElementById('again');
@@ -65,7 +65,26 @@
     width = Math.max(4, width);
     const wanted = width / widthPerPoint;
     if (Math.abs(wanted - size) > 0.001) term.options.fontSize = wanted;
-    requestAnimationFrame(drawBlink);
+    requestAnimationFrame(drawLayers);
+  }
+
+  function cellForeground(cell) {
+    if (cell.isInverse()) return cellBackgroundOf(cell);
+    return cellForegroundOf(cell);
+  }
+  function cellForegroundOf(cell) {
+    if (cell.isFgPalette()) {
+      let index = cell.getFgColor() & 15;
+      if (cell.isBold() && index < 8) index += 8;  // bold is the bright colour, as on a PC
+      return PALETTE[index];
+    }
+    if (cell.isFgRGB()) return '#' + cell.getFgColor().toString(16).padStart(6, '0');
+    return theme.foreground;
+  }
+  function cellBackgroundOf(cell) {
+    if (cell.isBgPalette()) return PALETTE[cell.getBgColor() & 15];
+    if (cell.isBgRGB()) return '#' + cell.getBgColor().toString(16).padStart(6, '0');
+    return theme.background;
   }
 
   function cellBackground(cell) {
@@ -77,6 +96,102 @@
     if (cell.isBgPalette()) return PALETTE[cell.getBgColor() & 15];
     if (cell.isBgRGB()) return '#' + cell.getBgColor().toString(16).padStart(6, '0');
     return theme.background;
+  }
+
+  // The block elements (U+2580 to U+259F) as the parts of a cell they fill, in
+  // eighths of its width and height: [left, top, right, bottom] each. The font's
+  // own glyphs of them do not quite meet, which shows faint lines across a card;
+  // drawn here on whole device pixels, neighbouring cells share their edges.
+  const BLOCKS = new Map([
+    [0x2580, [[0, 0, 8, 4]]],
+    [0x2581, [[0, 7, 8, 8]]], [0x2582, [[0, 6, 8, 8]]], [0x2583, [[0, 5, 8, 8]]],
+    [0x2584, [[0, 4, 8, 8]]], [0x2585, [[0, 3, 8, 8]]], [0x2586, [[0, 2, 8, 8]]],
+    [0x2587, [[0, 1, 8, 8]]], [0x2588, [[0, 0, 8, 8]]],
+    [0x2589, [[0, 0, 7, 8]]], [0x258a, [[0, 0, 6, 8]]], [0x258b, [[0, 0, 5, 8]]],
+    [0x258c, [[0, 0, 4, 8]]], [0x258d, [[0, 0, 3, 8]]], [0x258e, [[0, 0, 2, 8]]],
+    [0x258f, [[0, 0, 1, 8]]], [0x2590, [[4, 0, 8, 8]]],
+    [0x2594, [[0, 0, 8, 1]]], [0x2595, [[7, 0, 8, 8]]],
+    [0x2596, [[0, 4, 4, 8]]], [0x2597, [[4, 4, 8, 8]]], [0x2598, [[0, 0, 4, 4]]],
+    [0x2599, [[0, 0, 4, 8], [4, 4, 8, 8]]], [0x259a, [[0, 0, 4, 4], [4, 4, 8, 8]]],
+    [0x259b, [[0, 0, 8, 4], [0, 4, 4, 8]]], [0x259c, [[0, 0, 8, 4], [4, 4, 8, 8]]],
+    [0x259d, [[4, 0, 8, 4]]], [0x259e, [[4, 0, 8, 4], [0, 4, 4, 8]]],
+    [0x259f, [[4, 0, 8, 4], [0, 4, 8, 8]]],
+  ]);
+  // The shades (light, medium, dark): the share of the cell's pixels in the
+  // foreground colour, set in a pattern that runs on across cells.
+  const SHADES = new Map([[0x2591, 0.25], [0x2592, 0.5], [0x2593, 0.75]]);
+  const shadePatterns = new Map();
+  function shadePattern(context, share, foreground, background) {
+    const key = share + foreground + background;
+    let pattern = shadePatterns.get(key);
+    if (pattern) return pattern;
+    // A 4 x 4 ordered dither: the pixels whose threshold lies below the share.
+    const THRESHOLDS = [0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5];
+    const tile = document.createElement('canvas');
+    tile.width = 4;
+    tile.height = 4;
+    const tileContext = tile.getContext('2d');
+    tileContext.fillStyle = background;
+    tileContext.fillRect(0, 0, 4, 4);
+    tileContext.fillStyle = foreground;
+    THRESHOLDS.forEach((threshold, i) => {
+      if (threshold < share * 16) tileContext.fillRect(i % 4, Math.floor(i / 4), 1, 1);
+    });
+    pattern = context.createPattern(tile, 'repeat');
+    shadePatterns.set(key, pattern);
+    return pattern;
+  }
+
+  function drawBlocks() {
+    const cell = cellSize();
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.round(cell.width * COLS * ratio);
+    const height = Math.round(cell.height * ROWS * ratio);
+    if (blockLayer.width !== width || blockLayer.height !== height) {
+      blockLayer.width = width;
+      blockLayer.height = height;
+      blockLayer.style.width = (cell.width * COLS) + 'px';
+      blockLayer.style.height = (cell.height * ROWS) + 'px';
+    }
+    const context = blockLayer.getContext('2d');
+    context.clearRect(0, 0, width, height);
+    // Every cell edge on a whole device pixel, the same one for both cells it divides.
+    const across = (x) => Math.round(x * cell.width * ratio);
+    const down = (y) => Math.round(y * cell.height * ratio);
+    const buffer = term.buffer.active;
+    const probe = buffer.getNullCell();
+    for (let y = 0; y < ROWS; y++) {
+      const line = buffer.getLine(buffer.viewportY + y);
+      if (!line) continue;
+      for (let x = 0; x < COLS; x++) {
+        const c = line.getCell(x, probe);
+        if (!c) continue;
+        const code = c.getCode();
+        const parts = BLOCKS.get(code);
+        const share = SHADES.get(code);
+        if (!parts && share === undefined) continue;
+        const foreground = cellForeground(c);
+        const background = cellBackground(c);
+        const left = across(x);
+        const top = down(y);
+        const right = across(x + 1);
+        const bottom = down(y + 1);
+        if (share !== undefined) {
+          context.fillStyle = shadePattern(context, share, foreground, background);
+          context.fillRect(left, top, right - left, bottom - top);
+          continue;
+        }
+        context.fillStyle = background;
+        context.fillRect(left, top, right - left, bottom - top);
+        context.fillStyle = foreground;
+        for (const [x0, y0, x1, y1] of parts) {
+          const partLeft = across(x + x0 / 8);
+          const partTop = down(y + y0 / 8);
+          context.fillRect(partLeft, partTop, across(x + x1 / 8) - partLeft,
+                           down(y + y1 / 8) - partTop);
+        }
+      }
+    }
   }
 
   // xterm.js keeps SGR 5 but does not blink it: blinking text gets a cover of
@@ -117,10 +232,14 @@
       return div;
     }));
   }
+  function drawLayers() {
+    drawBlocks();
+    drawBlink();
+  }
   function queueBlink() {
     if (!blinkQueued) {
       blinkQueued = true;
-      requestAnimationFrame(drawBlink);
+      requestAnimationFrame(drawLayers);
     }
   }
 

@@ -52,11 +52,15 @@ VisitTimes TimesAt(const Door& door, std::int32_t now) {
 
 void CheckTimeAt(Door& door, const ClockTime& reading, std::int32_t& time_on,
                  std::int32_t& time_left) {
-  const bool watch_carrier = !door.console.LocalMode();
-  // In launcher mode the player's own terminal is the line: when it hangs up
-  // nobody can play on, and the visit ends as for a lost carrier. At a board
-  // the sysop's terminal going away only leaves the local screen unseen.
-  const bool terminal_gone = door.state.LauncherMode && door.console.Keys().Gone();
+  // A local caller's console may be the line itself (stdio): its hang-up is
+  // that caller gone.
+  const bool watch_carrier = !door.console.LocalMode() || door.console.LineIsLocalConsole();
+  // In launcher mode, and for a caller at the board's console, the terminal is
+  // where the player sits: when it hangs up nobody can play on, and the visit
+  // ends as for a lost carrier. With a caller on a line the sysop's terminal
+  // going away only leaves the local screen unseen.
+  const bool terminal_gone =
+      (door.state.LauncherMode || door.console.LocalMode()) && door.console.Keys().Gone();
   const bool carrier_gone = terminal_gone || (watch_carrier && !door.console.CarrierPresent());
   door.state.CarrierLost = carrier_gone;
   if (door.waiter.EndRequested()) door.state.EndRequested = true;

@@ -20,11 +20,29 @@ namespace {
 constexpr std::size_t kChainLines = 22;
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMax16 = 65535;
-
-// The lines that hold numbers, by number; 16, the seconds left, may be written
-// with a fraction.
-constexpr std::size_t kNumberLines[] = {1, 9, 10, 11, 14, 16, 22};
 constexpr std::size_t kSecondsLine = 16;
+
+// The two layouts of the lines after the log of the day (line 19). One has a
+// second log on line 20, the speed on 21 and the COM port on 22; WWIV 5 writes
+// the speed on 20, the port on 21 and the board's name on 22. Line 22 being a
+// number is what tells them apart.
+struct ChainLayout {
+  std::size_t speed_line;
+  std::size_t port_line;
+};
+constexpr ChainLayout kSpeedOn21{21, 22};
+constexpr ChainLayout kSpeedOn20{20, 21};
+
+// The lines that hold numbers in both layouts, by number; 16, the seconds
+// left, may be written with a fraction.
+constexpr std::size_t kNumberLines[] = {1, 9, 10, 11, 14, 16};
+
+// A line as written, less any CR left at its end by a board that ended only some
+// of its lines with CR LF.
+std::string_view WithoutStrayCr(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
 
 }  // namespace
 
@@ -43,27 +61,35 @@ DoorFileResult ParseChainFile(std::string_view bytes, std::int64_t file_written,
                   QuotedLine(lines[number - 1]) + " " + std::string(what));
   };
 
+  const ChainLayout layout =
+      WholeNumberLine(lines[kSpeedOn21.port_line - 1]).has_value() ? kSpeedOn21 : kSpeedOn20;
   std::int64_t numbers[23] = {};
   for (const std::size_t number : kNumberLines) {
     const auto value = WholeNumberLine(lines[number - 1], number == kSecondsLine);
     if (!value) return bad_line(number, "is no number");
     numbers[number] = *value;
   }
-  // Line 21: KB for a caller at the board's keyboard, else the caller's speed.
-  const std::string_view speed_line = TrimmedLine(lines[20]);
+  // The speed line: KB for a caller at the board's keyboard, else the caller's
+  // speed. (Blanks around it, a stray CR among them, are not part of it.)
+  const std::string_view speed_line = TrimmedLine(lines[layout.speed_line - 1]);
   const bool local = SameIgnoringCase(speed_line, "KB");
   std::int64_t speed = 0;
   if (!local) {
     const auto value = WholeNumberLine(speed_line);
-    if (!value || *value < 1 || *value > kMax32) return bad_line(21, "is neither KB nor a speed");
+    if (!value || *value < 1 || *value > kMax32) {
+      return bad_line(layout.speed_line, "is neither KB nor a speed");
+    }
     speed = *value;
   }
+  if (!WholeNumberLine(lines[layout.port_line - 1]))
+    return bad_line(layout.port_line, "is no number");
   const std::int64_t seconds = std::clamp<std::int64_t>(numbers[kSecondsLine], 0, kMax32);
 
   // The rankings and bulletins show the name to every caller: the alias it is,
   // unless the board gave none.
-  const std::string_view alias = lines[1];
-  DoorInfo read = LauncherDefaults(DoorFileText(alias.empty() ? lines[2] : alias));
+  const std::string_view alias = WithoutStrayCr(lines[1]);
+  const std::string_view real_name = WithoutStrayCr(lines[2]);
+  DoorInfo read = LauncherDefaults(DoorFileText(alias.empty() ? real_name : alias));
   read.PortNumber = 0;
   read.PortFromCommandLine = true;
   read.ConnectBps = static_cast<std::int32_t>(speed);

@@ -2,6 +2,7 @@
 // form a KERBLO_COM<N> value takes.
 #include "doorfile/door32_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -40,6 +41,12 @@ std::optional<std::int64_t> LineNumber(std::string_view line, std::int64_t min, 
 }
 
 std::string LineText(std::string_view line) { return DoorFileText(line); }
+
+// Line 4 names the board and its version; WWIV's is "WWIV " and the version.
+bool WrittenByWwiv(std::string_view board) {
+  board = TrimmedLine(board);
+  return board.size() > 5 && SameIgnoringCase(board.substr(0, 5), "WWIV ");
+}
 
 }  // namespace
 
@@ -87,14 +94,21 @@ DoorFileResult ParseDoor32File(std::string_view bytes, std::int64_t file_written
   const auto speed = LineNumber(lines[2], local ? 0 : 1, kMax32);
   if (!speed)
     return bad_line(3, local ? "is no speed" : "is no speed above 0 for a caller on a line");
-  const struct {
+  // WWIV writes the time left on line 9 in seconds, not minutes; its files say
+  // so by naming the board on line 4 ("WWIV 5.9.0.3512").
+  const bool seconds_left = WrittenByWwiv(lines[3]);
+  struct NumberLine {
     std::size_t line;
     std::int64_t max;
     const char* what;
-  } numbers[] = {
+  };
+  const NumberLine time_line =
+      seconds_left ? NumberLine{9, kMax32, "is no number of seconds"}
+                   : NumberLine{9, kMax16, "is no number of minutes from 0 to 65535"};
+  const NumberLine numbers[] = {
       {5, kMax16, "is no record number from 0 to 65535"},
       {8, kMax16, "is no security level from 0 to 65535"},
-      {9, kMax16, "is no number of minutes from 0 to 65535"},
+      time_line,
       {10, 4, "is no emulation from 0 to 4"},
       {11, kMax16, "is no node number from 0 to 65535"},
   };
@@ -104,7 +118,7 @@ DoorFileResult ParseDoor32File(std::string_view bytes, std::int64_t file_written
     if (!value) return bad_line(n.line, n.what);
     values[n.line] = *value;
   }
-  const std::int64_t minutes = values[9];
+  const std::int64_t seconds = seconds_left ? values[9] : values[9] * 60;
 
   // The rankings and bulletins show the name to every caller: the alias it is,
   // unless the board gave none.
@@ -115,8 +129,8 @@ DoorFileResult ParseDoor32File(std::string_view bytes, std::int64_t file_written
   read.PortBps = read.ConnectBps;
   read.NodeNumber = static_cast<std::uint16_t>(values[11]);
   read.SecurityLevel = static_cast<std::uint16_t>(values[8]);
-  read.MinutesLeft = static_cast<std::uint16_t>(minutes);
-  read.SecondsLeft = static_cast<std::int32_t>(minutes * 60);
+  read.MinutesLeft = static_cast<std::uint16_t>(std::min(seconds / 60, kMax16));
+  read.SecondsLeft = static_cast<std::int32_t>(seconds);
   read.GraphicsMode = values[10] == 0 ? "NG" : "GR";
   read.UserRecordNumber = static_cast<std::uint16_t>(values[5]);
   read.DoorFileWritten = file_written;

@@ -1,5 +1,5 @@
-// DORINFOn.DEF on bytes: the 13 lines into DoorInfo, the port left to the
-// command line.
+// DORINFOn.DEF on bytes: the 12 lines (and the 13th, when there) into DoorInfo,
+// the port left to the command line.
 #include "doorfile/dorinfo_file.h"
 
 #include <algorithm>
@@ -17,16 +17,25 @@
 namespace kerblo {
 namespace {
 
-constexpr std::size_t kDorinfoLines = 13;
+// Twelve lines are the caller; a 13th, which some boards leave out, is read
+// when it is there.
+constexpr std::size_t kDorinfoLines = 12;
+constexpr std::size_t kDorinfoMostLines = 13;
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMax16 = 65535;
 constexpr std::int64_t kMostMinutes = kMax32 / 60;
 
-// The speed at the start of line 5, "<bps> BAUD" (",N,8,1" and the like follow).
+// The speed on line 5: "<bps> BAUD" (",N,8,1" and the like follow), or the
+// speed alone.
 std::optional<std::int64_t> BaudLine(std::string_view line) {
-  while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32) line.remove_prefix(1);
+  line = TrimmedLine(line);
   const std::size_t digits = line.find_first_not_of("0123456789");
-  if (digits == 0 || digits == std::string_view::npos || digits > 10) return std::nullopt;
+  if (digits == std::string_view::npos) {
+    const auto speed = !line.empty() && line.size() <= 10 ? WholeNumberLine(line) : std::nullopt;
+    if (!speed || *speed > kMax32) return std::nullopt;
+    return speed;
+  }
+  if (digits == 0 || digits > 10) return std::nullopt;
   std::string_view rest = line.substr(digits);
   const std::size_t word = rest.find_first_not_of(" \t");
   if (word == 0 || word == std::string_view::npos) return std::nullopt;
@@ -42,12 +51,13 @@ bool IsLocalPort(std::string_view line) {
   return SameIgnoringCase(line, "COM0") || SameIgnoringCase(line, "COM0:") || line == "0";
 }
 
-// The first name and the last, unless that is empty or NLN ("no last name"), each
+// The first name and the last, unless that is empty, NLN ("no last name") or the
+// first name again (a board that writes its one user name on both lines), each
 // without the blanks around it; cut to 255 characters with no blank left at its end.
 std::string CallerName(std::string_view first, std::string_view last) {
   std::string name(TrimmedLine(first));
   last = TrimmedLine(last);
-  if (!last.empty() && last != "NLN") {
+  if (!last.empty() && last != "NLN" && last != name) {
     if (!name.empty()) name += ' ';
     name.append(last);
   }
@@ -59,13 +69,13 @@ std::string CallerName(std::string_view first, std::string_view last) {
 DoorFileResult ParseDorinfoFile(std::string_view bytes, std::uint16_t node,
                                 std::int64_t file_written, const DoorFilePaths& paths,
                                 DoorInfo& info) {
-  const std::vector<std::string_view> lines = SplitDoorFileLines(bytes, kDorinfoLines);
+  const std::vector<std::string_view> lines = SplitDoorFileLines(bytes, kDorinfoMostLines);
   const auto broken = [&](const std::string& what) {
     return WithReason(FormatErrorResult(paths.shown), paths.file, what);
   };
   if (lines.size() < kDorinfoLines) {
     return broken("is a DORINFO file with only " + std::to_string(lines.size()) +
-                  (lines.size() == 1 ? " line" : " lines") + ", and the DORINFO format has 13");
+                  (lines.size() == 1 ? " line" : " lines") + ", and the DORINFO format has 12");
   }
   const auto bad_line = [&](std::size_t number, std::string_view what) {
     return broken("is not in DORINFO format: line " + std::to_string(number) + " " +
@@ -73,9 +83,11 @@ DoorFileResult ParseDorinfoFile(std::string_view bytes, std::uint16_t node,
   };
 
   const std::optional<std::int64_t> speed = BaudLine(lines[4]);
-  if (!speed) return bad_line(5, "is not \"<bps> BAUD,...\"");
+  if (!speed) return bad_line(5, "is not \"<bps> BAUD,...\" nor a speed");
   std::int64_t numbers[4] = {};
-  for (std::size_t number = 10; number <= 13; ++number) {
+  // Line 13, when there and not blank, is a number like the three before it.
+  const bool thirteenth = lines.size() == kDorinfoMostLines && !TrimmedLine(lines[12]).empty();
+  for (std::size_t number = 10; number <= (thirteenth ? 13 : 12); ++number) {
     const auto value = WholeNumberLine(lines[number - 1]);
     if (!value) return bad_line(number, "is no number");
     numbers[number - 10] = *value;

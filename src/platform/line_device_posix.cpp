@@ -435,6 +435,8 @@ PortLines ReadPortLines() {
   PortLines lines;
   for (int port = 1; port <= 4; ++port) {
     lines.names[static_cast<std::size_t>(port - 1)] = LineNameForPort(port);
+    const char* value = std::getenv(("KERBLO_COM" + std::to_string(port)).c_str());
+    lines.set[static_cast<std::size_t>(port - 1)] = value != nullptr && *value != '\0';
   }
   return lines;
 }

@@ -44,11 +44,14 @@ std::string LineNameForPort(int port);
 // starts and handed to every part that needs a port's line.
 struct PortLines {
   std::array<std::string, 4> names;  // ports 1 to 4
+  std::array<bool, 4> set{};         // KERBLO_COM<N> named the port's line
 
   // The name of port 1 to 4 (clamped).
   const std::string& Of(int port) const {
     return names[static_cast<std::size_t>(ClampPortNumber(port) - 1)];
   }
+  // The sysop named port 1 to 4's line (clamped), rather than leaving it /dev/ttyS<N-1>.
+  bool IsSet(int port) const { return set[static_cast<std::size_t>(ClampPortNumber(port) - 1)]; }
 };
 PortLines ReadPortLines();
 

@@ -6,14 +6,14 @@
 namespace kerblo {
 
 LocalOutputs ChooseLocalOutputs(bool caller_on_stdio, bool utf8, TerminalOutput& out,
-                                TerminalOutput& err) {
+                                TerminalSink& log) {
   LocalOutputs chosen;
   chosen.lines.utf8 = utf8;
   if (caller_on_stdio) {
-    // Standard output is the caller's: the sysop reads plain lines on standard
-    // error, which may well be the same terminal, in raw mode once the line opens.
-    chosen.lines.sink = &err;
-    chosen.lines.cr_lf = ::isatty(err.Fd()) == 1;
+    // Standard output is the caller's, and a board may pass standard error on
+    // to the caller too: the sysop's plain lines go to the log.
+    chosen.lines.sink = &log;
+    chosen.lines.utf8 = true;
     return chosen;
   }
   const bool terminal = ::isatty(out.Fd()) == 1;

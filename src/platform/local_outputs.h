@@ -1,7 +1,7 @@
 // Where the sysop's side of the door writes, decided once at start from what the
 // standard descriptors are: the visit's local screen only on a terminal, the
-// sysop's lines on standard output, or on standard error when the caller has the
-// standard descriptors.
+// sysop's lines on standard output, or in the sysop's log when the caller has
+// the standard descriptors (a board may show the caller all three).
 #pragma once
 
 #include "platform/terminal_output.h"
@@ -15,9 +15,10 @@ struct LocalOutputs {
   SysopStream lines;               // the sysop's lines before the visit
 };
 
-// caller_on_stdio: the caller's line is the standard input and output. out and
-// err are the program's standard output and standard error; utf8: the locale's.
+// caller_on_stdio: the caller's line is the standard input and output. out is
+// the program's standard output, utf8 the locale's; log takes the sysop's lines,
+// in UTF-8, while the caller is on stdio.
 LocalOutputs ChooseLocalOutputs(bool caller_on_stdio, bool utf8, TerminalOutput& out,
-                                TerminalOutput& err);
+                                TerminalSink& log);
 
 }  // namespace kerblo

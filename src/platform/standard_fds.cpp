@@ -30,4 +30,6 @@ Outcome SafeStandardDescriptors() {
   return outcome;
 }
 
+bool StandardIoIsConsole() { return ::isatty(0) == 1 && ::isatty(1) == 1; }
+
 }  // namespace kerblo

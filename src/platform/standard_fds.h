@@ -11,4 +11,8 @@ namespace kerblo {
 // go on then, as its next open could become its screen.
 Outcome SafeStandardDescriptors();
 
+// Standard input and standard output are both terminals: someone can sit at
+// the door's own console and play there.
+bool StandardIoIsConsole();
+
 }  // namespace kerblo

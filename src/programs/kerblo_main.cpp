@@ -16,6 +16,7 @@
 #include "platform/poll_waiter.h"
 #include "platform/signals.h"
 #include "platform/standard_fds.h"
+#include "platform/sysop_log.h"
 #include "platform/system_clock.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_mode.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -76,16 +76,20 @@ int main(int argc, char** argv) {
   settings.node_directory = Environment("SBBSNODE");
   settings.caller_term = Environment("KERBLO_CALLER_TERM");
   settings.port_lines = ReadPortLines();
+  settings.console = StandardIoIsConsole();
   PosixDoorLines lines;
   ShareState share;  // every open of the program's files goes through it
   // The door file is read here, before the door opens a descriptor of its own.
   DoorStartup startup(std::vector<std::string>(argv + 1, argv + argc), settings, lines, share);
 
   TerminalOutput output(kStandardOutput);
-  TerminalOutput errors(kStandardError);
   const bool utf8 = UsesUtf8Locale();
   const bool caller_on_stdio = startup.CallerOnStandardIo();
-  const LocalOutputs local = ChooseLocalOutputs(caller_on_stdio, utf8, output, errors);
+  // With the caller on stdio, the sysop's lines go to the system log or to the
+  // file KERBLO_SYSOP_LOG names, each with the node the door file gives.
+  SysopLog sysop_log(Environment("KERBLO_SYSOP_LOG"));
+  sysop_log.SetNode(startup.Node());
+  const LocalOutputs local = ChooseLocalOutputs(caller_on_stdio, utf8, output, sysop_log);
   // The terminal on standard input (the sysop's, or the caller's line on stdio)
   // is raw from here to the very end: a line on stdio hands it back in this raw
   // mode, and its own modes return only after every leaving step, so that no key

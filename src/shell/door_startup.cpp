@@ -32,6 +32,24 @@ DoorStartup::DoorStartup(const std::vector<std::string>& args, StartupSettings s
         FindAndReadDoorFile(command_.door_file, settings_.node_directory, door_file_info_, share_,
                             [this](int fd) { return lines_.DescriptorIsOpen(fd); });
   }
+  // A DOOR32.SYS caller at the board's console (kind 0) plays at the door's
+  // console: its standard descriptors, when the sysop says the caller is on
+  // stdio. A board that gives the door no console (a board on Linux may write
+  // kind 0 for every caller) has the caller on the line the sysop names, and
+  // with none named nobody could play: the door does not start.
+  const bool console_caller = door_file_ && door_file_->ok && door_file_info_.LineFromFile &&
+                              door_file_info_.LineName.empty();
+  const bool named_stdio = settings_.port_lines.IsSet(command_.port) &&
+                           settings_.port_lines.Of(command_.port) == "stdio";
+  if (console_caller && (!settings_.console || named_stdio)) {
+    if (settings_.port_lines.IsSet(command_.port)) {
+      door_file_info_.LineFromFile = false;
+      door_file_info_.PortFromCommandLine = true;
+      console_on_port_line_ = true;
+    } else {
+      console_missing_ = true;
+    }
+  }
   const bool line_from_file = door_file_ && door_file_->ok && door_file_info_.LineFromFile;
   caller_on_stdio_ = !line_from_file && !command_.port_left_off &&
                      command_.action != CommandLine::Action::kBadPort &&
@@ -78,6 +96,14 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
                       "\" is none of ansi-bbs, ansi and utf8.";
       return false;
     }
+    if (console_missing_) {
+      port_problem_ =
+          "KERBLO: DOOR32.SYS kind 0 names a caller at the board's console, and the "
+          "door has none (no terminal on its standard input and output); set "
+          "KERBLO_COM" +
+          std::to_string(port) + " to the caller's line.";
+      return false;
+    }
     // A DOOR32.SYS names the line, or none for a caller at the board's console.
     if (d.info.LineFromFile && d.info.LineName.empty()) return true;
     const std::string& name = d.info.LineFromFile ? d.info.LineName : settings_.port_lines.Of(port);
@@ -88,8 +114,9 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
       return false;
     }
     d.console.AttachLine(&caller_line_);
-    // A local caller on stdio sits at the BBS's console, which is the line.
-    d.console.SetLineIsLocalConsole(caller_on_stdio_);
+    // A local caller on stdio sits at the BBS's console, which is the line; so
+    // does a DOOR32.SYS console caller on the line KERBLO_COM<N> names.
+    d.console.SetLineIsLocalConsole(caller_on_stdio_ || console_on_port_line_);
     return true;
   };
   hooks.caller_window = [this](Door&) -> std::optional<WindowSize> {

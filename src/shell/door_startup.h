@@ -34,6 +34,9 @@ struct StartupSettings {
   std::string node_directory;  // $SBBSNODE: a relative door-file path is looked for there too
   std::string caller_term;     // $KERBLO_CALLER_TERM as set, empty when unset
   PortLines port_lines;        // the lines of ports 1 to 4 (KERBLO_COM<N>)
+  // Standard input and output are a terminal someone can play at: a DOOR32.SYS
+  // caller at the board's console (kind 0) plays there.
+  bool console = true;
   // Where KERBLO.DAT and the bulletins lie: empty for the current directory.
   std::string record_directory;
 };
@@ -67,8 +70,13 @@ class DoorStartup {
 
   // The caller is on standard input and output: the command line's port is set
   // to "stdio" and no door file names the line. The local screen then stays
-  // silent, the sysop's lines go to standard error and there are no local keys.
+  // silent, the sysop's lines go to the sysop's log and there are no local keys.
   bool CallerOnStandardIo() const { return caller_on_stdio_; }
+  // The caller's node as the door file gives it; none when no door file was read.
+  std::optional<std::uint16_t> Node() const {
+    if (!door_file_ || !door_file_->ok) return std::nullopt;
+    return door_file_info_.NodeNumber;
+  }
 
   // The longest the wait may sleep before a pending ESC from the caller must be
   // settled, in milliseconds; -1 when none is pending.
@@ -88,6 +96,11 @@ class DoorStartup {
   DoorInfo door_file_info_;
   std::optional<DoorFileResult> door_file_;
   bool caller_on_stdio_ = false;
+  // A DOOR32.SYS of kind 0 (a caller at the board's console) with no console
+  // to play at, and the line KERBLO_COM<N> names: the caller is at that line.
+  bool console_on_port_line_ = false;
+  // A DOOR32.SYS of kind 0 with no KERBLO_COM<N> and no console to play at.
+  bool console_missing_ = false;
   std::optional<CallerTerminal> caller_term_;
 
   // The caller's line as the door console sees it: the bytes translated for

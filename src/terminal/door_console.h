@@ -30,6 +30,7 @@ class DoorConsole {
   // output): a local caller sits there, so LocalMode still writes to it.
   void SetLineIsLocalConsole(bool console) { line_is_local_console_ = console; }
   bool LocalMode() const { return local_mode_; }
+  bool LineIsLocalConsole() const { return line_is_local_console_; }
 
   void DoorWrite(std::string_view text);
   void DoorNewLine();  // "\n\r"

@@ -91,6 +91,53 @@ TEST(ParseChainFile, NameSpeedAnsiAndTime) {
   }
 }
 
+TEST(ParseChainFile, WwivFivesLayoutHasTheSpeedOnLineTwentyAndTheBoardsNameOnTwentyTwo) {
+  // The file as WWIV 5.9 writes it.
+  DoorInfo wwiv;
+  const auto read = Parse(testing::WwivChainFile(), wwiv, "chain.txt");
+  ASSERT_TRUE(read.ok) << read.reason;
+  EXPECT_EQ(wwiv.CallerName, "ADA LOVELACE");
+  EXPECT_EQ(wwiv.ConnectBps, 38400);
+  EXPECT_EQ(wwiv.PortBps, 38400);
+  EXPECT_EQ(wwiv.SecondsLeft, 456);
+  EXPECT_EQ(wwiv.MinutesLeft, 7);
+  EXPECT_EQ(wwiv.SecurityLevel, 10);
+  EXPECT_EQ(wwiv.GraphicsMode, "GR");
+  EXPECT_EQ(wwiv.UserRecordNumber, 2);
+  EXPECT_EQ(wwiv.NodeNumber, 1);
+  EXPECT_TRUE(wwiv.PortFromCommandLine);
+
+  // Which line is the speed: line 22 a number (the port) puts it on 21, any
+  // other line 22 on 20. Each line may carry a stray CR.
+  const struct {
+    const char* line20;
+    const char* line21;
+    const char* line22;
+    std::int32_t bps;
+  } layouts[] = {
+      {"BBS.LOG", "2400", "1", 2400},         {"BBS.LOG", "KB", "0", 0},
+      {"38400\r", "1", "My WWIV BBS", 38400}, {"KB", "0", "My WWIV BBS", 0},
+      {"kb\r", "1\r", "Board\r", 0},          {"19200", "2", "", 19200},
+      {"57600", "1", "1st Board", 57600},
+  };
+  for (const auto& l : layouts) {
+    auto lines = SampleLines();
+    lines[19] = l.line20;
+    lines[20] = l.line21;
+    lines[21] = l.line22;
+    DoorInfo info;
+    const auto result = Parse(JoinLines(lines, "\n"), info);
+    ASSERT_TRUE(result.ok) << l.line22 << ": " << result.reason;
+    EXPECT_EQ(info.ConnectBps, l.bps) << l.line22;
+  }
+  // A CR left at the end of the names is not part of them.
+  auto lines = SampleLines();
+  lines[1] = "Sparky\r";
+  DoorInfo info;
+  ASSERT_TRUE(Parse(JoinLines(lines, "\n"), info).ok);
+  EXPECT_EQ(info.CallerName, "Sparky");
+}
+
 TEST(ParseChainFile, RecognisedByItsNameInAnyLetterCase) {
   for (const char* name : {"CHAIN.TXT", "chain.txt", "Chain.Txt", "/sbbs/node2/chain.TXT"}) {
     DoorInfo info;
@@ -124,7 +171,6 @@ TEST(ParseChainFile, EveryBrokenFileEndsWithCodeTwoAndSaysWhy) {
       {14, "yes", "is no number"},
       {16, "an hour", "is no number"},
       {16, "1.2.3", "is no number"},
-      {22, "COM1", "is no number"},
       {21, "LOCAL", "is neither KB nor a speed"},
       {21, "0", "is neither KB nor a speed"},
       {21, "-2400", "is neither KB nor a speed"},
@@ -135,6 +181,28 @@ TEST(ParseChainFile, EveryBrokenFileEndsWithCodeTwoAndSaysWhy) {
     cases.emplace_back(SampleWith(b.line, b.value), "is not in CHAIN.TXT format: line " +
                                                         std::to_string(b.line) + " \"" + b.value +
                                                         "\" " + b.why);
+  }
+  // Line 22 no number: the speed is on line 20 and the port on 21, as WWIV 5
+  // writes them.
+  const struct {
+    std::size_t line;
+    const char* value;
+    const char* why;
+  } bad_wwiv5[] = {
+      {20, "BBS.LOG", "is neither KB nor a speed"},
+      {20, "0", "is neither KB nor a speed"},
+      {20, "", "is neither KB nor a speed"},
+      {21, "COM1", "is no number"},
+  };
+  for (const auto& b : bad_wwiv5) {
+    auto lines = SampleLines();
+    lines[19] = "38400";
+    lines[20] = "1";
+    lines[21] = "Stormy Night BBS";
+    lines[b.line - 1] = b.value;
+    cases.emplace_back(JoinLines(lines), "is not in CHAIN.TXT format: line " +
+                                             std::to_string(b.line) + " \"" + b.value + "\" " +
+                                             b.why);
   }
   for (const auto& [bytes, why] : cases) {
     DoorInfo info;

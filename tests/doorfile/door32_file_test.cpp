@@ -141,6 +141,42 @@ TEST(ParseDoor32File, EmulationAndTime) {
   }
 }
 
+TEST(ParseDoor32File, WwivsFileHoldsSecondsOnTheMinutesLine) {
+  // WWIV names itself on line 4 and writes the time left in seconds: 480 is
+  // eight minutes. Any other board's line 9 is minutes.
+  const struct {
+    const char* board;
+    const char* time;
+    std::int32_t seconds;
+    std::uint16_t minutes;
+  } cases[] = {
+      {"WWIV 5.9.0.3512", "480", 480, 8},      {"wwiv 5.7", "125", 125, 2},
+      {"WWIV 5.9", "3932160", 3932160, 65535}, {"WWIV 5.9", "99999", 99999, 1666},
+      {"WWIVnet Hub", "480", 480 * 60, 480},   {"WWIV", "480", 480 * 60, 480},
+      {"My WWIV BBS", "480", 480 * 60, 480},   {"Stormy Night BBS", "480", 480 * 60, 480},
+  };
+  for (const auto& c : cases) {
+    auto lines = SampleLines();
+    lines[3] = c.board;
+    lines[8] = c.time;
+    DoorInfo info;
+    const auto result = Parse(JoinLines(lines, "\n"), info);
+    ASSERT_TRUE(result.ok) << c.board << ": " << result.reason;
+    EXPECT_EQ(info.SecondsLeft, c.seconds) << c.board;
+    EXPECT_EQ(info.MinutesLeft, c.minutes) << c.board;
+  }
+  // WWIV's seconds are still a number.
+  auto lines = SampleLines();
+  lines[3] = "WWIV 5.9";
+  lines[8] = "eight";
+  DoorInfo info;
+  const auto result = Parse(JoinLines(lines), info);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason,
+            "  \"DOOR32.SYS\" is not in DOOR32.SYS format: line 9 \"eight\" is no number of "
+            "seconds.");
+}
+
 TEST(ParseDoor32File, LinesAfterTheEleventhAndAfterTheEndMarkAreIgnored) {
   auto lines = SampleLines();
   lines.push_back("not a number");

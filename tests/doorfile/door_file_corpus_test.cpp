@@ -56,8 +56,9 @@ TEST(DoorFileCorpus, HandMadeDorinfoAndChainInputsReadAsIntended) {
       {"dorinfo-local.def", "DORINFO1.DEF", "Joe Caller"},
       {"dorinfo-nln.def", "DORINFO1.DEF", "Joe"},
       {"dorinfo-long-name.def", "DORINFO1.DEF", std::string(255, 'x')},
-      {"dorinfo-short.def", "DORINFO1.DEF", std::nullopt},
-      {"dorinfo-no-baud.def", "DORINFO1.DEF", std::nullopt},
+      {"dorinfo-short.def", "DORINFO1.DEF", "Joe Caller"},  // twelve lines, no 13th
+      {"dorinfo-eleven-lines.def", "DORINFO1.DEF", std::nullopt},
+      {"dorinfo-no-baud.def", "DORINFO1.DEF", "Joe Caller"},  // the speed alone on line 5
       {"dorinfo-word-level.def", "DORINFO1.DEF", std::nullopt},
       {"dorinfo-minutes-huge.def", "DORINFO1.DEF", std::nullopt},
       {"chain-crlf.txt", "CHAIN.TXT", "Sparky"},
@@ -65,6 +66,7 @@ TEST(DoorFileCorpus, HandMadeDorinfoAndChainInputsReadAsIntended) {
       {"chain-kb.txt", "CHAIN.TXT", "Sparky"},
       {"chain-fraction.txt", "CHAIN.TXT", "Sparky"},
       {"chain-no-alias.txt", "CHAIN.TXT", "Joe Caller"},
+      {"chain-wwiv5.txt", "CHAIN.TXT", "ADA LOVELACE"},
       {"both-cr-only.txt", "CHAIN.TXT", "Sparky"},
       {"chain-short.txt", "CHAIN.TXT", std::nullopt},
       {"chain-bad-speed.txt", "CHAIN.TXT", std::nullopt},

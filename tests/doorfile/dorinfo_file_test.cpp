@@ -74,9 +74,12 @@ TEST(ParseDorinfoFile, TheNameLeavesOutAnEmptyOrNlnLastName) {
     const char* last;
     const char* name;
   } cases[] = {
-      {"Joe", "Caller", "Joe Caller"},     {"Sparky", "", "Sparky"}, {"Sparky", "NLN", "Sparky"},
-      {" Joe ", " Caller ", "Joe Caller"}, {"", "Caller", "Caller"}, {"", "", ""},
+      {"Joe", "Caller", "Joe Caller"}, {"Sparky", "", "Sparky"},
+      {"Sparky", "NLN", "Sparky"},     {" Joe ", " Caller ", "Joe Caller"},
+      {"", "Caller", "Caller"},        {"", "", ""},
       {"Sparky", "nln", "Sparky nln"},  // only the board's own mark stands for no name
+      {"AdaL", "AdaL", "AdaL"},         // one user name written on both lines
+      {"Ada", " Ada ", "Ada"},         {"Ada", "ada", "Ada ada"},
   };
   for (const auto& c : cases) {
     auto lines = SampleLines();
@@ -100,10 +103,18 @@ TEST(ParseDorinfoFile, SpeedLocalCallerAnsiAndTime) {
     const char* baud;
     std::int32_t bps;
   } speeds[] = {
-      {"COM1", "2400 BAUD,N,8,1", 2400},      {"COM1", "38400 baud,E,7,1", 38400},
-      {"COM1", "  9600  BAUD-R,N,8,1", 9600}, {"COM0", "0 BAUD,N,8,1", 0},
-      {"COM0", "38400 BAUD,N,8,1", 0},        {"com0:", "19200 BAUD,N,8,1", 0},
+      {"COM1", "2400 BAUD,N,8,1", 2400},
+      {"COM1", "38400 baud,E,7,1", 38400},
+      {"COM1", "  9600  BAUD-R,N,8,1", 9600},
+      {"COM0", "0 BAUD,N,8,1", 0},
+      {"COM0", "38400 BAUD,N,8,1", 0},
+      {"com0:", "19200 BAUD,N,8,1", 0},
       {"0", "19200 BAUD,N,8,1", 0},
+      // The speed alone, as some boards write it.
+      {"COM1", "57600", 57600},
+      {"COM1", " 2400 ", 2400},
+      {"COM0", "0", 0},
+      {"COM0", "57600", 0},
   };
   for (const auto& s : speeds) {
     auto lines = SampleLines();
@@ -127,6 +138,34 @@ TEST(ParseDorinfoFile, SpeedLocalCallerAnsiAndTime) {
     ASSERT_TRUE(Parse(SampleWith(12, minutes), info).ok) << minutes;
     EXPECT_EQ(info.SecondsLeft, seconds) << minutes;
     EXPECT_EQ(info.MinutesLeft, left) << minutes;
+  }
+}
+
+TEST(ParseDorinfoFile, TwelveLinesAreAFileAndTheThirteenthIsReadWhenThere) {
+  // WWIV's file: twelve lines, CR LF.
+  DoorInfo wwiv;
+  const auto read = Parse(testing::WwivDorinfoFile(), wwiv);
+  ASSERT_TRUE(read.ok) << read.reason;
+  EXPECT_EQ(wwiv.CallerName, "ADA LOVELACE");
+  EXPECT_EQ(wwiv.ConnectBps, 38400);
+  EXPECT_EQ(wwiv.SecurityLevel, 10);
+  EXPECT_EQ(wwiv.MinutesLeft, 8);
+  EXPECT_EQ(wwiv.GraphicsMode, "GR");
+  // The sample's own twelve, with and without a 13th line, a blank one included.
+  for (const auto& [thirteenth, ok] :
+       {std::pair<const char*, bool>{nullptr, true}, std::pair<const char*, bool>{"", true},
+        std::pair<const char*, bool>{"  ", true}, std::pair<const char*, bool>{"-1", true},
+        std::pair<const char*, bool>{"yes", false}}) {
+    auto lines = SampleLines();
+    if (thirteenth == nullptr) {
+      lines.resize(12);
+    } else {
+      lines[12] = thirteenth;
+    }
+    DoorInfo info;
+    const auto result = Parse(JoinLines(lines, "\n"), info);
+    EXPECT_EQ(result.ok, ok) << (thirteenth == nullptr ? "(none)" : thirteenth) << result.reason;
+    if (ok) EXPECT_EQ(info.CallerName, "Joe Caller");
   }
 }
 
@@ -156,24 +195,28 @@ TEST(ParseDorinfoFile, TheNodeIsTheOneItsNameGives) {
 
 TEST(ParseDorinfoFile, EveryBrokenFileEndsWithCodeTwoAndSaysWhy) {
   std::vector<std::pair<std::string, std::string>> cases;
-  for (std::size_t kept = 0; kept < SampleLines().size(); ++kept) {
+  for (std::size_t kept = 0; kept < 12; ++kept) {
     std::vector<std::string> lines = SampleLines();
     lines.resize(kept);
     const std::string count = std::to_string(kept) + (kept == 1 ? " line" : " lines");
     cases.emplace_back(JoinLines(lines, kept % 2 == 0 ? "\n" : "\r\n"),
-                       "is a DORINFO file with only " + count + ", and the DORINFO format has 13");
+                       "is a DORINFO file with only " + count + ", and the DORINFO format has 12");
   }
   const struct {
     std::size_t line;
     const char* value;
     const char* why;
   } bad[] = {
-      {5, "19200", "is not \"<bps> BAUD,...\""},
-      {5, "19200BAUD,N,8,1", "is not \"<bps> BAUD,...\""},
-      {5, "BAUD 19200", "is not \"<bps> BAUD,...\""},
-      {5, "fast BAUD", "is not \"<bps> BAUD,...\""},
-      {5, "99999999999 BAUD", "is not \"<bps> BAUD,...\""},
+      {5, "19200BAUD,N,8,1", "is not \"<bps> BAUD,...\" nor a speed"},
+      {5, "BAUD 19200", "is not \"<bps> BAUD,...\" nor a speed"},
+      {5, "fast BAUD", "is not \"<bps> BAUD,...\" nor a speed"},
+      {5, "99999999999 BAUD", "is not \"<bps> BAUD,...\" nor a speed"},
+      {5, "99999999999", "is not \"<bps> BAUD,...\" nor a speed"},
+      {5, "19200 bps", "is not \"<bps> BAUD,...\" nor a speed"},
+      {5, "-19200", "is not \"<bps> BAUD,...\" nor a speed"},
+      {5, "", "is not \"<bps> BAUD,...\" nor a speed"},
       {5, "0 BAUD,N,8,1", "gives no speed for a caller on a line"},
+      {5, "0", "gives no speed for a caller on a line"},
       {10, "ANSI", "is no number"},
       {11, "high", "is no number"},
       {11, "", "is no number"},

@@ -111,6 +111,26 @@ TEST(ProgramDoorFileKinds, ChainTxtCallerPlaysUnderTheAlias) {
                {"KERBLO: Comport opened at COM1:38400,N,8,1."});
 }
 
+TEST(ProgramDoorFileKinds, WwivsOwnChainTxtAndTwelveLineDorinfoPlay) {
+  // WWIV 5.9 writes its files in lower case in the node's temp directory.
+  ScratchDir temp;
+  temp.Put("chain.txt", WwivChainFile());
+  temp.Put("dorinfo1.def", WwivDorinfoFile());
+  VisitOnALine(temp, "chain.txt", {}, "Active at 38,400 on Node 1", "ADA LOVELACE",
+               {"KERBLO: Comport opened at COM1:38400,N,8,1."});
+  VisitOnALine(temp, "dorinfo1.def", {}, "Active at 38,400 on Node 1", "ADA LOVELACE",
+               {"KERBLO: Comport opened at COM1:38400,N,8,1."});
+}
+
+TEST(ProgramDoorFileKinds, DorinfoWithTheSpeedAloneOnLineFivePlays) {
+  // As ENiGMA½ writes it: the speed with no BAUD, the user name on lines 7 and 8.
+  ScratchDir dir;
+  dir.Put("DORINFO2.DEF", JoinLines({"ENiGMA BBS", "Sys", "Op", "COM1", "57600", "0", "AdaL",
+                                     "AdaL", "Somewhere", "1", "30", "45", "-1"}));
+  VisitOnALine(dir, "DORINFO2.DEF", {}, "Active at 57,600 on Node 2", "AdaL",
+               {"KERBLO: Comport opened at COM1:57600,N,8,1."});
+}
+
 TEST(ProgramDoorFileKinds, LocalCallersOfDorinfoAndChainTxtPlayAtTheConsole) {
   ScratchDir dir;
   dir.Put("DORINFO1.DEF", Dorinfo("COM0"));
@@ -189,12 +209,12 @@ TEST(ProgramDoorFileKinds, MissingAndBrokenDoorFilesEndWithTheirCodeAndAReason) 
        2,
        "■ Error in DOOR.SYS format in \"short/CHAIN.TXT\".\n  \"short/chain.txt\" is a CHAIN.TXT "
        "with only 12 lines, and the CHAIN.TXT format has 22.\n"},
-      {"a DORINFO without BAUD, found in its directory",
+      {"a DORINFO with a word for its speed, found in its directory",
        "bad",
        {},
        2,
        "■ Error in DOOR.SYS format in \"bad\".\n  \"bad/DORINFO2.DEF\" is not in DORINFO format: "
-       "line 5 \"57600\" is not \"<bps> BAUD,...\".\n"},
+       "line 5 \"fast\" is not \"<bps> BAUD,...\" nor a speed.\n"},
       {"a DOOR32.SYS with a word for its node",
        "DOOR32.BAD",
        {},
@@ -212,7 +232,7 @@ TEST(ProgramDoorFileKinds, MissingAndBrokenDoorFilesEndWithTheirCodeAndAReason) 
   short_chain.resize(12);
   dir.Put("short/chain.txt", JoinLines(short_chain));
   std::filesystem::create_directory(dir.Path() / "bad");
-  dir.Put("bad/DORINFO2.DEF", JoinLines({"BBS", "Sam", "Sysop", "COM1", "57600", "0", "Joe", "", "",
+  dir.Put("bad/DORINFO2.DEF", JoinLines({"BBS", "Sam", "Sysop", "COM1", "fast", "0", "Joe", "", "",
                                          "1", "100", "30", "-1"}));
   dir.Put("DOOR32.BAD", JoinLines({"2", "-1", "115200", "BBS", "7", "Joe Caller", "Sparky", "50",
                                    "30", "1", "two"}));

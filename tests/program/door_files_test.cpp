@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "doorfile/door_file.h"
 #include "records/player_record.h"
+#include "support/captured_stream.h"
 #include "support/dialogue.h"
 #include "support/door_file_check.h"
 #include "support/door_texts.h"
@@ -221,6 +224,102 @@ TEST(ProgramDoorFiles, Door32WhoseDescriptorIsNotOpenEndsWithCodeTwo) {
     EXPECT_FALSE(screen.Seen("Comport opened")) << c.what;
     EXPECT_FALSE(screen.Seen("Welcome")) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace kerblo::testing
+
+namespace kerblo::testing {
+namespace {
+
+// DOOR32.SYS as WWIV 5.9 writes it on Linux for a caller on a line: kind 0
+// (local) with the door's socket on line 2, and the time left in seconds (480:
+// eight minutes).
+std::string WwivDoor32Sys() {
+  return JoinLines({"0", "6", "38400", "WWIV 5.9.0.3512", "2", "Ada Lovelace", "ADA LOVELACE", "10",
+                    "480", "1", "1"},
+                   "\n");
+}
+
+TEST(ProgramDoorFiles, Door32ConsoleCallerWithoutAConsoleTakesKerbloComOrDoesNotStart) {
+  ScratchDir dir;
+  dir.Put("door32.sys", WwivDoor32Sys());
+  // No KERBLO_COM1 and standard output not a terminal (the board's log): the
+  // door says why and ends, rather than waiting at a console nobody sees.
+  {
+    CapturedStream out;
+    auto door = StartKerblo({"door32.sys", "1"}, dir.Path(), {{"KERBLO_COM1", ""}},
+                            {.stdout_fd = out.WriteFd()});
+    out.CloseWriter();
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->WaitForExit(), ExitedWith(255));
+    EXPECT_EQ(out.ReadAll(), std::string(kVersionLines) +
+                                 "KERBLO: Unable to open port COM1:0,N,8,1.\n"
+                                 "KERBLO: DOOR32.SYS kind 0 names a caller at the board's "
+                                 "console, and the door has none (no terminal on its standard "
+                                 "input and output); set KERBLO_COM1 to the caller's line.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("KERBLO.DAT")));
+  }
+  // With KERBLO_COM1 the caller plays on that line, with WWIV's seconds as the
+  // time left; a hang-up there ends the visit with the record saved.
+  CallerLine caller;
+  ASSERT_TRUE(caller.Ok());
+  CapturedStream out;
+  auto door = StartKerblo({"door32.sys", "1"}, dir.Path(), {caller.EnvFor(1)},
+                          {.stdout_fd = out.WriteFd()});
+  out.CloseWriter();
+  ASSERT_NE(door, nullptr);
+  Dialogue talk(caller);
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt)) << caller.Screen().Text();
+  EXPECT_TRUE(caller.Screen().Seen("Welcome ADA LOVELACE to Championship KERBLO!"))
+      << caller.Screen().Text();
+  caller.HangUp();
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
+  EXPECT_TRUE(OnlyPlayerOnFile(dir, "ADA LOVELACE", 0));
+  const std::string sysop = out.ReadAll();
+  EXPECT_NE(sysop.find("KERBLO: Comport opened at COM1:0,N,8,1."), std::string::npos) << sysop;
+}
+
+// Starts the door for a caller at the board's console, on the pty as its
+// terminal, waits for the main menu there, and closes the terminal. The door
+// runs under a shell that ignores the hang-up and passes no signal on, as a
+// board that starts its doors under a process of its own may: the door must
+// see the hang-up on the terminal itself.
+void ConsoleCallerHangsUp(const std::string& what, const std::string& door_file,
+                          const std::string& content,
+                          const std::vector<std::pair<std::string, std::string>>& env,
+                          const std::string& name) {
+  SCOPED_TRACE(what);
+  ScratchDir dir;
+  dir.Put(door_file, content);
+  PtySession::Options options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "trap '' HUP; \"$0\" \"$@\"; exit 0", KerbloProgram(), door_file, "1"};
+  options.working_directory = dir.Path().string();
+  options.env = env;
+  std::string error;
+  auto door = PtySession::Start(options, &error);
+  ASSERT_NE(door, nullptr) << error;
+  ASSERT_TRUE(door->WaitForOutput(kMainMenuPrompt)) << door->Screen().Text();
+  door->CloseTerminal();
+  EXPECT_EQ(door->WaitForExit(), ExitedWith(0)) << "the door still runs after its caller left";
+  EXPECT_TRUE(OnlyPlayerOnFile(dir, name, 0));
+}
+
+TEST(ProgramDoorFiles, ACallerAtTheConsoleWhoseTerminalHangsUpEndsTheVisit) {
+  ConsoleCallerHangsUp("DOOR32.SYS kind 0, the caller on stdio", "door32.sys", WwivDoor32Sys(),
+                       {{"KERBLO_COM1", "stdio"}}, "ADA LOVELACE");
+  ConsoleCallerHangsUp("DOOR32.SYS kind 0 at the door's own console", "DOOR32.SYS",
+                       Door32Sys(0, 0, 0, "\n"), {{"KERBLO_COM1", ""}}, "Sparky");
+  DoorInfo local = BbsCallerDoorInfo("Joe Caller", 0);
+  local.ConnectBps = 0;
+  ConsoleCallerHangsUp("DOOR.SYS COM0:, the caller on stdio", "DOOR.SYS", FormatDoorFile(local),
+                       {{"KERBLO_COM1", "stdio"}}, "Joe Caller");
+  // A local DOOR.SYS caller still has the port opened, and sent nothing.
+  CallerLine line;
+  ASSERT_TRUE(line.Ok());
+  ConsoleCallerHangsUp("DOOR.SYS COM0: at the door's own console", "DOOR.SYS",
+                       FormatDoorFile(local), {line.EnvFor(1)}, "Joe Caller");
 }
 
 }  // namespace

@@ -232,10 +232,13 @@ TEST(ProgramLine, CallerOnASocketLeftOpenAsADescriptor) {
 TEST(ProgramLine, CallerOnTheStandardDescriptorsGetsOnlyTheDoorsOutput) {
   DoorDirectory dir;
   dir.WriteDoorFile(1, 2400, 2400);
-  testing::CapturedStream sysop;  // the BBS keeps the door's standard error apart
-  auto door = testing::StartKerblo({"DOOR.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", "stdio"}},
-                                   {.stderr_fd = sysop.WriteFd()});
-  sysop.CloseWriter();
+  testing::CapturedStream err;  // what the BBS does with standard error: shows it, often
+  testing::ScratchDir logs;
+  const std::string log = logs.File("kerblo.log");
+  auto door = testing::StartKerblo({"DOOR.SYS", "1"}, dir.Path(),
+                                   {{"KERBLO_COM1", "stdio"}, {"KERBLO_SYSOP_LOG", log}},
+                                   {.stderr_fd = err.WriteFd()});
+  err.CloseWriter();
   ASSERT_NE(door, nullptr);
   const std::string expected = ExpectedStartUp("2,400");
   ASSERT_TRUE(door->WaitUntil([&] { return door->Output().size() >= expected.size(); },
@@ -245,9 +248,13 @@ TEST(ProgramLine, CallerOnTheStandardDescriptorsGetsOnlyTheDoorsOutput) {
   EXPECT_EQ(door->Output().substr(0, expected.size()), expected);
   door->SendSignal(SIGHUP);
   EXPECT_EQ(door->WaitForExit(), ExitedWith(0));
-  // The sysop's lines went to standard error, plain.
-  EXPECT_EQ(sysop.ReadAll(),
-            std::string(testing::kVersionLines) + "KERBLO: Comport opened at COM1:2400,N,8,1.\n\n");
+  // The sysop's lines went to the sysop's log, with the node; standard error,
+  // which a board may show the caller, got nothing.
+  EXPECT_EQ(err.ReadAll(), "");
+  EXPECT_EQ(testing::SysopLogText(log),
+            testing::AsSysopLog(std::string(testing::kVersionLines) +
+                                    "KERBLO: Comport opened at COM1:2400,N,8,1.\n",
+                                "node 1: "));
 }
 
 // --- The caller lost while the door waits at its main menu ---------------------

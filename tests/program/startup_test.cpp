@@ -352,13 +352,13 @@ TEST(ProgramSysopTerminal, UsageOnATerminalIsWrittenBelowWhatIsAlreadyThere) {
   EXPECT_EQ(bytes.find(" \x1b"), std::string::npos) << "no line is padded with blanks";
 }
 
-TEST(ProgramSysopTerminal, StartsUnderStdioTellTheSysopOnStandardError) {
+TEST(ProgramSysopTerminal, StartsUnderStdioTellTheSysopInTheLogNeverOnTheCallersStreams) {
   const struct {
     const char* what;
     std::vector<std::string> args;
     const char* door_file;  // nullptr: none
     int exit_code;
-    std::string err;
+    std::string lines;  // as the door writes them to a stream
   } cases[] = {
       {"usage", {"/?", "1"}, nullptr, 0, std::string(kVersionLines) + kUsageText},
       {"missing door file",
@@ -387,29 +387,36 @@ TEST(ProgramSysopTerminal, StartsUnderStdioTellTheSysopOnStandardError) {
   for (const auto& c : cases) {
     ScratchDir dir;
     if (c.door_file != nullptr) dir.Put("DOOR.SYS", c.door_file);
+    const std::string log = dir.File("kerblo.log");
     CapturedStream err;
     auto session =
-        StartKerblo(c.args, dir.Path(), {{"KERBLO_COM1", "stdio"}}, {.stderr_fd = err.WriteFd()});
+        StartKerblo(c.args, dir.Path(), {{"KERBLO_COM1", "stdio"}, {"KERBLO_SYSOP_LOG", log}},
+                    {.stderr_fd = err.WriteFd()});
     err.CloseWriter();
     ASSERT_NE(session, nullptr) << c.what;
     EXPECT_EQ(session->WaitForExit(), ExitedWith(c.exit_code)) << c.what;
-    EXPECT_EQ(err.ReadAll(), c.err) << c.what;
+    // No door file read: no node to name.
+    EXPECT_EQ(SysopLogText(log), AsSysopLog(c.lines)) << c.what;
+    EXPECT_EQ(err.ReadAll(), "") << c.what << ": standard error gets none of it";
     EXPECT_EQ(session->Output(), "") << c.what << ": the caller's stream gets none of it";
   }
-  // Standard error on the same terminal as the caller: plain lines, each with its
-  // carriage return.
+  // Standard error on the caller's own terminal, as a board runs a stdio door,
+  // and a log file that cannot be opened (a directory): the lines go to the
+  // system log instead, still none to the caller, and the exit code is the same.
   ScratchDir dir;
-  auto session = StartKerblo({"MISSING.SYS", "1"}, dir.Path(), {{"KERBLO_COM1", "stdio"}});
+  auto session = StartKerblo({"MISSING.SYS", "1"}, dir.Path(),
+                             {{"KERBLO_COM1", "stdio"}, {"KERBLO_SYSOP_LOG", dir.Path().string()}});
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->WaitForExit(), ExitedWith(1));
-  const VtermScreen& screen = session->Screen();
-  const std::string expected =
-      std::string(kVersionLines) +
-      "■ Unable to open \"MISSING.SYS\".\n  \"MISSING.SYS\" names no file.\n";
-  EXPECT_EQ(screen.Text().substr(0, expected.size()), expected) << screen.Text();
-  EXPECT_EQ(screen.CursorRow(), 6);
-  EXPECT_EQ(screen.CursorColumn(), 1);
-  EXPECT_EQ(session->Output().find('\x1b'), std::string::npos);
+  EXPECT_EQ(session->Output(), "");
+  // Other lines than stdio keep the sysop's lines on the terminal.
+  auto on_a_line = StartKerblo({"MISSING.SYS", "1"}, dir.Path(),
+                               {{"KERBLO_COM1", "/dev/null"}, {"KERBLO_SYSOP_LOG", dir.File("x")}});
+  ASSERT_NE(on_a_line, nullptr);
+  EXPECT_EQ(on_a_line->WaitForExit(), ExitedWith(1));
+  EXPECT_TRUE(on_a_line->Screen().Seen("\"MISSING.SYS\" names no file."))
+      << on_a_line->Screen().Text();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
 }
 
 TEST(ProgramSysopTerminal, VisitWithStandardOutputAPipeDrawsNoLocalScreen) {

@@ -169,6 +169,15 @@ TEST(ProgramWeb, NewPlayerClaimsANameViewsRankingsPlaysWithTheGraphicHandAndQuit
   EXPECT_NE(page.Screen().find("▐███████████▌"), std::string::npos) << page.Screen();
   std::filesystem::create_directories(KERBLO_BINARY_DIR "/test-screens");
   EXPECT_TRUE(page.Screenshot(KERBLO_BINARY_DIR "/test-screens/web-table.png"));
+  // The cards' blocks meet: inside every run of neighbouring block cells of one
+  // colour, each pixel of the screenshot is that colour.
+  const std::string seams = page.Command("seams").value_or("");
+  std::smatch found;
+  ASSERT_TRUE(
+      std::regex_search(seams, found, std::regex(R"("runs":(\d+),"pixels":(\d+),"off":(\d+))")))
+      << seams;
+  EXPECT_GT(std::stoi(found[1]), 10) << seams;
+  EXPECT_EQ(found[3], "0") << seams;
 
   ASSERT_TRUE(page.Type("q"));
   ASSERT_TRUE(page.Answer("(Yes/No)", "y"));

@@ -1,6 +1,7 @@
 // The door-file parse invariants.
 #include "support/door_file_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -33,10 +34,13 @@ std::string WriteDoor32(const DoorInfo& info) {
                            : info.PortFromCommandLine         ? "2"
                            : info.LineName.starts_with("fd:") ? "1"
                                                               : "2";
+  // Seconds that are no whole minutes came from WWIV's line of seconds.
+  const bool in_seconds = info.SecondsLeft != info.MinutesLeft * 60;
   return JoinLines({kind, std::to_string(local ? 0 : info.LineDescriptor),
-                    std::to_string(info.ConnectBps), "Some BBS",
+                    std::to_string(info.ConnectBps), in_seconds ? "WWIV 5.9" : "Some BBS",
                     std::to_string(info.UserRecordNumber), info.CallerName, "",
-                    std::to_string(info.SecurityLevel), std::to_string(info.MinutesLeft),
+                    std::to_string(info.SecurityLevel),
+                    std::to_string(in_seconds ? info.SecondsLeft : info.MinutesLeft),
                     info.GraphicsMode == "GR" ? "1" : "0", std::to_string(info.NodeNumber)});
 }
 
@@ -69,7 +73,9 @@ std::string CheckDoor32Success(const DoorInfo& info) {
     }
     if (info.ConnectBps <= 0 || info.PortBps != info.ConnectBps) return "a line at no speed";
   }
-  if (info.SecondsLeft != info.MinutesLeft * 60) return "seconds left not the minutes times 60";
+  if (info.SecondsLeft < 0 || info.MinutesLeft != std::min(info.SecondsLeft / 60, 65535)) {
+    return "minutes left not the seconds left in whole minutes";
+  }
   if (info.GraphicsMode != "GR" && info.GraphicsMode != "NG") {
     return "graphics " + info.GraphicsMode;
   }
@@ -205,6 +211,37 @@ std::vector<std::string> SampleChainLines() {
           "2",
           "2",
           "8N1"};
+}
+
+std::string WwivChainFile() {
+  const std::vector<std::string> first = {"2",
+                                          "ADA LOVELACE",
+                                          "Ada Lovelace",
+                                          "",
+                                          "41",
+                                          "F",
+                                          "    100.00",
+                                          "Never.",
+                                          "80",
+                                          "25",
+                                          "10",
+                                          "0",
+                                          "0",
+                                          "1",
+                                          "1",
+                                          "     456.00",
+                                          "/srv/wwiv/gfiles/",
+                                          "/srv/wwiv/data/",
+                                          "inst-002.log"};
+  const std::vector<std::string> rest = {"1", "My WWIV BBS", "The Sysop", "72000", "120",   "0",
+                                         "0", "0",           "0",         "8N1",   "38400", "0",
+                                         "N", "N",           "N",         "0",     "0"};
+  return JoinLines(first, "\n") + "38400\r\n" + JoinLines(rest, "\n");
+}
+
+std::string WwivDorinfoFile() {
+  return JoinLines({"My WWIV BBS", "The Sysop", "", "COM1", "38400 BAUD,N,8,1", "0", "ADA LOVELACE",
+                    "", "", "1", "10", "8"});
 }
 
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view end) {

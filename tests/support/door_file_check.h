@@ -14,6 +14,13 @@ std::string JoinLines(const std::vector<std::string>& lines, std::string_view en
 // A board's CHAIN.TXT for the alias Sparky (real name Joe Caller) at 2400 bps
 // with an hour left: the 31 lines of the public layout (hand-written).
 std::vector<std::string> SampleChainLines();
+// A CHAIN.TXT as WWIV 5.9 writes it: 37 lines ended by LF but for the speed on
+// line 20 (CR LF), the port on 21 and the board's name on 22, the seconds left
+// (456) with a fraction, for the alias ADA LOVELACE at 38400 bps.
+std::string WwivChainFile();
+// A DORINFO1.DEF as WWIV 5.9 writes it: 12 lines ended by CR LF, for ADA
+// LOVELACE on COM1 at 38400 bps with 8 minutes left.
+std::string WwivDorinfoFile();
 
 // Parses bytes as the game reads any door file and checks the result: a success
 // keeps every text within 255 characters; a DOOR.SYS has its port within 0-9

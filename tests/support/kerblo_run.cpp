@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+
 #include "doorfile/door_file.h"
 
 namespace kerblo::testing {
@@ -62,6 +65,35 @@ void PutCallerDoorFile(const ScratchDir& dir, const std::string& name, int port,
   info.MinutesLeft = 60;
   info.GraphicsMode = "GR";
   dir.Put("DOOR.SYS", FormatDoorFile(info));
+}
+
+std::string SysopLogText(const std::filesystem::path& file) {
+  static const std::regex kLogLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d kerblo\[\d+\] (.+))");
+  std::ifstream in(file, std::ios::binary);
+  std::string text;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch match;
+    text += std::regex_match(line, match, kLogLine) ? match[1].str() : "(not a log line) " + line;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string AsSysopLog(std::string_view lines, std::string_view prefix) {
+  std::string text;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    const std::string_view line = lines.substr(0, end);
+    if (!line.empty()) {
+      text.append(prefix);
+      text.append(line);
+      text += '\n';
+    }
+    if (end == std::string_view::npos) break;
+    lines.remove_prefix(end + 1);
+  }
+  return text;
 }
 
 }  // namespace kerblo::testing

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,5 +49,14 @@ void PutLauncherDoorFile(const ScratchDir& dir, const std::string& name,
 // port_bps (-1: the same speed), node 1, an hour left, ANSI graphics.
 void PutCallerDoorFile(const ScratchDir& dir, const std::string& name, int port,
                        std::int32_t connect_bps, std::int32_t port_bps = -1);
+
+// The sysop's log file kerblo appended to (KERBLO_SYSOP_LOG), each line with
+// its time and process checked and taken off ("node 1: KERBLO: ..."), every
+// line ended by LF. A line not in the log's form is kept whole after
+// "(not a log line) ". Empty when there is no file.
+std::string SysopLogText(const std::filesystem::path& file);
+// The sysop's lines as the door writes them to a stream (LF-ended), as its log
+// holds them: blank lines left out, each line after prefix ("node 1: ").
+std::string AsSysopLog(std::string_view lines, std::string_view prefix = {});
 
 }  // namespace kerblo::testing
