@@ -37,6 +37,8 @@ std::int32_t SystemClock::SecondsOfDayAt(std::int64_t seconds_since_epoch) {
   return seconds >= 86400 ? 86399 : seconds;  // a leap second
 }
 
+std::int64_t UtcSecondsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())

@@ -22,6 +22,9 @@ double LocalSecondsSinceMidnight();
 // The local date and time now as YYYYMMDD-HHMMSS, for names of files kept.
 std::string LocalDateTimeStamp();
 
+// Seconds since the epoch now, UTC.
+std::int64_t UtcSecondsNow();
+
 // Milliseconds on the steady clock: for intervals, never set back.
 std::int64_t MonotonicMs();
 

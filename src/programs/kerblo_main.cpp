@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
   StartupSettings settings;
   settings.node_directory = Environment("SBBSNODE");
   settings.caller_term = Environment("KERBLO_CALLER_TERM");
+  settings.caller_window = Environment("KERBLO_CALLER_WINDOW");
   settings.port_lines = ReadPortLines();
+  settings.utc_now = UtcSecondsNow;
   settings.console = StandardIoIsConsole();
   PosixDoorLines lines;
   ShareState share;  // every open of the program's files goes through it

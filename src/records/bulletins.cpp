@@ -19,13 +19,7 @@ constexpr std::string_view kCreditLine =
     "Written by Championship Kerblo 1.00 - play it in the doors of this board!";
 static_assert(kCreditLine.size() <= 79);
 
-// A temporary older than this was left by a program that died before renaming it.
-constexpr int kStaleTemporarySeconds = 600;
-
-std::string Rule(int count) {
-  static const char kDoubleLine = Cp437FromUtf8("═").front();
-  return std::string(static_cast<std::size_t>(count), kDoubleLine);
-}
+std::string Rule(int count) { return BulletinRule(count); }
 
 std::string ColumnSequence(RankColumn column) {
   switch (column) {
@@ -101,8 +95,60 @@ int WriteTemporary(const RecordFiles& files, const std::string& path, const std:
   return error;
 }
 
-// Puts both texts in place of the old bulletins, each through a temporary of
-// its own renamed over the old file; the temporaries go on any failure.
+}  // namespace
+
+std::string BulletinRule(int count) {
+  static const char kDoubleLine = Cp437FromUtf8("═").front();
+  return std::string(static_cast<std::size_t>(count), kDoubleLine);
+}
+
+void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key) {
+  for (const RankCell& cell : RankRowCells(record, key)) {
+    texts.ans.append(ColumnSequence(cell.column)).append(cell.text);
+    texts.bbs.append(cell.text);
+  }
+  texts.ans.append(kLineEnd);
+  texts.bbs.append(kLineEnd);
+}
+
+void WriteBulletinTable(const Rankings& rankings, RankKey key, BulletinTexts& texts) {
+  for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
+    WriteBulletinLine(texts, rankings.RankTable[slot], key);
+  }
+  AddLine(texts, "", "");
+}
+
+void AppendBulletinTables(const AllRankings& tables, BulletinTexts& texts) {
+  const std::string cyan = ansi::Sgr({36});
+  const std::string bold_cyan = ansi::Sgr({1, 36});
+  const std::string plain_cyan = ansi::Sgr({0, 36});
+
+  TableBar(texts, "", 37, " Experience ");
+  AddLine(texts, plain_cyan, kExperienceHeader);
+  WriteBulletinTable(tables[0], 0, texts);
+  AddLine(texts, "", "");
+
+  for (const LevelTable& level : kLevelTables) {
+    TableBar(texts, cyan, level.label_color, level.label);
+    AddLine(texts, plain_cyan, kLevelHeader);
+    WriteBulletinTable(tables[level.key], level.key, texts);
+    AddLine(texts, "", "");
+  }
+
+  AddLine(texts, bold_cyan, Rule(79));
+  AddLine(texts, ansi::Sgr({30}), kCreditLine);
+  texts.ans.append(ansi::Reset()).append(kLineEnd);
+}
+
+void BuildBulletins(const AllRankings& tables, BulletinTexts& texts) {
+  const std::string cyan = ansi::Sgr({36});
+  AddLine(texts, ansi::ClearScreen() + ansi::Sgr({1, 36}), Rule(79));
+  const std::string heading = std::string(26, ' ') + "KERBLO TOP ";
+  texts.ans.append(heading + ansi::Sgr({33}) + "10" + cyan + " STATISTICS").append(kLineEnd);
+  texts.bbs.append(heading + "10 STATISTICS").append(kLineEnd);
+  AppendBulletinTables(tables, texts);
+}
+
 Outcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
                          const std::string& bbs_path, const BulletinTexts& texts) {
   std::string ans_temp;
@@ -126,57 +172,12 @@ Outcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
   return Outcome{};
 }
 
-}  // namespace
-
-void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key) {
-  for (const RankCell& cell : RankRowCells(record, key)) {
-    texts.ans.append(ColumnSequence(cell.column)).append(cell.text);
-    texts.bbs.append(cell.text);
-  }
-  texts.ans.append(kLineEnd);
-  texts.bbs.append(kLineEnd);
-}
-
-void WriteBulletinTable(const Rankings& rankings, RankKey key, BulletinTexts& texts) {
-  for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
-    WriteBulletinLine(texts, rankings.RankTable[slot], key);
-  }
-  AddLine(texts, "", "");
-}
-
-void BuildBulletins(const AllRankings& tables, BulletinTexts& texts) {
-  const std::string cyan = ansi::Sgr({36});
-  const std::string bold_cyan = ansi::Sgr({1, 36});
-  const std::string plain_cyan = ansi::Sgr({0, 36});
-
-  AddLine(texts, ansi::ClearScreen() + bold_cyan, Rule(79));
-  const std::string heading = std::string(26, ' ') + "KERBLO TOP ";
-  texts.ans.append(heading + ansi::Sgr({33}) + "10" + cyan + " STATISTICS").append(kLineEnd);
-  texts.bbs.append(heading + "10 STATISTICS").append(kLineEnd);
-
-  TableBar(texts, "", 37, " Experience ");
-  AddLine(texts, plain_cyan, kExperienceHeader);
-  WriteBulletinTable(tables[0], 0, texts);
-  AddLine(texts, "", "");
-
-  for (const LevelTable& level : kLevelTables) {
-    TableBar(texts, cyan, level.label_color, level.label);
-    AddLine(texts, plain_cyan, kLevelHeader);
-    WriteBulletinTable(tables[level.key], level.key, texts);
-    AddLine(texts, "", "");
-  }
-
-  AddLine(texts, bold_cyan, Rule(79));
-  AddLine(texts, ansi::Sgr({30}), kCreditLine);
-  texts.ans.append(ansi::Reset()).append(kLineEnd);
-}
-
 Outcome WriteBulletins(const RecordFiles& files, bool* replaced) {
   if (replaced != nullptr) *replaced = false;
   const std::string ans_path = files.PathOf(kAnsiBulletinName);
   const std::string bbs_path = files.PathOf(kPlainBulletinName);
-  RemoveStaleTemporaries(ans_path, kStaleTemporarySeconds);
-  RemoveStaleTemporaries(bbs_path, kStaleTemporarySeconds);
+  RemoveStaleTemporaries(ans_path, kStaleBulletinSeconds);
+  RemoveStaleTemporaries(bbs_path, kStaleBulletinSeconds);
 
   // Nodes that leave together each save their caller and then write the
   // bulletins. The reading of the records under the writers' lock sees every

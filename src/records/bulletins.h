@@ -30,6 +30,22 @@ void WriteBulletinTable(const Rankings& rankings, RankKey key, BulletinTexts& te
 // Both complete bulletins from the tables under every key.
 void BuildBulletins(const AllRankings& tables, BulletinTexts& texts);
 
+// What follows the heading of a bulletin: the five tables under their bars,
+// the closing rule and the credit line (and the ANSI one's reset).
+void AppendBulletinTables(const AllRankings& tables, BulletinTexts& texts);
+
+// Puts both texts in place of the files at ans_path and bbs_path, each through a
+// unique temporary beside it renamed over the old file; on any failure the
+// temporaries go, and the DOS error number comes back.
+Outcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
+                         const std::string& bbs_path, const BulletinTexts& texts);
+
+// The bulletin's rule of count "═".
+std::string BulletinRule(int count);
+
+// A temporary older than this was left by a program that died before renaming it.
+inline constexpr int kStaleBulletinSeconds = 600;
+
 // Builds both bulletins from one reading of the record file and puts each in
 // place of the old one in a single step (written under a unique temporary name
 // beside it, then renamed over it), so nodes ending together never mix their

@@ -34,6 +34,9 @@ PcColor ColumnColor(RankColumn column) {
   return PcColor::kWhite;
 }
 
+// The league's choice and its echo.
+constexpr PcColor kLeagueColor = PcColor::kLightMagenta;
+
 struct KeyChoice {
   std::string_view menu_line;  // the line in the list of choices
   std::string_view echo;       // written back once chosen
@@ -68,6 +71,16 @@ void WriteTitleBar(DoorConsole& console, RankKey key) {
   console.DoorWriteLn("]" + Rule(2));
 }
 
+// Keys until one of "0" to "4" arrives or the visit must end.
+std::uint8_t WaitForRankKey(Door& door) {
+  std::uint8_t key_char = 0;
+  while (!door.state.LeaveNow) {
+    key_char = WaitForKey(door);
+    if (key_char >= '0' && key_char <= '4') break;
+  }
+  return key_char;
+}
+
 }  // namespace
 
 void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key) {
@@ -80,6 +93,11 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
 
 Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
                      RecordPlace* place) {
+  return ViewRankings(door, files, current_player, place, LeagueOffer{});
+}
+
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place, const LeagueOffer& offer) {
   DoorConsole& console = door.console;
   console.DoorWriteLn("View Rankings.");
   console.DoorNewLine();
@@ -88,16 +106,35 @@ Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
     console.DoorColor(choice.color);
     console.DoorWriteLn(choice.menu_line);
   }
+  if (offer.league != nullptr) {
+    console.DoorColor(kLeagueColor);
+    console.DoorWriteLn("   L:League rankings (" + offer.league->Standings.League.substr(0, 50) +
+                        ")");
+  }
   console.DoorNewLine();
   console.DoorColor(PcColor::kCyan);
   console.DoorWrite("View wich rankings? ");
 
+  bool league = false;
   std::uint8_t key_char = 0;
   while (!door.state.LeaveNow) {
     key_char = WaitForKey(door);
     if (door.state.LeaveNow || (key_char >= '0' && key_char <= '4')) break;
+    if (offer.league != nullptr && (key_char == 'L' || key_char == 'l')) {
+      league = true;
+      break;
+    }
   }
   if (door.state.LeaveNow) return Outcome{};
+  if (league) {
+    // The league's lists come in the same orders: the order is asked next.
+    console.DoorColor(kLeagueColor);
+    console.DoorWriteLn("League.");
+    console.DoorColor(PcColor::kCyan);
+    console.DoorWrite("View which league rankings (0-4)? ");
+    key_char = WaitForRankKey(door);
+    if (door.state.LeaveNow) return Outcome{};
+  }
   const auto key = static_cast<RankKey>(key_char - '0');
   console.DoorColor(kChoices[key].color);
   console.DoorWriteLn(kChoices[key].echo);
@@ -108,6 +145,13 @@ Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
   console.DoorNewLine();
   console.DoorClearScreen();
   ShowStatusLine(door, door.state.TimeOn, door.state.TimeLeft, 0);
+
+  if (league) {
+    ShowLeagueRankings(console, *offer.league, current_player, key, offer.now);
+    console.DoorNewLine();
+    console.DoorNewLine();
+    return Outcome{};
+  }
 
   WriteTitleBar(console, key);
   console.DoorNewLine();

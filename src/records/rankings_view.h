@@ -2,7 +2,10 @@
 // best players of the record file under it, then the caller's own row.
 #pragma once
 
+#include <cstdint>
+
 #include "door/door.h"
+#include "records/league_rankings_view.h"
 #include "records/player_record.h"
 #include "records/rankings.h"
 #include "records/record_file.h"
@@ -18,5 +21,16 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
 // place (may be null): where the caller's record stands, for the save.
 Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
                      RecordPlace* place = nullptr);
+
+// The league the view offers beside the board's own rankings, and the time.
+struct LeagueOffer {
+  const LeagueView* league = nullptr;  // null: no league, the view is the board's alone
+  std::int64_t now = 0;                // the system's clock, seconds since the epoch, UTC
+};
+
+// The view with the league's rankings offered too (key L, then the order) when
+// offer.league is given; without one, exactly the view above.
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place, const LeagueOffer& offer);
 
 }  // namespace kerblo

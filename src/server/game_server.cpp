@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/exit_codes.h"
 #include "platform/server_process.h"
 #include "platform/server_sockets.h"
 #include "server/caller_limits.h"
+#include "server/ssh_host_key.h"
 #include "server/visit.h"
 
 namespace kerblo {
@@ -35,6 +37,8 @@ const char* KindName(ListenerKind kind) {
       return "rlogin";
     case ListenerKind::kWeb:
       return "web";
+    case ListenerKind::kSsh:
+      return "SSH";
   }
   return "?";
 }
@@ -74,6 +78,7 @@ class GameServer {
   void ReadStatus(Visit& visit);
   void ReapVisits();
   void Reload();
+  bool ReloadWebTls(const std::string& cert_file, const std::string& key_file);
   void Stop();
   std::string NodeDirectory(int node) const {
     return runtime_dir_ + "/node" + std::to_string(node);
@@ -92,13 +97,15 @@ class GameServer {
   int signal_fd_ = -1;
   std::string runtime_dir_;
   bool own_runtime_dir_ = false;
+  std::optional<WebTlsPair> web_tls_;  // the web listener's pair, when it speaks TLS
   std::int64_t accept_paused_until_ = 0;
   std::int64_t last_refusal_log_ms_[2] = {-1000, -1000};  // too many, too fast
 };
 
 bool GameServer::Start() {
   if (options_.listeners.empty()) {
-    Log("kerblo-server: nothing to listen on: give --telnet, --rlogin or --web (see --help)");
+    Log("kerblo-server: nothing to listen on: give --telnet, --rlogin, --ssh or --web (see "
+        "--help)");
     return false;
   }
   if (!IsExecutableFile(options_.kerblo)) {
@@ -125,6 +132,29 @@ bool GameServer::Start() {
   if (serves_web && ReadSmallFile(options_.web_root + "/index.html", 1, false) == std::nullopt) {
     Log("kerblo-server: no web page at \"" + options_.web_root + "/index.html\" (see --web-root)");
     return false;
+  }
+  if (serves_web && !options_.web_tls_cert.empty()) {
+    WebTlsPair pair;
+    if (const std::string why = LoadWebTlsPair(options_.web_tls_cert, options_.web_tls_key, pair);
+        !why.empty()) {
+      Log("kerblo-server: the web listener cannot speak TLS: " + why);
+      return false;
+    }
+    web_tls_ = std::move(pair);
+    Log("the web listener speaks TLS with " + options_.web_tls_cert);
+  }
+  const bool serves_ssh =
+      std::any_of(options_.listeners.begin(), options_.listeners.end(),
+                  [](const ListenerAddress& l) { return l.kind == ListenerKind::kSsh; });
+  if (serves_ssh) {
+    if (options_.ssh_host_key.empty()) options_.ssh_host_key = options_.dir + "/" + kSshHostKeyName;
+    const SshHostKey key = PrepareSshHostKey(options_.ssh_host_key);
+    if (!key.ok) {
+      Log("kerblo-server: no SSH host key: " + key.error);
+      return false;
+    }
+    Log(std::string(key.made ? "made the SSH host key " : "SSH host key ") + options_.ssh_host_key +
+        ": " + key.fingerprint + " (" + key.public_line + ")");
   }
   RaiseDescriptorLimit();
   signal_fd_ = OpenServerSignals();
@@ -240,6 +270,7 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
     plan.node_dir = node_dir;
     plan.kerblo = options_.kerblo;
     plan.options = &options_;
+    if (plan.kind == ListenerKind::kWeb && web_tls_) plan.web_tls = &*web_tls_;
     std::fflush(stderr);
     _Exit(RunVisit(plan));
   }
@@ -276,6 +307,8 @@ void GameServer::ReadStatus(Visit& visit) {
           " at the door");
     } else if (line[0] == kStatusEnded) {
       visit.early_end = line.substr(1);
+    } else if (line[0] == kStatusNote) {
+      Log(visit.peer.Text() + " node " + std::to_string(visit.node) + " " + line.substr(1));
     }
   }
   if (closed) {
@@ -310,15 +343,36 @@ void GameServer::ReapVisits() {
   }
 }
 
+// A renewed certificate is served from the next connection on; a pair that
+// does not serve leaves the one in use. True when the pair from these files is
+// the one served now.
+bool GameServer::ReloadWebTls(const std::string& cert_file, const std::string& key_file) {
+  WebTlsPair pair;
+  const std::string why = cert_file.empty() ? std::string("the settings name no certificate now")
+                                            : LoadWebTlsPair(cert_file, key_file, pair);
+  if (!why.empty()) {
+    Log("SIGHUP: the web listener's certificate kept: " + why);
+    return false;
+  }
+  web_tls_ = std::move(pair);
+  Log("SIGHUP: the web listener's certificate read again from " + cert_file);
+  return true;
+}
+
 void GameServer::Reload() {
   if (reload_ == nullptr || options_.config.empty()) {
-    Log("SIGHUP: no settings file to read again");
+    if (web_tls_) {
+      (void)ReloadWebTls(options_.web_tls_cert, options_.web_tls_key);
+    } else {
+      Log("SIGHUP: no settings file to read again");
+    }
     return;
   }
   ServerOptions fresh;
   const OptionsResult read = reload_(fresh);
   if (!read.ok) {
     Log("SIGHUP: settings kept: " + read.error);
+    if (web_tls_) (void)ReloadWebTls(options_.web_tls_cert, options_.web_tls_key);
     return;
   }
   if (fresh.listeners != options_.listeners) {
@@ -328,6 +382,12 @@ void GameServer::Reload() {
   fresh.kerblo = fresh.kerblo.empty() ? options_.kerblo : AbsolutePath(fresh.kerblo);
   fresh.dir = AbsolutePath(fresh.dir);
   fresh.web_root = fresh.web_root.empty() ? options_.web_root : AbsolutePath(fresh.web_root);
+  // The host key stays the one the SSH listeners started with.
+  fresh.ssh_host_key = options_.ssh_host_key;
+  if (web_tls_ && !ReloadWebTls(fresh.web_tls_cert, fresh.web_tls_key)) {
+    fresh.web_tls_cert = options_.web_tls_cert;
+    fresh.web_tls_key = options_.web_tls_key;
+  }
   options_ = fresh;
   nodes_.Resize(options_.nodes);
   Log("SIGHUP: settings read again from " + options_.config);

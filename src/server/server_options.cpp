@@ -15,7 +15,7 @@ using Setting = std::pair<std::string, std::string>;
 // Settings whose values add up, one a line; those of the command line replace the file's.
 bool IsList(std::string_view name) {
   return name == "telnet" || name == "rlogin" || name == "rlogin-allow" || name == "web" ||
-         name == "web-origin";
+         name == "web-origin" || name == "ssh";
 }
 // Settings without a value on the command line.
 bool IsFlag(std::string_view name) { return name == "help" || name == "version"; }
@@ -42,6 +42,7 @@ OptionsResult Error(std::string text) { return OptionsResult{false, std::move(te
 
 ListenerKind KindOf(std::string_view name) {
   if (name == "web") return ListenerKind::kWeb;
+  if (name == "ssh") return ListenerKind::kSsh;
   return name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
 }
 
@@ -105,7 +106,7 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
     options.kerblo = value;
   } else if (name == "config") {
     options.config = value;
-  } else if (name == "telnet" || name == "rlogin" || name == "web") {
+  } else if (name == "telnet" || name == "rlogin" || name == "web" || name == "ssh") {
     const ListenerKind kind = KindOf(name);
     const std::optional<ListenerAddress> address = ParseListenerAddress(value, kind);
     if (!address) {
@@ -144,6 +145,15 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
   } else if (name == "web-root") {
     if (value.empty()) return Error("--web-root wants a directory");
     options.web_root = value;
+  } else if (name == "web-tls-cert") {
+    if (value.empty()) return Error("--web-tls-cert wants a certificate file (PEM)");
+    options.web_tls_cert = value;
+  } else if (name == "web-tls-key") {
+    if (value.empty()) return Error("--web-tls-key wants a private key file (PEM)");
+    options.web_tls_key = value;
+  } else if (name == "ssh-host-key") {
+    if (value.empty()) return Error("--ssh-host-key wants a key file");
+    options.ssh_host_key = value;
   } else if (name == "help") {
     options.help = true;
   } else if (name == "version") {
@@ -212,18 +222,22 @@ OptionsResult LoadServerOptions(const std::vector<std::string>& args,
     }
   }
   if (OptionsResult parsed = ParseServerCommandLine(args, loaded); !parsed.ok) return parsed;
+  if (loaded.web_tls_cert.empty() != loaded.web_tls_key.empty()) {
+    return Error("--web-tls-cert and --web-tls-key go together");
+  }
   options = loaded;
   return {};
 }
 
 std::string ServerUsage() {
   return "Usage: kerblo-server [OPTION]...\n"
-         "Serves Championship Kerblo to callers over telnet, rlogin and the web: one kerblo\n"
-         "a caller.\n"
+         "Serves Championship Kerblo to callers over telnet, rlogin, SSH and the web: one\n"
+         "kerblo a caller.\n"
          "\n"
          "  --telnet ADDR:PORT    listen for telnet callers (may be given again)\n"
          "  --rlogin ADDR:PORT    listen for rlogin callers handed over by boards (again)\n"
          "  --web ADDR:PORT       serve the game's web page and its WebSocket (again)\n"
+         "  --ssh ADDR:PORT       listen for SSH callers (again)\n"
          "  --dir DIR             the game directory (KERBLO.DAT, bulletins); default .\n"
          "  --kerblo PATH         the door to run; default the kerblo beside this program,\n"
          "                        else the first on PATH\n"
@@ -241,6 +255,11 @@ std::string ServerUsage() {
          "                        a site behind a proxy: https://games.example.org\n"
          "  --web-root DIR        the web page's files (default: installed beside the\n"
          "                        program, share/kerblo/web)\n"
+         "  --web-tls-cert FILE   the web listener's certificate chain (PEM): with\n"
+         "  --web-tls-key FILE    its private key, it serves https:// and wss:// (TLS 1.2\n"
+         "                        and 1.3); SIGHUP reads the pair again\n"
+         "  --ssh-host-key FILE   the SSH host key, Ed25519 (default: ssh_host_ed25519_key\n"
+         "                        in the game directory, made at the first start)\n"
          "  --config FILE         settings as \"key = value\" lines, by the names above;\n"
          "                        the command line wins; SIGHUP reads it again\n"
          "  --help                this text\n"

@@ -11,7 +11,7 @@
 
 namespace kerblo {
 
-enum class ListenerKind { kTelnet, kRlogin, kWeb };
+enum class ListenerKind { kTelnet, kRlogin, kWeb, kSsh };
 
 // Where a listener listens: host as an address (no brackets) and its port.
 struct ListenerAddress {
@@ -40,6 +40,13 @@ struct ServerOptions {
   // listener ("https://games.example.org"), as the browser sends them.
   std::vector<std::string> web_origins;
   std::string web_root;  // the page's files; empty: found beside the program
+  // The web listener's certificate chain and private key (PEM files): both
+  // given, it speaks HTTPS and wss:// itself.
+  std::string web_tls_cert;
+  std::string web_tls_key;
+  // The SSH listeners' Ed25519 host key; empty: ssh_host_ed25519_key in the
+  // game directory, made at the first start.
+  std::string ssh_host_key;
   bool help = false;
   bool version = false;
 };

@@ -11,6 +11,7 @@
 #include "server/name_dialogue.h"
 #include "server/password_file.h"
 #include "server/rlogin.h"
+#include "server/ssh_caller.h"
 #include "server/telnet_channel.h"
 #include "server/terminal_choice.h"
 #include "server/visit_door_file.h"
@@ -163,8 +164,8 @@ int TelnetVisit(const VisitPlan& plan) {
 // A web caller: the page, or the game's WebSocket, the name dialogue through
 // it, then the door on a socket pair that the visit relays to the WebSocket.
 int WebVisit(const VisitPlan& plan) {
-  WebCaller caller(plan.fd,
-                   WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins});
+  WebCaller caller(plan.fd, WebSettings{plan.options->web_root + "/index.html",
+                                        plan.options->web_origins, plan.web_tls});
   std::string how;
   if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
   const DialogueResult result = RunNameDialogue(caller, GamePasswords(plan, caller));
@@ -189,6 +190,47 @@ int WebVisit(const VisitPlan& plan) {
   return caller.RelayToDoor(pair->first, door, signal_fd);
 }
 
+// An SSH caller: the login (an account's password, or none for a new player,
+// who then answers the name dialogue inside the session), then the door on a
+// socket pair that the visit relays to the session's channel.
+int SshVisit(const VisitPlan& plan) {
+  const int status_fd = plan.status_fd;
+  SshSettings settings;
+  settings.host_key = plan.options->ssh_host_key;
+  settings.note = [status_fd](const std::string& note) { Report(status_fd, kStatusNote, note); };
+  SshCaller caller(plan.fd, settings);
+  const PlayerPasswords passwords = GamePasswords(plan, caller);
+  const SshLogin login = caller.LogIn(passwords);
+  if (!login.ok) return EndEarly(plan, login.how);
+  std::string name = login.name;
+  if (name.empty()) {
+    const DialogueResult result = RunNameDialogue(caller, passwords);
+    if (!result.admitted) return EndEarly(plan, result.how);
+    name = result.name;
+  }
+
+  const auto pair = MakeSocketPair();
+  if (!pair) return EndEarly(plan, "no socket pair for the door");
+  DoorLaunch launch = Launch(plan, name, false, login.terminal, pair->second);
+  if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
+  // The pty's window, which the door's line cannot tell it.
+  if (login.columns > 0 && login.rows > 0) {
+    launch.set_env.emplace_back("KERBLO_CALLER_WINDOW",
+                                std::to_string(login.columns) + "x" + std::to_string(login.rows));
+  } else {
+    launch.unset_env.push_back("KERBLO_CALLER_WINDOW");
+  }
+  const int signal_fd = OpenServerSignals();
+  const pid_t door = SpawnDoor(launch);
+  CloseDescriptor(pair->second);
+  if (door < 0) return EndEarly(plan, "the door could not be started");
+  Report(status_fd, kStatusCaller, name);
+  // The status pipe stays open through the relay: refusals are still logged.
+  const int code = caller.RelayToDoor(pair->first, door, signal_fd);
+  CloseDescriptor(status_fd);
+  return code;
+}
+
 }  // namespace
 
 int RunVisit(const VisitPlan& plan) {
@@ -197,6 +239,8 @@ int RunVisit(const VisitPlan& plan) {
       return RloginVisit(plan);
     case ListenerKind::kWeb:
       return WebVisit(plan);
+    case ListenerKind::kSsh:
+      return SshVisit(plan);
     case ListenerKind::kTelnet:
       break;
   }

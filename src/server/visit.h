@@ -7,6 +7,7 @@
 
 #include "platform/server_sockets.h"
 #include "server/server_options.h"
+#include "server/web_caller.h"
 
 namespace kerblo {
 
@@ -18,12 +19,16 @@ struct VisitPlan {
   std::string node_dir;  // the node's own directory, for its DOOR32.SYS
   std::string kerblo;    // the door's program
   const ServerOptions* options = nullptr;
+  const WebTlsPair* web_tls = nullptr;  // the web listener's pair when it speaks TLS
 };
 
 // What the visit writes on its status descriptor: "N" and the name when the door
-// starts, or "E" and why it ended before; each ended by a line feed.
+// starts, or "E" and why it ended before, and "L" lines for the log; each ended
+// by a line feed.
 inline constexpr char kStatusCaller = 'N';
 inline constexpr char kStatusEnded = 'E';
+// "L" and a line for the server's log (what an SSH caller asked for and was refused).
+inline constexpr char kStatusNote = 'L';
 
 // Runs the visit in this process; returns the exit code to end with (the door's,
 // for an rlogin caller; a telnet caller's process becomes the door).

@@ -3,8 +3,13 @@
 #include "server/web_caller.h"
 
 #include <libwebsockets.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <array>
+#include <memory>
+#include <optional>
 
 #include "platform/server_sockets.h"
 #include "server/web_keys.h"
@@ -36,7 +41,42 @@ std::string Header(lws* wsi, lws_token_indexes token) {
   return std::string(buffer.data());
 }
 
+struct BioFree {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct X509Free {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+struct KeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+
 }  // namespace
+
+std::string LoadWebTlsPair(const std::string& cert_file, const std::string& key_file,
+                           WebTlsPair& pair) {
+  constexpr std::size_t kMaxPem = std::size_t{1} << 20;
+  const std::optional<std::string> cert = ReadSmallFile(cert_file, kMaxPem, false);
+  if (!cert) return "cannot read the certificate " + cert_file;
+  const std::optional<std::string> key = ReadSmallFile(key_file, kMaxPem, false);
+  if (!key) return "cannot read the private key " + key_file;
+  const std::unique_ptr<BIO, BioFree> cert_bio(
+      BIO_new_mem_buf(cert->data(), static_cast<int>(cert->size())));
+  const std::unique_ptr<X509, X509Free> first(
+      PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr));
+  if (!first) return cert_file + " holds no PEM certificate";
+  const std::unique_ptr<BIO, BioFree> key_bio(
+      BIO_new_mem_buf(key->data(), static_cast<int>(key->size())));
+  const std::unique_ptr<EVP_PKEY, KeyFree> private_key(
+      PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr));
+  if (!private_key) return key_file + " holds no PEM private key (without a passphrase)";
+  if (X509_check_private_key(first.get(), private_key.get()) != 1) {
+    return key_file + " is not the key of the certificate in " + cert_file;
+  }
+  pair.cert = *cert;
+  pair.key = *key;
+  return {};
+}
 
 class WebCaller::Impl {
  public:
@@ -51,6 +91,18 @@ class WebCaller::Impl {
     info.keepalive_timeout = 5;
     info.timeout_secs = 10;
     info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
+    if (settings_.tls != nullptr) {
+      // The pair from memory: the files may have changed since the server read them.
+      info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+      info.server_ssl_cert_mem = settings_.tls->cert.data();
+      info.server_ssl_cert_mem_len = static_cast<unsigned int>(settings_.tls->cert.size());
+      info.server_ssl_private_key_mem = settings_.tls->key.data();
+      info.server_ssl_private_key_mem_len = static_cast<unsigned int>(settings_.tls->key.size());
+      info.ssl_options_set =
+          SSL_OP_NO_SSLv2 | SSL_OP_NO_SSLv3 | SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1;
+      // The page and its WebSocket are served as HTTP/1.1, over TLS as without it.
+      info.alpn = "http/1.1";
+    }
     context_ = lws_create_context(&info);
     if (context_ == nullptr) {
       CloseDescriptor(fd);

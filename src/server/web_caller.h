@@ -17,9 +17,23 @@
 
 namespace kerblo {
 
+// The web listener's certificate chain and private key (PEM), as read when the
+// server started or last read its settings again.
+struct WebTlsPair {
+  std::string cert;
+  std::string key;
+};
+
+// Reads the pair from its files and checks that the key is the certificate's:
+// "" when it serves, else why not.
+std::string LoadWebTlsPair(const std::string& cert_file, const std::string& key_file,
+                           WebTlsPair& pair);
+
 struct WebSettings {
   std::string page_file;             // the page's index.html
   std::vector<std::string> origins;  // NormalOrigins allowed besides the page's own
+  // Given, the connection speaks TLS (1.2 or 1.3) with this pair: https:// and wss://.
+  const WebTlsPair* tls = nullptr;
 };
 
 // The most one WebSocket frame may hold; a larger one closes the connection.

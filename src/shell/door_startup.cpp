@@ -24,7 +24,8 @@ DoorStartup::DoorStartup(const std::vector<std::string>& args, StartupSettings s
       share_(share),
       caller_term_(ParseCallerTerminal(settings_.caller_term)),
       caller_line_(TerminalLine(), [this] { return lines_.NowMs(); }),
-      record_files_{settings_.record_directory, share_} {
+      record_files_{settings_.record_directory, share_},
+      league_files_(LeagueFilesIn(settings_.record_directory)) {
   // The door file may name the caller's line as a descriptor the board left
   // open; KERBLO_COM<N> then decides nothing.
   if (command_.action == CommandLine::Action::kRun) {
@@ -74,7 +75,11 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
   MenuHooks menu;
   menu.play_game = [&game] { PlayGame(game); };
   menu.view_rankings = [this, &door] {
-    return ViewRankings(door, record_files_, player_, &player_place_);
+    // The league is offered only while its settings and standings both read.
+    const std::optional<LeagueView> league = LoadLeagueView(league_files_, share_);
+    if (!league) return ViewRankings(door, record_files_, player_, &player_place_);
+    const LeagueOffer offer{&*league, settings_.utc_now ? settings_.utc_now() : 0};
+    return ViewRankings(door, record_files_, player_, &player_place_, offer);
   };
   menu.view_text_file = [this, &door](const std::string& name, std::uint8_t lines_per_page) {
     ViewTextFile(door, name, lines_per_page, share_);
@@ -123,7 +128,7 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
     // A telnet client answers the opening question at once when it answers at
     // all; one that does not is not waited on for long.
     constexpr std::chrono::milliseconds kWindowAnswerWait(500);
-    if (telnet_line_ == nullptr) return std::nullopt;
+    if (telnet_line_ == nullptr) return ParseWindowSize(settings_.caller_window);
     return telnet_line_->WaitForWindowSize(kWindowAnswerWait);
   };
   hooks.close_port = [this](Door& d) {

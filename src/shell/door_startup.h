@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "doorfile/door_file.h"
 #include "platform/line_device_posix.h"
 #include "platform/outcome.h"
+#include "records/league_rankings_view.h"
 #include "records/player_record.h"
 #include "records/record_file.h"
 #include "sharedfile/shared_file.h"
@@ -33,12 +35,18 @@ namespace kerblo {
 struct StartupSettings {
   std::string node_directory;  // $SBBSNODE: a relative door-file path is looked for there too
   std::string caller_term;     // $KERBLO_CALLER_TERM as set, empty when unset
-  PortLines port_lines;        // the lines of ports 1 to 4 (KERBLO_COM<N>)
+  // $KERBLO_CALLER_WINDOW ("COLUMNSxROWS"): the caller's window as the program
+  // that started the door knows it, for a line that cannot report one itself.
+  std::string caller_window;
+  PortLines port_lines;  // the lines of ports 1 to 4 (KERBLO_COM<N>)
   // Standard input and output are a terminal someone can play at: a DOOR32.SYS
   // caller at the board's console (kind 0) plays there.
   bool console = true;
   // Where KERBLO.DAT and the bulletins lie: empty for the current directory.
   std::string record_directory;
+  // The system's clock in seconds since the epoch, UTC, for how old the
+  // league's standings are; unset, they are never said to be old.
+  std::function<std::int64_t()> utc_now;
 };
 
 // How the door reaches the caller's line on this system.
@@ -120,6 +128,7 @@ class DoorStartup {
   PlayerRecord player_;
   RecordPlace player_place_;  // where LoadPlayer found the record, for the saves
   RecordFiles record_files_;
+  LeagueFiles league_files_;  // read again each time the rankings are viewed
 };
 
 }  // namespace kerblo

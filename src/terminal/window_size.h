@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace kerblo {
 
@@ -11,5 +13,9 @@ struct WindowSize {
   std::uint16_t rows = 0;
   friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
+
+// A window written "COLUMNSxROWS" ("132x43"), each 1 to 9999; nothing for any
+// other text.
+std::optional<WindowSize> ParseWindowSize(std::string_view text);
 
 }  // namespace kerblo

@@ -4,10 +4,12 @@
 // back from xterm.js and set against what the door sent; the page's origin
 // guarding the WebSocket; and a closed page ending its door.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -350,6 +352,81 @@ TEST(ProgramWeb, ClosingThePageEndsTheDoorWithinASecondWithTheGameInPlayRecorded
   const PlayerRecord* cleo = FindRecord(stored, "Cleo");
   ASSERT_NE(cleo, nullptr);
   EXPECT_EQ(cleo->Stats[kNovice].Games, 1);
+}
+
+// A command's standard output and error together, for the TLS checks.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+    out.append(chunk, got);
+  pclose(pipe);
+  return out;
+}
+
+// A self-signed certificate for 127.0.0.1 and its key, named subject, in dir.
+bool MakeCertificate(const GameDirectory& dir, const std::string& subject) {
+  const std::string made = Output(
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+      " -subj /CN=" +
+      subject + " -addext subjectAltName=IP:127.0.0.1 -keyout " + dir.File("key.pem") + " -out " +
+      dir.File("cert.pem"));
+  return std::filesystem::exists(dir.File("cert.pem")) &&
+         std::filesystem::exists(dir.File("key.pem"));
+}
+
+// What a TLS handshake of the given version (-tls1, -tls1_2) with the web
+// listener comes to, as openssl s_client tells it.
+std::string Handshake(const ServerRun& server, const std::string& version) {
+  return Output("openssl s_client -connect 127.0.0.1:" + std::to_string(server.WebPort()) + " " +
+                version + " -cipher DEFAULT@SECLEVEL=0 </dev/null");
+}
+
+TEST(ProgramWeb, OverTlsThePageAndItsGameAreHttpsAndWssAndARenewedCertificateIsServedAfterSighup) {
+  if (Output("command -v openssl").empty()) GTEST_SKIP() << "no openssl to make a certificate";
+  GameDirectory dir;
+  ASSERT_TRUE(MakeCertificate(dir, "first-certificate"));
+  ServerRun server(dir, {"--web", "127.0.0.1:0", "--web-tls-cert", dir.File("cert.pem"),
+                         "--web-tls-key", dir.File("key.pem")});
+  ASSERT_GT(server.WebPort(), 0) << server.Log();
+  BrowserPage page;
+  ASSERT_TRUE(page.Ok());
+  ASSERT_TRUE(page.Open("https://127.0.0.1:" + std::to_string(server.WebPort()) + "/"));
+  ASSERT_TRUE(ClaimName(page, "tilly tls", "tilly-pass")) << page.Screen();
+  EXPECT_EQ(page.Eval("location.protocol"), "\"https:\"");
+  EXPECT_EQ(page.Eval("kerbloSocket.url.startsWith('wss://127.0.0.1:')"), "true");
+  ASSERT_TRUE(ToTheTable(page)) << page.Screen();
+  EXPECT_TRUE(DrawsWhatCame(page));
+  ASSERT_TRUE(page.Type("q"));
+  ASSERT_TRUE(page.Answer("(Yes/No)", "y"));
+  ASSERT_TRUE(page.Answer("[Pause]", " "));
+  ASSERT_TRUE(page.Answer(kMainMenuPrompt, "q"));
+  ASSERT_TRUE(server.WaitForLog("Tilly Tls ended: door exit code 0")) << server.Log();
+
+  // TLS 1.2 is spoken; TLS 1.0 is answered with the protocol-version alert.
+  const std::string modern = Handshake(server, "-tls1_2");
+  EXPECT_NE(modern.find("CN = first-certificate"), std::string::npos) << modern;
+  const std::string old = Handshake(server, "-tls1");
+  EXPECT_NE(old.find("alert protocol version"), std::string::npos) << old;
+  EXPECT_NE(old.find("Cipher is (NONE)"), std::string::npos) << old;
+
+  // The renewed pair in the same files, and SIGHUP: the next connection gets it.
+  ASSERT_TRUE(MakeCertificate(dir, "renewed-certificate"));
+  server.Session().SendSignal(SIGHUP);
+  ASSERT_TRUE(server.WaitForLog("SIGHUP: the web listener's certificate read again"))
+      << server.Log();
+  const std::string renewed = Handshake(server, "-tls1_2");
+  EXPECT_NE(renewed.find("CN = renewed-certificate"), std::string::npos) << renewed;
+
+  // A key that is not the certificate's leaves the pair in use.
+  const std::string key = dir.Get("key.pem");
+  ASSERT_TRUE(MakeCertificate(dir, "mismatched"));
+  dir.Put("key.pem", key);
+  server.Session().SendSignal(SIGHUP);
+  ASSERT_TRUE(server.WaitForLog("SIGHUP: the web listener's certificate kept")) << server.Log();
+  EXPECT_NE(Handshake(server, "-tls1_2").find("CN = renewed-certificate"), std::string::npos);
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheSettingNamed) {
                                              {"--web", "localhost:8080"},
                                              {"--web-origin", "games.example.org"},
                                              {"--web-root", ""},
+                                             {"--ssh", "[::1]"},
+                                             {"--ssh-host-key", ""},
+                                             {"--web-tls-cert", ""},
                                              {"--telnet", "example.org:23"},
                                              {"--telnet"},
                                              {"--bogus", "1"},
@@ -168,6 +171,33 @@ TEST(ServerOptions, TheWebListenerItsOriginsAndItsPage) {
   EXPECT_EQ(options.web_origins,
             (std::vector<std::string>{"https://games.example.org:443", "http://127.0.0.1:8080"}));
   EXPECT_EQ(options.web_root, "/srv/web");
+}
+
+TEST(ServerOptions, TheSshListenerItsHostKeyAndTheWebListenersCertificate) {
+  g_files = {{"/etc/kerblo.conf",
+              "ssh = 0.0.0.0:2222\nssh-host-key = /etc/kerblo/key\nweb = 0.0.0.0:443\n"
+              "web-tls-cert = /etc/kerblo/cert.pem\nweb-tls-key = /etc/kerblo/key.pem\n"}};
+  ServerOptions options;
+  OptionsResult result =
+      LoadServerOptions({"--config", "/etc/kerblo.conf", "--ssh", "[::]:22"}, ReadFake, options);
+  ASSERT_TRUE(result.ok) << result.error;
+  // The command line's SSH listener replaces the file's; the web listener stays.
+  ASSERT_EQ(options.listeners.size(), 2u);
+  EXPECT_EQ(options.listeners[0], (ListenerAddress{ListenerKind::kWeb, "0.0.0.0", 443}));
+  EXPECT_EQ(options.listeners[1], (ListenerAddress{ListenerKind::kSsh, "::", 22}));
+  EXPECT_EQ(options.ssh_host_key, "/etc/kerblo/key");
+  EXPECT_EQ(options.web_tls_cert, "/etc/kerblo/cert.pem");
+  EXPECT_EQ(options.web_tls_key, "/etc/kerblo/key.pem");
+
+  // A certificate without its key, or a key without its certificate, serves nothing.
+  for (const char* alone : {"--web-tls-cert", "--web-tls-key"}) {
+    ServerOptions half;
+    result =
+        LoadServerOptions({"--web", "127.0.0.1:8443", alone, "/etc/kerblo/x.pem"}, ReadFake, half);
+    EXPECT_FALSE(result.ok) << alone;
+    EXPECT_NE(result.error.find("--web-tls-cert and --web-tls-key go together"), std::string::npos)
+        << result.error;
+  }
 }
 
 }  // namespace kerblo

@@ -209,7 +209,9 @@ class Browser:
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--user-data-dir=" + user_data_dir,
                  "--remote-debugging-pipe", "--window-size=1100,800",
-                 "--hide-scrollbars", "--mute-audio", "--disable-extensions"]
+                 "--hide-scrollbars", "--mute-audio", "--disable-extensions",
+                 # The TLS tests serve a certificate of their own making.
+                 "--ignore-certificate-errors"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
         self.process = subprocess.Popen(

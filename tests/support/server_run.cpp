@@ -57,6 +57,7 @@ ServerRun::~ServerRun() {
 }
 
 int ServerRun::WebPort() const { return PortIn(Log(), "web"); }
+int ServerRun::SshPort() const { return PortIn(Log(), "SSH"); }
 
 std::string ServerRun::Log() const {
   std::ifstream in(log_path_, std::ios::binary);

@@ -30,6 +30,8 @@ class ServerRun {
   int RloginPort() const { return rlogin_port_; }
   // The web listener's port, when args named one ("--web", "127.0.0.1:0"); else 0.
   int WebPort() const;
+  // The SSH listener's port, when args named one ("--ssh", "127.0.0.1:0"); else 0.
+  int SshPort() const;
   PtySession& Session() { return *session_; }
 
   // The log (the server's standard error) so far.

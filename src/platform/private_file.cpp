@@ -1,0 +1,78 @@
+// open(2) with O_EXCL, fsync(2) and link(2) for a secret file made once.
+#include "platform/private_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_replace.h"
+
+namespace kerblo {
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void SyncDirectory(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  (void)close(fd);
+}
+
+}  // namespace
+
+PrivateFileMade MakePrivateFileOnce(const std::string& path, std::string_view bytes,
+                                    std::string& error) {
+  const std::string temp = UniqueTempName(path);
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return PrivateFileMade::kFailed;
+  }
+  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+  if (!ok) error = std::strerror(errno);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = std::strerror(errno);
+  }
+  if (!ok) {
+    (void)unlink(temp.c_str());
+    return PrivateFileMade::kFailed;
+  }
+  // link(2) never replaces: a key another process made meanwhile is kept.
+  const int linked = link(temp.c_str(), path.c_str());
+  const int link_error = errno;
+  (void)unlink(temp.c_str());
+  if (linked != 0) {
+    if (link_error == EEXIST) return PrivateFileMade::kAlreadyThere;
+    error = std::strerror(link_error);
+    return PrivateFileMade::kFailed;
+  }
+  SyncDirectory(DirectoryOf(path));
+  return PrivateFileMade::kMade;
+}
+
+bool IsPrivateFile(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+}  // namespace kerblo

@@ -1,0 +1,150 @@
+// The league's files read for the rankings view, and its list drawn.
+#include "records/league_rankings_view.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "records/league_rankings.h"
+#include "records/rank_columns.h"
+#include "records/rankings_view.h"
+#include "terminal/cp437.h"
+#include "terminal/text_util.h"
+
+namespace kerblo {
+namespace {
+
+// Far more than a settings file of a few lines needs.
+constexpr std::size_t kMostConfigBytes = std::size_t{64} * 1024;
+// Standings of a league of a few hundred boards of thousands of players each.
+constexpr std::size_t kMostStandingsBytes = std::size_t{64} * 1024 * 1024;
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The whole file, when it is a regular file of at most most bytes that reads.
+std::optional<std::string> ReadBounded(const std::string& path, std::size_t most,
+                                       ShareState& share) {
+  SelectShareMode(ShareRead, share);
+  const DosHandle handle = DosOpen(path, share.OpenMode, share);
+  SelectShareMode(ShareNormal, share);
+  if (handle == kNoHandle) return std::nullopt;
+  std::string text;
+  std::string block(std::size_t{64} * 1024, '\0');
+  int error = 0;
+  while (text.size() <= most) {
+    const std::int64_t got = DosRead(handle, block.data(), block.size(), error);
+    if (error != 0 || got <= 0) break;
+    text.append(block, 0, static_cast<std::size_t>(got));
+  }
+  int close_error = 0;
+  DosClose(handle, close_error);
+  if (error != 0 || text.size() > most) return std::nullopt;
+  return text;
+}
+
+std::string Rule(int count) {
+  std::string rule;
+  for (int i = 0; i < count; ++i) rule += Cp437FromUtf8("═");
+  return rule;
+}
+
+constexpr std::array<std::string_view, kRankKeys> kLabels = {
+    " Experience ", "   Insane   ", "Championship", "Intermediate", "   Novice   "};
+
+void WriteTitleBar(DoorConsole& console, RankKey key) {
+  console.DoorColor(PcColor::kCyan);
+  console.DoorWrite(Rule(29) + "[");
+  console.DoorColor(PcColor::kLightMagenta);
+  console.DoorWrite("League Rankings");
+  console.DoorColor(PcColor::kCyan);
+  console.DoorWrite("]" + Rule(17) + "[");
+  console.DoorColor(PcColor::kYellow);
+  console.DoorWrite(kLabels[key]);
+  console.DoorColor(PcColor::kCyan);
+  console.DoorWriteLn("]" + Rule(2));
+}
+
+}  // namespace
+
+LeagueFiles LeagueFilesIn(const std::string& game_directory) {
+  std::string lead = game_directory;
+  if (!lead.empty() && lead.back() != '/') lead += '/';
+  return LeagueFiles{lead + std::string(kLeagueConfigName),
+                     lead + std::string(kLeagueStandingsPath)};
+}
+
+std::optional<std::string> LeagueTagOfConfig(std::string_view text) {
+  std::optional<std::string> tag;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+      return std::nullopt;
+    }
+    if (Trim(line.substr(0, equals)) == "tag") tag = std::string(Trim(line.substr(equals + 1)));
+  }
+  if (!tag || !IsLeagueTag(*tag)) return std::nullopt;
+  return tag;
+}
+
+std::optional<LeagueView> LoadLeagueView(const LeagueFiles& files, ShareState& share) {
+  const std::optional<std::string> config = ReadBounded(files.config_path, kMostConfigBytes, share);
+  if (!config) return std::nullopt;
+  std::optional<std::string> tag = LeagueTagOfConfig(*config);
+  if (!tag) return std::nullopt;
+  const std::optional<std::string> text =
+      ReadBounded(files.standings_path, kMostStandingsBytes, share);
+  if (!text) return std::nullopt;
+  std::optional<ParsedStandings> parsed = ParseLeagueStandings(*text);
+  if (!parsed) return std::nullopt;
+  return LeagueView{std::move(*tag), std::move(parsed->Standings)};
+}
+
+void ShowLeagueRankings(DoorConsole& console, const LeagueView& league,
+                        const PlayerRecord& current_player, RankKey key, std::int64_t now) {
+  const LeagueStandings& standings = league.Standings;
+  WriteTitleBar(console, key);
+  console.DoorNewLine();
+  console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
+  const Rankings rankings = LeagueRankings(standings, key);
+  for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
+    ShowRankLine(console, rankings.RankTable[slot], key);
+  }
+
+  console.DoorNewLine();
+  console.DoorColor(PcColor::kCyan);
+  const LeaguePlayer* caller = FindLeaguePlayer(standings, league.Tag, current_player.UserName);
+  if (caller == nullptr) {
+    console.DoorWriteLn("You are not in the league's standings yet.");
+  } else {
+    console.DoorWriteLn(
+        "Your place: " +
+        NumberText(static_cast<std::int32_t>(LeaguePlace(standings, *caller, key))) + " of " +
+        NumberText(static_cast<std::int32_t>(standings.Players.size())));
+    PlayerRecord row = caller->Record;
+    row.UserName = LeagueRankName(*caller);
+    ShowRankLine(console, row, key);
+  }
+  console.DoorColor(PcColor::kCyan);
+  console.DoorWriteLn(standings.League.substr(0, 40) + " standings of " +
+                      LeagueTimeText(standings.Made) + ".");
+  if (now - standings.Made >= kStaleStandingsSeconds) {
+    console.DoorColor(PcColor::kLightRed);
+    console.DoorWriteLn("These standings are " +
+                        NumberText(static_cast<std::int32_t>((now - standings.Made) / 86400)) +
+                        " days old.");
+  }
+  console.DoorColor(PcColor::kCyan);
+  console.DoorWriteLn(Rule(79));
+}
+
+}  // namespace kerblo

@@ -1,0 +1,26 @@
+// The SSH listeners' host key: an Ed25519 key in a file of its own, made at
+// the server's first start when none is there, and its fingerprint, which the
+// sysop publishes so that callers can tell the server is the board's.
+#pragma once
+
+#include <string>
+
+namespace kerblo {
+
+// The host key's file in the game directory unless --ssh-host-key names another.
+inline constexpr const char* kSshHostKeyName = "ssh_host_ed25519_key";
+
+struct SshHostKey {
+  bool ok = false;
+  bool made = false;        // made now, at this start
+  std::string fingerprint;  // "SHA256:..." as ssh-keygen -l shows it
+  std::string public_line;  // "ssh-ed25519 AAAA...", for a known_hosts line
+  std::string error;        // why not
+};
+
+// Loads the key at path, or makes a new Ed25519 key there (mode 0600) when
+// path names nothing. A key of another type, or one that others may read, is
+// refused.
+SshHostKey PrepareSshHostKey(const std::string& path);
+
+}  // namespace kerblo

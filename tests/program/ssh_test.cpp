@@ -1,0 +1,270 @@
+// The built kerblo-server's SSH listener, called with Debian's OpenSSH client
+// on a pty of its own as a player at a terminal calls it: a new player's name
+// and password inside the session, a returning player's password asked by SSH
+// itself, the host key kept across a restart, the window told, the requests
+// that are refused, and a client that goes away.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/dialogue.h"
+#include "support/door_texts.h"
+#include "support/game_directory.h"
+#include "support/record_fixture.h"
+#include "support/server_run.h"
+
+namespace kerblo::testing {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr int kNovice = 4;
+const std::vector<std::string> kSshArgs = {"--ssh", "127.0.0.1:0"};
+
+// The OpenSSH client on an 80 x 25 pty of its own (or rows x columns), with the
+// options more before the host and command after it, keeping
+// its known hosts in the game directory and offering no key of its own, so
+// that the server asks for a password.
+std::unique_ptr<PtySession> Ssh(const GameDirectory& dir, const ServerRun& server,
+                                const std::string& user, std::vector<std::string> more = {},
+                                std::vector<std::string> command = {}, int rows = 25,
+                                int columns = 80) {
+  PtySession::Options options;
+  options.program = "/usr/bin/ssh";
+  options.args = {"-F", "/dev/null",
+                  "-o", "UserKnownHostsFile=" + dir.File("known_hosts"),
+                  "-o", "GlobalKnownHostsFile=/dev/null",
+                  "-o", "StrictHostKeyChecking=accept-new",
+                  "-o", "PubkeyAuthentication=no",
+                  "-o", "LogLevel=ERROR",
+                  "-o", "ConnectTimeout=10",
+                  "-p", std::to_string(server.SshPort()),
+                  "-l", user};
+  options.args.insert(options.args.end(), more.begin(), more.end());
+  options.args.push_back("127.0.0.1");
+  options.args.insert(options.args.end(), command.begin(), command.end());
+  options.env = {{"TERM", "xterm"}, {"HOME", dir.Path().string()}};
+  options.rows = rows;
+  options.columns = columns;
+  std::string error;
+  std::unique_ptr<PtySession> session = PtySession::Start(options, &error);
+  if (!session) ADD_FAILURE() << "ssh did not start: " << error;
+  return session;
+}
+
+const PlayerRecord* FindRecord(const std::vector<PlayerRecord>& records, const std::string& name) {
+  for (const PlayerRecord& record : records) {
+    if (record.UserName == name) return &record;
+  }
+  return nullptr;
+}
+
+// A new player by SSH: any user name that is no account comes in without a
+// password and answers the name and password questions inside the session.
+::testing::AssertionResult ClaimBySsh(PtySession& ssh, const std::string& name,
+                                      const std::string& password) {
+  Dialogue talk(ssh);
+  if (auto r = talk.Answer("Enter your name: ", name + "\r", seconds(15)); !r) return r;
+  if (auto r = talk.Answer("(Yes/No)", "y"); !r) return r;
+  if (auto r = talk.Answer("Choose a password: ", password + "\r"); !r) return r;
+  if (auto r = talk.Answer("Type the password again: ", password + "\r"); !r) return r;
+  return talk.WaitFor(kMainMenuPrompt, seconds(15));
+}
+
+// The fingerprints the server's log has named at each start, in order.
+std::vector<std::string> Fingerprints(const std::string& log) {
+  static const std::regex kKey("SSH host key [^:]*: (SHA256:[A-Za-z0-9+/]+)");
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), kKey); it != std::sregex_iterator();
+       ++it) {
+    found.push_back((*it)[1].str());
+  }
+  return found;
+}
+
+// A loopback port that nothing listens on just now.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  close(fd);
+  return ok ? ntohs(address.sin_port) : 0;
+}
+
+TEST(ProgramSsh, NewPlayerClaimsANameInsideTheSessionPlaysAndComesBackWithThePassword) {
+  GameDirectory dir;
+  {
+    ServerRun server(dir, kSshArgs);
+    ASSERT_GT(server.SshPort(), 0) << server.Log();
+    // The key is made at the first start, for the owner's eyes only, and logged.
+    EXPECT_NE(server.Log().find("made the SSH host key"), std::string::npos) << server.Log();
+    EXPECT_EQ(std::filesystem::status(dir.File("ssh_host_ed25519_key")).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto ssh = Ssh(dir, server, "new");
+    ASSERT_NE(ssh, nullptr);
+    ASSERT_TRUE(ClaimBySsh(*ssh, "ada lovelace", "engine-1843")) << ssh->Screen().Text();
+    EXPECT_TRUE(ssh->Screen().Seen("Welcome Ada Lovelace to Championship KERBLO!"));
+    // xterm is a UTF-8 terminal: the menu's lines come as UTF-8.
+    EXPECT_NE(ssh->Output().find("\u2550"), std::string::npos);
+    Dialogue talk(*ssh);
+    ssh->Type("p");
+    ASSERT_TRUE(talk.Answer("Your choice? ", std::to_string(kNovice)));
+    ASSERT_TRUE(talk.Answer("(Yes/No)", "n"));
+    ASSERT_TRUE(talk.Answer("[Pause]", " "));
+    ASSERT_TRUE(talk.Answer("What do you do? [?=Help] ", "q"));
+    ASSERT_TRUE(talk.Answer("(Yes/No)", "y"));
+    ASSERT_TRUE(talk.Answer("[Pause]", " "));
+    ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "q"));
+    ASSERT_TRUE(server.WaitForLog("Ada Lovelace ended: door exit code 0")) << server.Log();
+    EXPECT_TRUE(ssh->WaitForExit(seconds(10)).has_value());
+  }
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  const PlayerRecord* ada = FindRecord(stored, "Ada Lovelace");
+  ASSERT_NE(ada, nullptr);
+  EXPECT_EQ(ada->Stats[kNovice].Games, 1);
+  EXPECT_TRUE(dir.Get("KERBLO.PWD").starts_with("Ada Lovelace\t$argon2id$"));
+
+  // A restart keeps the key: the client, which knows it now, goes straight on.
+  const std::vector<std::string> first_key = Fingerprints(dir.Get("server.log"));
+  std::filesystem::remove(dir.File("server.log"));
+  ServerRun again(dir, kSshArgs);
+  ASSERT_GT(again.SshPort(), 0) << again.Log();
+  EXPECT_EQ(again.Log().find("made the SSH host key"), std::string::npos) << again.Log();
+  ASSERT_EQ(first_key.size(), 1u);
+  EXPECT_EQ(Fingerprints(again.Log()), first_key) << again.Log();
+
+  // The account's name as the user: SSH asks the password, and a wrong one
+  // costs two seconds before the next question.
+  const auto ssh = Ssh(dir, again, "Ada Lovelace");
+  ASSERT_NE(ssh, nullptr);
+  Dialogue talk(*ssh);
+  ASSERT_TRUE(talk.Answer("password: ", "engine-1842\r", seconds(15))) << ssh->Screen().Text();
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(talk.Answer("password: ", "engine-1843\r"));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500));
+  ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt, seconds(15))) << ssh->Screen().Text();
+  EXPECT_FALSE(ssh->Screen().Seen("Enter your name"));
+  EXPECT_TRUE(ssh->Screen().Seen("Welcome Ada Lovelace to Championship KERBLO!"));
+  ssh->Type("q");
+  ASSERT_TRUE(again.WaitForLog("Ada Lovelace ended: door exit code 0")) << again.Log();
+}
+
+TEST(ProgramSsh, ThreeWrongPasswordsEndTheConnectionBeforeTheDoor) {
+  GameDirectory dir;
+  dir.Put("KERBLO.PWD", "");
+  ServerRun server(dir, kSshArgs);
+  ASSERT_GT(server.SshPort(), 0) << server.Log();
+  {
+    const auto ssh = Ssh(dir, server, "new");
+    ASSERT_TRUE(ClaimBySsh(*ssh, "grace hopper", "cobol-1959")) << ssh->Screen().Text();
+    ssh->Type("q");
+    ASSERT_TRUE(server.WaitForLog("Grace Hopper ended: door exit code 0"));
+  }
+  const auto ssh = Ssh(dir, server, "grace hopper");
+  Dialogue talk(*ssh);
+  for (const char* guess : {"a1234\r", "b1234\r", "c1234\r"}) {
+    ASSERT_TRUE(talk.Answer("password: ", guess, seconds(15))) << ssh->Screen().Text();
+  }
+  ASSERT_TRUE(ssh->WaitForExit(seconds(15)).has_value());
+  EXPECT_FALSE(ssh->Screen().Seen("MAIN MENU"));
+  ASSERT_TRUE(server.WaitForLog("left before the door: wrong password three times, Grace Hopper"))
+      << server.Log();
+}
+
+TEST(ProgramSsh, ExecForwardingAndSubsystemsAreRefusedAndTheDoorNeverStarts) {
+  GameDirectory dir;
+  ServerRun server(dir, kSshArgs);
+  ASSERT_GT(server.SshPort(), 0) << server.Log();
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> command;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {{"-T"}, {"ls", "/"}, "exec request refused"},
+      {{"-T", "-s"}, {"sftp"}, "subsystem sftp refused"},
+      {{"-T", "-N", "-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:127.0.0.1:9"},
+       {},
+       "port forwarding refused"},
+  };
+  for (const Case& c : cases) {
+    const auto ssh = Ssh(dir, server, "new", c.options, c.command);
+    ASSERT_NE(ssh, nullptr);
+    const std::optional<ExitStatus> ended = ssh->WaitForExit(seconds(15));
+    ASSERT_TRUE(ended.has_value()) << c.logged << ":\n" << ssh->Output();
+    EXPECT_NE(ended->code, 0) << c.logged;
+    ASSERT_TRUE(server.WaitForLog(c.logged)) << server.Log();
+  }
+}
+
+TEST(ProgramSsh, ALocalForwardIsRefusedWhenItIsFirstUsed) {
+  GameDirectory dir;
+  ServerRun server(dir, kSshArgs);
+  ASSERT_GT(server.SshPort(), 0) << server.Log();
+  // A local forward (-L) is asked for only when something connects to it: the
+  // client opens its channel then, and the server refuses it.
+  const int forwarded = FreePort();
+  ASSERT_GT(forwarded, 0);
+  const auto ssh = Ssh(dir, server, "new",
+                       {"-N", "-L", "127.0.0.1:" + std::to_string(forwarded) + ":127.0.0.1:9"});
+  ASSERT_NE(ssh, nullptr);
+  int connection = -1;
+  ASSERT_TRUE(ssh->WaitUntil(
+      [&] {
+        connection = ConnectLoopback(forwarded);
+        return connection >= 0;
+      },
+      seconds(10)));
+  ASSERT_TRUE(server.WaitForLog("port forwarding refused")) << server.Log();
+  close(connection);
+  ssh->SendSignal(SIGTERM);
+  (void)ssh->WaitForExit(seconds(5));
+  EXPECT_EQ(server.Log().find("at the door"), std::string::npos) << server.Log();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("KERBLO.DAT")));
+}
+
+TEST(ProgramSsh, ASmallWindowIsToldAndClosingTheClientEndsTheDoorWithTheGameRecorded) {
+  GameDirectory dir;
+  ServerRun server(dir, kSshArgs);
+  ASSERT_GT(server.SshPort(), 0) << server.Log();
+  const auto ssh = Ssh(dir, server, "new", {"-tt"}, {}, 20, 60);
+  ASSERT_NE(ssh, nullptr);
+  Dialogue talk(*ssh);
+  ASSERT_TRUE(talk.Answer("Enter your name: ", "small window\r", seconds(15)));
+  ASSERT_TRUE(talk.Answer("(Yes/No)", "y"));
+  ASSERT_TRUE(talk.Answer("Choose a password: ", "tiny-pass\r"));
+  ASSERT_TRUE(talk.Answer("Type the password again: ", "tiny-pass\r"));
+  ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "p", seconds(15)));
+  EXPECT_NE(ssh->Output().find("Kerblo is drawn for 80 x 25; your window is 60 x 20."),
+            std::string::npos);
+  ASSERT_TRUE(talk.Answer("Your choice? ", std::to_string(kNovice)));
+  ASSERT_TRUE(talk.Answer("(Yes/No)", "n"));
+  ASSERT_TRUE(talk.Answer("[Pause]", " "));
+  ASSERT_TRUE(talk.WaitFor("What do you do? [?=Help] "));
+  // The client goes away mid-game: its door hangs up and records the game.
+  ssh->Kill();
+  ASSERT_TRUE(server.WaitForLog("Small Window ended: door exit code 0", seconds(10)))
+      << server.Log();
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  const PlayerRecord* player = FindRecord(stored, "Small Window");
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->Stats[kNovice].Games, 1);
+}
+
+}  // namespace
+}  // namespace kerblo::testing
