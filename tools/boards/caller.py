@@ -532,7 +532,94 @@ class Enigma:
         return mark
 
 
-BOARDS = {"synchronet": Synchronet, "enigma": Enigma}
+class Wwiv:
+    """WWIV 5.9's stock menus. The first call registers the caller with NEW
+    (the board has no users until then); later calls log in by name and
+    password. The main menu's . opens the chains, numbered in their list."""
+
+    name = "wwiv"
+    back_at_board = ["Which chain", "Conference"]
+    plain_prompts = True
+    board_noise = ()
+    # The new-user form, in the order its questions come (the first that
+    # matches the newest text is answered).
+    new_user = [
+        ("Item to change or [Q] to Quit", "Q"),
+        ("different password (Y/N)?", "Y"),
+        ("enter a new password", "{password}\r"),
+        ("PW: ", "{password}\r"),
+        ("other editor commands", "/ABT\r"),
+        ("Create a new user account", "Y"),
+        ("How wide is your screen", "\r"),
+        ("How tall is your screen", "\r"),
+        ("Name (alias or real)", "{user}\r"),
+        ("Real Name", "{user}\r"),
+        ("Birth Date", "12101975"),
+        ("12/10/1975", "\r"),
+        ("Voice Phone", "5555555555"),
+        ("555-555-5555", "\r"),
+        ("Callsign", "\r"),
+        ("Sex (Gender)", "F"),
+        ("Country", "UK\r"),
+        ("Postal Code", "12345\r"),
+        ("Street Address", "1 Main St\r"),
+        ("City", "London\r"),
+        ("State", "UK\r"),
+        ("Mail Address", "dora@example.com\r"),
+        ("computer type", "1\r"),
+    ]
+    logon = [
+        ("More? [Y/n/c]", "Y"),
+        ("[PAUSE]", " "),
+        ("Read your mail now?", "N"),
+        ("(Y/N)", "N"),
+    ]
+
+    def __init__(self, args):
+        self.args = args
+        self.registered = False
+
+    def _answer(self, c, since, table, target):
+        """Answers by the newest text until target (plain) shows."""
+        end = time.monotonic() + 120
+        while time.monotonic() < end:
+            c.quiet(0.8)
+            tail = ANSI_SEQUENCE.sub("", c.text[since:])
+            since = len(c.text)
+            if target in tail:
+                return since
+            for pattern, keys in table:
+                if pattern in tail[-200:]:
+                    c.type(keys.format(user=self.args.user, password=self.args.password).encode().decode("unicode_escape"))
+                    break
+            if c.closed:
+                raise Timeout("the board closed the connection; the screen held:\n" + c.screen_text())
+        raise Timeout("never got to %r; the screen held:\n%s" % (target, c.screen_text()))
+
+    def open_entry(self, c, entry):
+        _, at = c.wait_for(["NN: "], 0, timeout=30)
+        c.quiet(0.5)
+        if not self.registered:
+            c.type("NEW\r")
+            at = self._answer(c, at, self.new_user + self.logon, "Conference")
+            self.registered = True
+        else:
+            c.type(self.args.user + "\r")
+            _, at = c.wait_for(["PW: "], at, timeout=20, plain=True)
+            c.type(self.args.password + "\r")
+            at = self._answer(c, at, [("PH: ", "5555\r")] + self.logon, "Conference")
+        c.quiet(0.5)
+        mark = c.mark()
+        c.type(".")
+        c.wait_for(["Which chain", "?=List"], mark, timeout=20, plain=True)
+        c.quiet(0.5)
+        number = numbered_choice(c, at, entry, r"^\W*(\d+)\W+(.*?)\s*$")
+        mark = c.mark()
+        c.type(number + "\r")
+        return mark
+
+
+BOARDS = {"synchronet": Synchronet, "enigma": Enigma, "wwiv": Wwiv}
 
 
 def main():

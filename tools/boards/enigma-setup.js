@@ -1,14 +1,16 @@
 // Sets up a copy of ENiGMA½ for the trial, with the board's own modules; run
 // from the copy's directory with node, after `oputil.js config new`:
 //
-//   node enigma-setup.js PORT KIT_HJSON USER PASSWORD
+//   node enigma-setup.js PORT KIT_HJSON DOOR_DIR USER PASSWORD
 //
 // - the telnet server listens on 127.0.0.1:PORT;
 // - every entry of the kit's enigma-doors.hjson goes into the doors menu
 //   file, each reached by typing its name in capitals (DOORKERBLOSTDIO, ...);
-//   the door commands are kept as the kit has them;
+//   the door commands are kept as the kit has them, only the door's
+//   directory (cwd, the sysop's own choice) becomes DOOR_DIR;
 // - the caller USER is added with PASSWORD, as the new-user form would.
-// It prints the commands it added, one a line.
+// It prints each command it added and the program the entry runs, a tab
+// between, one entry a line.
 'use strict';
 
 const fs = require('fs');
@@ -16,7 +18,7 @@ const path = require('path');
 
 const root = process.cwd();
 const hjson = require(path.join(root, 'node_modules/hjson'));
-const [port, kitPath, userName, password] = process.argv.slice(2);
+const [port, kitPath, doorDir, userName, password] = process.argv.slice(2);
 
 const configPath = path.join(root, 'config/config.hjson');
 const config = hjson.rt.parse(fs.readFileSync(configPath, 'utf8'));
@@ -32,13 +34,21 @@ const doorsPath = fs
 const doors = hjson.rt.parse(fs.readFileSync(doorsPath, 'utf8'));
 const commands = [];
 for (const [name, menu] of Object.entries(kit)) {
+    if (menu.config && menu.config.cwd) {
+        menu.config.cwd = doorDir;
+    }
     doors.menus[name] = menu;
     const command = name.toUpperCase();
     doors.menus.doorsMainMenu.submit.push({
         value: { command },
         action: `@menu:${name}`,
     });
-    commands.push(command);
+    const config = menu.config || {};
+    let program = config.cmd || '';
+    if (program.endsWith('/env')) {
+        program = (config.args || []).find(arg => !arg.includes('=')) || '';
+    }
+    commands.push(`${command}\t${program}`);
 }
 fs.writeFileSync(doorsPath, hjson.rt.stringify(doors));
 
