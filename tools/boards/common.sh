@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the board trials in this directory (sourced, not run).
 #
 # Each trial installs the door from this source tree under a prefix in its
@@ -7,6 +8,7 @@
 # in and prints the PASS/FAIL/SKIP lines.
 
 tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck disable=SC2034  # used by the scripts that source this one
 boards_dir="$tree/tools/boards"
 python=${PYTHON:-/usr/bin/python3}
 
@@ -33,8 +35,7 @@ need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
-    local i
-    for i in 1 2 3 4 5 6; do  # another apt-get may hold dpkg's lock
+    for _ in 1 2 3 4 5 6; do  # another apt-get may hold dpkg's lock
       DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1 && return 0
       sleep 10
     done

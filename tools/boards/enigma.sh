@@ -25,6 +25,7 @@
 # Each step prints PASS, FAIL or SKIP; the last line sums them up. The exit code
 # is 0 only when nothing failed. About three minutes once the door is built.
 set -uo pipefail
+# shellcheck source=tools/boards/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 board=enigma

@@ -24,6 +24,7 @@
 # line sums them up. The exit code is 0 only when nothing failed. It takes about
 # a minute once the door is built.
 set -uo pipefail
+# shellcheck source=tools/boards/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 board=synchronet

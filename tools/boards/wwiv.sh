@@ -28,6 +28,7 @@
 # then each chain is played. Each step prints PASS, FAIL or SKIP; the last line
 # sums them up. The exit code is 0 only when nothing failed.
 set -uo pipefail
+# shellcheck source=tools/boards/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 board=wwiv
