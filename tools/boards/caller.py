@@ -572,6 +572,7 @@ class Wwiv:
         ("More? [Y/n/c]", "Y"),
         ("[PAUSE]", " "),
         ("Read your mail now?", "N"),
+        ("For New Messages?", "N"),
         ("(Y/N)", "N"),
     ]
 
@@ -601,8 +602,10 @@ class Wwiv:
         c.quiet(0.5)
         if not self.registered:
             c.type("NEW\r")
-            at = self._answer(c, at, self.new_user + self.logon, "Conference")
-            self.registered = True
+            try:
+                at = self._answer(c, at, self.new_user + self.logon, "Conference")
+            finally:
+                self.registered = True  # the account is made before the logon
         else:
             c.type(self.args.user + "\r")
             _, at = c.wait_for(["PW: "], at, timeout=20, plain=True)

@@ -115,7 +115,7 @@ mkdir -p "$work/traces"
 IFS=,
 "$python" "$boards_dir/caller.py" --board $board --port "$port" --entries "${entries[*]}" \
   --door-dir "$door_dir" --kerblo "$kerblo" --user "$user" --password "$password" \
-  --trace "$work/traces" | grep -v '^SUMMARY' | tee "$work/caller.out"
+  --trace "$work/traces" | grep --line-buffered -v '^SUMMARY' | tee "$work/caller.out"
 unset IFS
 count_caller "$work/caller.out"
 summary $board
