@@ -450,11 +450,12 @@ def answer_until(c, since, target, answers, timeout=60, plain=False):
 
 def numbered_choice(c, since, name, layout):
     """The number a list on the screen gives the item called name; layout is
-    a regex with groups (number, name) for one line of the list."""
+    a regex with groups (number, name) for one item of the list (a line may
+    hold several)."""
     for line in c.screen.display:
-        found = re.search(layout, line)
-        if found and found.group(2).strip() == name:
-            return found.group(1)
+        for found in re.finditer(layout, line):
+            if found.group(2).strip() == name:
+                return found.group(1)
     raise Timeout("no %r in the list on the screen:\n%s" % (name, c.screen_text()))
 
 
@@ -464,6 +465,7 @@ class Synchronet:
     name = "synchronet"
     back_at_board = ["Which or ", "Notices: "]
     plain_prompts = False
+    between_calls = 3
     logon_answers = [("[Hit a key]", " "), ("uit]: ", "q\r"), ("(Y/n)?", "n"), ("(y/N)?", "n")]
 
     def __init__(self, args):
@@ -504,6 +506,7 @@ class Enigma:
     name = "enigma"
     back_at_board = ["...cmd:"]
     plain_prompts = True  # the theme colours its prompts letter by letter
+    between_calls = 3
     logon_answers = [("smash your keyboard", " "), ("yeah! / nAH", "N\r"), ("yEAH! / nah", "N\r")]
     board_noise = ()
 
@@ -538,9 +541,14 @@ class Wwiv:
     password. The main menu's . opens the chains, numbered in their list."""
 
     name = "wwiv"
-    back_at_board = ["Which chain", "Conference"]
+    back_at_board = ["Which Chain", "Conference"]
     plain_prompts = True
-    board_noise = ()
+    # A caller still on the board ("You are already online on instance 1!")
+    # cannot log in again: WWIV takes some seconds to see a hang-up.
+    between_calls = 15
+    # The board echoes the chain's number and says "Please wait..." before it
+    # runs the chain.
+    board_noise = (r"^\s*\d+", r"Please wait\.\.\.")
     # The new-user form, in the order its questions come (the first that
     # matches the newest text is answered).
     new_user = [
@@ -578,7 +586,7 @@ class Wwiv:
 
     def __init__(self, args):
         self.args = args
-        self.registered = False
+        self.registered = args.existing_user
 
     def _answer(self, c, since, table, target):
         """Answers by the newest text until target (plain) shows."""
@@ -614,9 +622,9 @@ class Wwiv:
         c.quiet(0.5)
         mark = c.mark()
         c.type(".")
-        c.wait_for(["Which chain", "?=List"], mark, timeout=20, plain=True)
+        c.wait_for(["Which Chain", "?=List"], mark, timeout=20, plain=True)
         c.quiet(0.5)
-        number = numbered_choice(c, at, entry, r"^\W*(\d+)\W+(.*?)\s*$")
+        number = numbered_choice(c, at, entry, r"(\d+)│\s*(.*?)\s*│")
         mark = c.mark()
         c.type(number + "\r")
         return mark
@@ -635,6 +643,7 @@ def main():
     parser.add_argument("--user", default="Dora Door")
     parser.add_argument("--password", default="kerblo123")
     parser.add_argument("--section", default="Games")
+    parser.add_argument("--existing-user", action="store_true", help="the caller has an account already (WWIV)")
     parser.add_argument("--trace", help="a directory for each call's bytes")
     args = parser.parse_args()
     board = BOARDS[args.board](args)
@@ -663,7 +672,7 @@ def main():
             else:
                 c.hang_up()
             # The board logs the caller off before the next call logs in again.
-            time.sleep(3)
+            time.sleep(board.between_calls)
     return report.summary()
 
 
