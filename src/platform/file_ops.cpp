@@ -196,6 +196,10 @@ bool OsLock(int fd, std::int64_t offset, std::int64_t length, bool wait, int& er
   return SetLock(fd, F_WRLCK, offset, length, wait, error);
 }
 
+bool OsReadLock(int fd, std::int64_t offset, std::int64_t length, bool wait, int& error) {
+  return SetLock(fd, F_RDLCK, offset, length, wait, error);
+}
+
 bool OsUnlock(int fd, std::int64_t offset, std::int64_t length, int& error) {
   return SetLock(fd, F_UNLCK, offset, length, false, error);
 }

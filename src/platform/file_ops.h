@@ -44,6 +44,9 @@ bool OsClose(int fd, int& error);
 // descriptor of the same file does not drop them. wait: block until the range
 // is free (else a held range fails at once with error 33).
 bool OsLock(int fd, std::int64_t offset, std::int64_t length, bool wait, int& error);
+// The same as a shared lock, which other shared locks may hold beside it and
+// which keeps only the exclusive ones out: a descriptor open for reading takes it.
+bool OsReadLock(int fd, std::int64_t offset, std::int64_t length, bool wait, int& error);
 bool OsUnlock(int fd, std::int64_t offset, std::int64_t length, int& error);
 
 // The moment of the file's last write, in seconds since the epoch.

@@ -248,13 +248,6 @@ void RaiseDescriptorLimit() {
   (void)setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-std::string MakePrivateTempDirectory() {
-  const std::string base = EnvironmentValue("TMPDIR").empty() ? "/tmp" : EnvironmentValue("TMPDIR");
-  std::string pattern = base + "/kerblo-server.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 bool EnsureDirectory(const std::string& dir) {
   if (mkdir(dir.c_str(), 0700) == 0) return true;
   struct stat info {};
@@ -343,36 +336,6 @@ std::string FindOnPath(const std::string& name) {
 std::string EnvironmentValue(const char* name) {
   const char* value = getenv(name);
   return value == nullptr ? std::string() : std::string(value);
-}
-
-int AppendLineLocked(const std::string& path, const std::string& line,
-                     const std::function<bool(const std::string& contents)>& accept) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  int locked = 0;
-  do {
-    locked = fcntl(fd, F_OFD_SETLKW, &whole);
-  } while (locked != 0 && errno == EINTR);
-  std::string contents;
-  char buffer[4096];
-  ssize_t got = 0;
-  off_t at = 0;
-  while (locked == 0 && (got = pread(fd, buffer, sizeof buffer, at)) > 0) {
-    contents.append(buffer, static_cast<std::size_t>(got));
-    at += got;
-  }
-  int result = -1;
-  if (locked == 0 && got == 0) {
-    result = 0;
-    if (accept(contents)) {
-      const ssize_t written = write(fd, line.data(), line.size());
-      result = written == static_cast<ssize_t>(line.size()) ? 1 : -1;
-    }
-  }
-  return close(fd) == 0 ? result : -1;
 }
 
 }  // namespace kerblo

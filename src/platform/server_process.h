@@ -100,8 +100,6 @@ std::string LogTimeText();
 // Raises the limit of open descriptors to the most allowed.
 void RaiseDescriptorLimit();
 
-// A new directory only this user may enter (mkdtemp under TMPDIR or /tmp); "" on failure.
-std::string MakePrivateTempDirectory();
 // Makes dir (one level, mode 0700) if it is not there; false on failure.
 bool EnsureDirectory(const std::string& dir);
 // Writes bytes to path (mode 0600), replacing it; false on failure.
@@ -119,12 +117,5 @@ std::string OwnProgramDirectory();
 // The first executable name on PATH, or "".
 std::string FindOnPath(const std::string& name);
 std::string EnvironmentValue(const char* name);
-
-// Appends line to the text file at path (created mode 0600) while holding a
-// lock on it, but only when accept says yes to what the file holds then; so two
-// processes claiming the same entry at once cannot both have it. 1 appended, 0
-// refused, -1 when the file could not be used.
-int AppendLineLocked(const std::string& path, const std::string& line,
-                     const std::function<bool(const std::string& contents)>& accept);
 
 }  // namespace kerblo

@@ -2,6 +2,7 @@
 #include "platform/system_clock.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -26,6 +27,17 @@ std::string LocalDateTimeStamp() {
   const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   return std::string(stamp, length);
 }
+
+std::string LocalDateTimeText(std::int64_t seconds_since_epoch) {
+  const auto moment = static_cast<std::time_t>(seconds_since_epoch);
+  std::tm local = {};
+  if (::localtime_r(&moment, &local) == nullptr) return "?";
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, length);
+}
+
+std::int32_t ThisProcessId() { return static_cast<std::int32_t>(::getpid()); }
 
 ClockTime SystemClock::Now() { return PcClockTime(LocalSecondsSinceMidnight()); }
 

@@ -25,6 +25,12 @@ std::string LocalDateTimeStamp();
 // Seconds since the epoch now, UTC.
 std::int64_t UtcSecondsNow();
 
+// A moment given in seconds since the epoch as local "YYYY-MM-DD HH:MM:SS".
+std::string LocalDateTimeText(std::int64_t seconds_since_epoch);
+
+// The number of this process, as the system's tools show it.
+std::int32_t ThisProcessId();
+
 // Milliseconds on the steady clock: for intervals, never set back.
 std::int64_t MonotonicMs();
 

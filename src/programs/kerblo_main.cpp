@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
   settings.port_lines = ReadPortLines();
   settings.utc_now = UtcSecondsNow;
   settings.console = StandardIoIsConsole();
+  settings.process_id = ThisProcessId();
+  settings.started_at = UtcSecondsNow();
   PosixDoorLines lines;
   ShareState share;  // every open of the program's files goes through it
   // The door file is read here, before the door opens a descriptor of its own.

@@ -3,13 +3,21 @@
 
 #include <cstdint>
 
+#include "platform/file_replace.h"
+
 namespace kerblo {
 
-BulletinTurn::BulletinTurn(const RecordFiles& files) : share_(files.share) {
-  SelectShareMode(ShareWrite, share_);
-  handle_ = DosOpen(files.RecordPath(), share_.OpenMode, share_);
-  SelectShareMode(ShareNormal, share_);
+BulletinTurn::BulletinTurn(const RecordFiles& files)
+    : share_(files.share), path_(files.RecordPath()) {
+  handle_ = OpenForLocks();
   share_.ShareError = 0;
+}
+
+DosHandle BulletinTurn::OpenForLocks() {
+  SelectShareMode(ShareWrite, share_);
+  const DosHandle handle = DosOpen(path_, share_.OpenMode, share_);
+  SelectShareMode(ShareNormal, share_);
+  return handle;
 }
 
 BulletinTurn::~BulletinTurn() {
@@ -42,6 +50,21 @@ void BulletinTurn::StartReading() {
   if (handle_ == kNoHandle) return;
   order_ = LockRecordRange(handle_, 0, kBulletinOrderLock, share_);
   writers_ = LockRecordRange(handle_, 0, kRecordWritersLock, share_);
+  // The sysop's tool replaces the file whole while it holds the writers' lock
+  // of the old one: the reading must hold the locks of the file it reads.
+  while (writers_ && !PathNamesFile(path_, handle_)) {
+    Release(next_reader_, kBulletinNextReaderLock);
+    Release(writers_, kRecordWritersLock);
+    Release(order_, kBulletinOrderLock);
+    int ignored = 0;
+    DosClose(handle_, ignored);
+    handle_ = OpenForLocks();
+    if (handle_ == kNoHandle) break;
+    next_reader_ =
+        DosTryLock(handle_, kBulletinNextReaderLock.offset, kBulletinNextReaderLock.length, share_);
+    order_ = LockRecordRange(handle_, 0, kBulletinOrderLock, share_);
+    writers_ = LockRecordRange(handle_, 0, kRecordWritersLock, share_);
+  }
   share_.ShareError = 0;
 }
 

@@ -3,6 +3,8 @@
 // bulletins are replaced in the order of those readings.
 #pragma once
 
+#include <string>
+
 #include "records/record_file.h"
 #include "sharedfile/shared_file.h"
 
@@ -35,8 +37,10 @@ class BulletinTurn {
 
  private:
   void Release(bool& held, LockRange range);
+  DosHandle OpenForLocks();
 
   ShareState& share_;
+  std::string path_;
   DosHandle handle_ = kNoHandle;
   bool next_reader_ = false;
   bool order_ = false;

@@ -2,6 +2,7 @@
 #include "records/rankings_view.h"
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "door/status_line.h"
@@ -91,13 +92,12 @@ void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key)
   console.DoorNewLine();
 }
 
-Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
-                     RecordPlace* place) {
-  return ViewRankings(door, files, current_player, place, LeagueOffer{});
-}
+namespace {
 
-Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
-                     RecordPlace* place, const LeagueOffer& offer) {
+// The view, with save run before the record file is read; current_player is
+// read only after it.
+Outcome ShowRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     const std::function<Outcome()>& save, const LeagueOffer& offer) {
   DoorConsole& console = door.console;
   console.DoorWriteLn("View Rankings.");
   console.DoorNewLine();
@@ -157,7 +157,7 @@ Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
 
-  if (const Outcome saved = SavePlayer(files, current_player, place); !saved.Ok()) return saved;
+  if (const Outcome saved = save(); !saved.Ok()) return saved;
   Rankings rankings;
   if (const Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
   for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
@@ -173,6 +173,25 @@ Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
   console.DoorNewLine();
   console.DoorNewLine();
   return Outcome{};
+}
+
+}  // namespace
+
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place) {
+  return ViewRankings(door, files, current_player, place, LeagueOffer{});
+}
+
+Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
+                     RecordPlace* place, const LeagueOffer& offer) {
+  return ShowRankings(
+      door, files, current_player, [&] { return SavePlayer(files, current_player, place); }, offer);
+}
+
+Outcome ViewRankings(Door& door, const RecordFiles& files, VisitRecord& visit,
+                     const LeagueOffer& offer) {
+  return ShowRankings(
+      door, files, visit.current, [&] { return SaveVisitRecord(files, visit); }, offer);
 }
 
 }  // namespace kerblo

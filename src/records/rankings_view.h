@@ -9,6 +9,7 @@
 #include "records/player_record.h"
 #include "records/rankings.h"
 #include "records/record_file.h"
+#include "records/visit_record.h"
 
 namespace kerblo {
 
@@ -32,5 +33,10 @@ struct LeagueOffer {
 // offer.league is given; without one, exactly the view above.
 Outcome ViewRankings(Door& door, const RecordFiles& files, const PlayerRecord& current_player,
                      RecordPlace* place, const LeagueOffer& offer);
+
+// The view at the door: the visit's gains saved onto the record as the file
+// holds it, and the caller's own row the record so stored.
+Outcome ViewRankings(Door& door, const RecordFiles& files, VisitRecord& visit,
+                     const LeagueOffer& offer = {});
 
 }  // namespace kerblo

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/exit_codes.h"
+#include "platform/file_replace.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
@@ -70,15 +71,18 @@ std::optional<std::uint32_t> FindName(RecordReader& reader, std::string_view nam
   return std::nullopt;
 }
 
-// True when record index of the file is whole and holds name; error is set when
-// the file could not be read there.
-bool RecordAtHolds(DosHandle reader, std::uint32_t index, std::string_view name, int& error) {
+// True when record index of the file is whole and holds name (then decoded into
+// found_record); error is set when the file could not be read there.
+bool RecordAtHolds(DosHandle reader, std::uint32_t index, std::string_view name, int& error,
+                   PlayerRecord* found_record) {
   std::array<std::uint8_t, kRecordSize> bytes{};
   DosSeek(reader, OffsetOf(index), 0, error);
   if (error != 0) return false;
   const std::int64_t got = DosRead(reader, bytes.data(), bytes.size(), error);
-  return error == 0 && got == static_cast<std::int64_t>(kRecordSize) &&
-         RecordNameIs(ConstRecordBytes{bytes}, name);
+  const bool holds = error == 0 && got == static_cast<std::int64_t>(kRecordSize) &&
+                     RecordNameIs(ConstRecordBytes{bytes}, name);
+  if (holds && found_record != nullptr) DecodePlayerRecord(ConstRecordBytes{bytes}, *found_record);
+  return holds;
 }
 
 int WriteRecordAt(DosHandle writer, std::uint32_t index, const PlayerRecord& record) {
@@ -116,14 +120,25 @@ int AppendRecord(DosHandle writer, const PlayerRecord& record, bool& full,
 }
 
 // Opens the writer's handle and locks the file against every other writer.
+// The sysop's tool puts a changed file in place whole, by a rename made while
+// it holds this lock on the old file: handles opened before that rename hold a
+// file nobody reads any more. So once the lock is had, the name must still
+// name the reader's file (and so the writer's, opened after it); else both are
+// opened again and the new file locked.
 int LockForWriting(const RecordFiles& files, Handles& handles) {
-  handles.writer = OpenShared(files, files.RecordPath(), ShareWrite);
-  if (handles.writer == kNoHandle) return files.share.ShareError;
-  if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
-    return files.share.ShareError;
+  const std::string path = files.RecordPath();
+  for (;;) {
+    handles.writer = OpenShared(files, path, ShareWrite);
+    if (handles.writer == kNoHandle) return files.share.ShareError;
+    if (!LockRecordRange(handles.writer, 0, kRecordWritersLock, files.share)) {
+      return files.share.ShareError;
+    }
+    handles.locked = true;
+    if (PathNamesFile(path, handles.reader)) return 0;
+    handles.Finish(0, files.share);
+    handles.reader = OpenShared(files, path, ShareRead);
+    if (handles.reader == kNoHandle) return files.share.ShareError;
   }
-  handles.locked = true;
-  return 0;
 }
 
 // The end of the progress line when the record file cannot be had at all.
@@ -238,6 +253,13 @@ Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_v
 }
 
 Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record, RecordPlace* place) {
+  RecordUpdate update;
+  update.name = [&record] { return record.UserName; };
+  update.merge = [&record](const PlayerRecord*) { return record; };
+  return UpdatePlayer(files, update, place);
+}
+
+Outcome UpdatePlayer(const RecordFiles& files, const RecordUpdate& update, RecordPlace* place) {
   Handles handles;
   handles.reader = OpenShared(files, files.RecordPath(), ShareRead);
   if (handles.reader == kNoHandle) return Outcome{files.share.ShareError};
@@ -245,23 +267,25 @@ Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record, RecordP
     return Outcome{handles.Finish(error, files.share)};
   }
 
-  PlayerRecord to_store = record;
-  to_store.UserName = std::string(StoredName(record.UserName));
+  const std::string name(StoredName(update.name()));
   // Where the record was is where it is, unless the file was rearranged since:
   // the name stored there tells, and only then is the file searched.
   std::optional<std::uint32_t> stored_at;
+  PlayerRecord on_file;
   int error = 0;
   if (place != nullptr && place->index &&
-      RecordAtHolds(handles.reader, *place->index, to_store.UserName, error)) {
+      RecordAtHolds(handles.reader, *place->index, name, error, &on_file)) {
     stored_at = place->index;
   }
   if (error != 0) return Outcome{handles.Finish(error, files.share)};
   if (!stored_at) {
     RecordReader reader(handles.reader);
-    stored_at = FindName(reader, to_store.UserName, nullptr);
+    stored_at = FindName(reader, name, &on_file);
     if (reader.Error() != 0) return Outcome{handles.Finish(reader.Error(), files.share)};
   }
 
+  PlayerRecord to_store = update.merge(stored_at ? &on_file : nullptr);
+  to_store.UserName = name;
   if (stored_at) {
     error = WriteRecordAt(handles.writer, *stored_at, to_store);
   } else {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,20 @@ Outcome LoadPlayer(DoorConsole& console, const RecordFiles& files, std::string_v
 // for under the lock. place (may be null) is told where the record now stands.
 Outcome SavePlayer(const RecordFiles& files, const PlayerRecord& record,
                    RecordPlace* place = nullptr);
+
+// What a save decides under the writers' lock, where no other node or the
+// sysop's tool can change the file: the name to store the record under (asked
+// first), then the record to store, given the one the file holds under that
+// name now (null when it holds none).
+struct RecordUpdate {
+  std::function<std::string()> name;
+  std::function<PlayerRecord(const PlayerRecord* on_file)> merge;
+};
+
+// SavePlayer with the record made from the file's own: found and written as
+// SavePlayer finds and writes it (appended when the name is on file no more).
+Outcome UpdatePlayer(const RecordFiles& files, const RecordUpdate& update,
+                     RecordPlace* place = nullptr);
 
 // Reads the whole records of an open file in order, a block at a time, so that a
 // scan costs one system call per block and the same memory for any file. Bytes

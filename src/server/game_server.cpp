@@ -14,6 +14,7 @@
 #include "platform/exit_codes.h"
 #include "platform/server_process.h"
 #include "platform/server_sockets.h"
+#include "platform/server_temp_directory.h"
 #include "server/caller_limits.h"
 #include "server/ssh_host_key.h"
 #include "server/visit.h"
@@ -96,7 +97,7 @@ class GameServer {
   std::map<pid_t, Visit> visits_;
   int signal_fd_ = -1;
   std::string runtime_dir_;
-  bool own_runtime_dir_ = false;
+  ServerTempDirectory own_dir_;        // runtime_dir_ when the service manager gave none
   std::optional<WebTlsPair> web_tls_;  // the web listener's pair, when it speaks TLS
   std::int64_t accept_paused_until_ = 0;
   std::int64_t last_refusal_log_ms_[2] = {-1000, -1000};  // too many, too fast
@@ -119,8 +120,11 @@ bool GameServer::Start() {
   const std::string runtime = EnvironmentValue("RUNTIME_DIRECTORY");
   runtime_dir_ = runtime.substr(0, runtime.find(':'));
   if (runtime_dir_.empty()) {
-    runtime_dir_ = MakePrivateTempDirectory();
-    own_runtime_dir_ = true;
+    // What servers that were killed left behind goes first, and only theirs.
+    for (const std::string& dead : RemoveDeadServersDirectories()) {
+      Log("removed " + dead + ", left by a server that has ended");
+    }
+    if (own_dir_.Make()) runtime_dir_ = own_dir_.Path();
   }
   if (runtime_dir_.empty() || !EnsureDirectory(runtime_dir_)) {
     Log("kerblo-server: no directory for the nodes' door files");
@@ -420,15 +424,15 @@ void GameServer::Stop() {
       (void)TakeServerSignals(signal_fd_);
     }
   }
-  if (own_runtime_dir_) {
-    for (int node = 1; node <= nodes_.Count(); ++node) RemovePath(NodeDirectory(node));
-    RemovePath(runtime_dir_);
-  }
+  own_dir_.Remove();
   Log("stopped");
 }
 
 int GameServer::Run() {
-  if (!Start()) return kExitServerFailed;
+  if (!Start()) {
+    own_dir_.Remove();
+    return kExitServerFailed;
+  }
   for (;;) {
     std::vector<PollEntry> entries;
     entries.push_back({.fd = signal_fd_, .want_read = true});

@@ -158,7 +158,16 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
     if (yes) break;
   }
 
-  std::optional<std::string> stored = passwords.find(name);
+  // A file that cannot be read says nothing of the name: its owner must not be
+  // greeted as new, nor offered a new password.
+  const auto unreadable = [&ask](const std::string& error) {
+    ask.Say(kWarning + "The passwords cannot be checked just now.  Goodbye!" +
+            std::string(kLineEnd));
+    return DialogueResult{false, {}, error};
+  };
+  PasswordLookup lookup = passwords.find(name);
+  if (!lookup.error.empty()) return unreadable(lookup.error);
+  std::optional<std::string> stored = lookup.hash;
   if (!stored) {
     ask.Say(kText +
             (passwords.has_record(name)
@@ -195,9 +204,16 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
       ask.Say(kWarning + "The password could not be stored.  Goodbye!" + std::string(kLineEnd));
       return DialogueResult{false, {}, "password not stored"};
     }
-    if (passwords.claim(name, hash)) return DialogueResult{true, name, {}};
+    const PasswordClaim claim = passwords.claim(name, hash);
+    if (claim.stored) return DialogueResult{true, name, {}};
+    if (!claim.error.empty()) {
+      ask.Say(kWarning + "The password could not be stored.  Goodbye!" + std::string(kLineEnd));
+      return DialogueResult{false, {}, "password not stored: " + claim.error};
+    }
     // Someone claimed the name meanwhile: it is theirs now, so its password is asked.
-    stored = passwords.find(name);
+    lookup = passwords.find(name);
+    if (!lookup.error.empty()) return unreadable(lookup.error);
+    stored = lookup.hash;
     if (!stored) {
       ask.Say(kWarning + "The password could not be stored.  Goodbye!" + std::string(kLineEnd));
       return DialogueResult{false, {}, "password not stored"};

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "server/caller_channel.h"
+#include "server/password_file.h"
 
 namespace kerblo {
 
@@ -16,9 +17,9 @@ namespace kerblo {
 // the game directory and the clock.
 struct PlayerPasswords {
   // The stored hash for a name, if it has one.
-  std::function<std::optional<std::string>(const std::string& name)> find;
-  // Stores hash for name unless the name has one by now: true when stored.
-  std::function<bool(const std::string& name, const std::string& hash)> claim;
+  std::function<PasswordLookup(const std::string& name)> find;
+  // Stores hash for name unless the name has one by now.
+  std::function<PasswordClaim(const std::string& name, const std::string& hash)> claim;
   // Whether the name has a record in KERBLO.DAT.
   std::function<bool(const std::string& name)> has_record;
   std::function<std::string(std::string_view password)> hash;

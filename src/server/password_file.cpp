@@ -3,6 +3,8 @@
 
 #include <sodium.h>
 
+#include "platform/game_text_file.h"
+
 namespace kerblo {
 
 std::optional<std::string> FindPasswordHash(std::string_view contents, std::string_view name) {
@@ -21,6 +23,29 @@ std::optional<std::string> FindPasswordHash(std::string_view contents, std::stri
 
 std::string PasswordLine(std::string_view name, std::string_view hash) {
   return std::string(name) + "\t" + std::string(hash) + "\n";
+}
+
+PasswordLookup LookUpPassword(const std::string& path, std::size_t max, std::string_view name) {
+  const GameTextRead read = ReadGameTextFile(path, max);
+  if (!read.error.empty())
+    return PasswordLookup{std::nullopt, std::string(kPasswordFileName) + ": " + read.error};
+  return PasswordLookup{FindPasswordHash(read.text, name), {}};
+}
+
+PasswordClaim ClaimPassword(const std::string& path, const std::string& name,
+                            const std::string& hash) {
+  const GameTextAppend append = AppendGameTextLine(
+      path, PasswordLine(name, hash),
+      [&name](const std::string& now) { return !FindPasswordHash(now, name).has_value(); });
+  switch (append.result) {
+    case GameTextAppend::Result::kAppended:
+      return PasswordClaim{true, {}};
+    case GameTextAppend::Result::kRefused:
+      return PasswordClaim{false, {}};
+    case GameTextAppend::Result::kFailed:
+      break;
+  }
+  return PasswordClaim{false, std::string(kPasswordFileName) + ": " + append.error};
 }
 
 std::string HashPassword(std::string_view password) {

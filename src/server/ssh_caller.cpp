@@ -250,7 +250,11 @@ class SshCaller::Impl {
     Impl& self = *Self(userdata);
     self.Step();
     const std::string name = SshAccountName(user == nullptr ? "" : user);
-    if (!name.empty() && self.passwords_->find(name)) return SSH_AUTH_DENIED;
+    if (!name.empty()) {
+      // A password file that cannot be read may hold the name: it is not let in without one.
+      const PasswordLookup lookup = self.passwords_->find(name);
+      if (lookup.hash || !lookup.error.empty()) return SSH_AUTH_DENIED;
+    }
     self.authenticated_ = true;
     return SSH_AUTH_SUCCESS;
   }
@@ -259,8 +263,13 @@ class SshCaller::Impl {
                           void* userdata) {
     Impl& self = *Self(userdata);
     const std::string name = SshAccountName(user == nullptr ? "" : user);
-    const std::optional<std::string> stored =
-        name.empty() ? std::nullopt : self.passwords_->find(name);
+    const PasswordLookup lookup = name.empty() ? PasswordLookup{} : self.passwords_->find(name);
+    if (!lookup.error.empty()) {
+      self.how_ = lookup.error;
+      ssh_disconnect(session);
+      return SSH_AUTH_DENIED;
+    }
+    const std::optional<std::string>& stored = lookup.hash;
     if (!stored) {
       self.Step();
       self.authenticated_ = true;

@@ -4,9 +4,11 @@
 
 #include <array>
 
+#include "platform/game_text_file.h"
 #include "platform/server_process.h"
 #include "platform/socket_relay.h"
 #include "platform/telnet_library.h"
+#include "records/presence_file.h"
 #include "records/record_codec.h"
 #include "server/name_dialogue.h"
 #include "server/password_file.h"
@@ -16,6 +18,7 @@
 #include "server/terminal_choice.h"
 #include "server/visit_door_file.h"
 #include "server/web_caller.h"
+#include "terminal/ansi.h"
 
 namespace kerblo {
 namespace {
@@ -39,8 +42,10 @@ std::string GameFile(const VisitPlan& plan, std::string_view name) {
 }
 
 bool HasRecord(const std::string& path, const std::string& name) {
-  const std::optional<std::string> bytes = ReadSmallFile(path, kMaxRecordFile, true);
-  if (!bytes) return false;
+  // Read as the door reads it: a FIFO or a device under the name holds nobody up.
+  const GameTextRead read = ReadGameTextFile(path, kMaxRecordFile);
+  if (!read.error.empty()) return false;
+  const std::string* bytes = &read.text;
   for (std::size_t at = 0; at + kRecordSize <= bytes->size(); at += kRecordSize) {
     const std::size_t length = static_cast<unsigned char>((*bytes)[at]);
     if (length <= kMaxUserName &&
@@ -116,15 +121,11 @@ int RloginVisit(const VisitPlan& plan) {
 PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
   const std::string password_file = GameFile(plan, kPasswordFileName);
   PlayerPasswords passwords;
-  passwords.find = [password_file](const std::string& name) -> std::optional<std::string> {
-    const std::optional<std::string> contents =
-        ReadSmallFile(password_file, kMaxPasswordFile, true);
-    return contents ? FindPasswordHash(*contents, name) : std::nullopt;
+  passwords.find = [password_file](const std::string& name) {
+    return LookUpPassword(password_file, kMaxPasswordFile, name);
   };
   passwords.claim = [password_file](const std::string& name, const std::string& hash) {
-    return AppendLineLocked(password_file, PasswordLine(name, hash), [&](const std::string& now) {
-             return !FindPasswordHash(now, name).has_value();
-           }) == 1;
+    return ClaimPassword(password_file, name, hash);
   };
   passwords.has_record = [&plan](const std::string& name) {
     return HasRecord(GameFile(plan, "KERBLO.DAT"), name);
@@ -145,6 +146,19 @@ PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
   return passwords;
 }
 
+// A caller admitted under a name that is in a visit on another node now is
+// told so and let go: one visit per player at a time. The log's line for the
+// visit, naming the node; empty when the name is free.
+std::string AlreadyAtTable(const VisitPlan& plan, CallerChannel& channel, const std::string& name) {
+  ShareState share;
+  const RecordFiles files{plan.options->dir, share};
+  const std::vector<Presence> visits = CallersNamed(files, name);
+  if (visits.empty()) return {};
+  (void)channel.Write(ansi::Color(ColorNumber(PcColor::kLightGrey)) + name +
+                      " is already at the table.  Goodbye!\n\r");
+  return name + " is already at the table on node " + std::to_string(visits.front().node);
+}
+
 int TelnetVisit(const VisitPlan& plan) {
   std::string no_telnet;
   const TelnetCalls* telnet = LoadTelnetLibrary(no_telnet);
@@ -153,6 +167,9 @@ int TelnetVisit(const VisitPlan& plan) {
   const PlayerPasswords passwords = GamePasswords(plan, channel);
   const DialogueResult result = RunNameDialogue(channel, passwords);
   if (!result.admitted) return EndEarly(plan, result.how);
+  if (const std::string held = AlreadyAtTable(plan, channel, result.name); !held.empty()) {
+    return EndEarly(plan, held);
+  }
 
   const DoorLaunch launch = Launch(plan, result.name, true, channel.TerminalType(), plan.fd);
   if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
@@ -170,6 +187,9 @@ int WebVisit(const VisitPlan& plan) {
   if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
   const DialogueResult result = RunNameDialogue(caller, GamePasswords(plan, caller));
   if (!result.admitted) return EndEarly(plan, result.how);
+  if (const std::string held = AlreadyAtTable(plan, caller, result.name); !held.empty()) {
+    return EndEarly(plan, held);
+  }
 
   const auto pair = MakeSocketPair();
   if (!pair) return EndEarly(plan, "no socket pair for the door");
@@ -207,6 +227,9 @@ int SshVisit(const VisitPlan& plan) {
     const DialogueResult result = RunNameDialogue(caller, passwords);
     if (!result.admitted) return EndEarly(plan, result.how);
     name = result.name;
+  }
+  if (const std::string held = AlreadyAtTable(plan, caller, name); !held.empty()) {
+    return EndEarly(plan, held);
   }
 
   const auto pair = MakeSocketPair();

@@ -101,6 +101,14 @@ bool DosTryLock(DosHandle handle, std::int64_t offset, std::int64_t length, Shar
   return ok;
 }
 
+bool DosTryReadLock(DosHandle handle, std::int64_t offset, std::int64_t length, ShareState& state) {
+  state.ShareError = 0;
+  int error = 0;
+  const bool ok = OsReadLock(handle, offset, length, /*wait=*/false, error);
+  if (!ok) state.ShareError = static_cast<std::uint16_t>(error);
+  return ok;
+}
+
 void DosTruncate(DosHandle handle, std::int64_t size, int& error) {
   OsTruncate(handle, size, error);
 }

@@ -57,6 +57,9 @@ bool DosLock(DosHandle handle, std::uint8_t action, std::int64_t offset, std::in
 // Beyond DOS: locks the byte range only if no other handle holds part of it;
 // false at once otherwise, with kDosLockViolation in ShareError.
 bool DosTryLock(DosHandle handle, std::int64_t offset, std::int64_t length, ShareState& state);
+// DosTryLock's shared form: other shared holders are no hindrance, an
+// exclusive one is; a handle open only for reading may take it.
+bool DosTryReadLock(DosHandle handle, std::int64_t offset, std::int64_t length, ShareState& state);
 // Truncates the file to size bytes.
 void DosTruncate(DosHandle handle, std::int64_t size, int& error);
 // The moment of the file's last write, seconds since the epoch.

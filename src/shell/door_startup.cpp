@@ -70,16 +70,17 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
   DoorInfo info;
   DoorState state;
   Door door{console, clock, waiter, info, state};
-  Game game{door, table_, random_, player_};
+  Game game{door, table_, random_, player_.current};
+  game.visit_record = &player_;
 
   MenuHooks menu;
   menu.play_game = [&game] { PlayGame(game); };
   menu.view_rankings = [this, &door] {
     // The league is offered only while its settings and standings both read.
     const std::optional<LeagueView> league = LoadLeagueView(league_files_, share_);
-    if (!league) return ViewRankings(door, record_files_, player_, &player_place_);
+    if (!league) return ViewRankings(door, record_files_, player_);
     const LeagueOffer offer{&*league, settings_.utc_now ? settings_.utc_now() : 0};
-    return ViewRankings(door, record_files_, player_, &player_place_, offer);
+    return ViewRankings(door, record_files_, player_, offer);
   };
   menu.view_text_file = [this, &door](const std::string& name, std::uint8_t lines_per_page) {
     ViewTextFile(door, name, lines_per_page, share_);
@@ -138,9 +139,20 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
   };
   hooks.main_menu = [&menu](Door& visit) { return MainMenu(visit, menu); };
   hooks.load_player = [this](Door& visit) {
-    return LoadPlayer(visit.console, record_files_, visit.info.CallerName, player_, &player_place_);
+    // The caller is listed as in the door before the record is looked for, so
+    // that the sysop's tool, which looks under the same lock, either sees the
+    // caller or has finished before the record is read.
+    const Presence who{visit.info.NodeNumber, settings_.process_id, settings_.started_at,
+                       std::string(StoredName(visit.info.CallerName))};
+    if (presence_.Take(record_files_, who)) player_.presence = &presence_;
+    return LoadVisitRecord(visit.console, record_files_, visit.info.CallerName, player_);
   };
-  hooks.save_player = [this](Door&) { return SavePlayer(record_files_, player_, &player_place_); };
+  hooks.save_player = [this](Door&) {
+    const Outcome saved = SaveVisitRecord(record_files_, player_);
+    player_.presence = nullptr;
+    presence_.Release();
+    return saved;
+  };
   hooks.write_bulletins = [this](Door&) { return WriteBulletins(record_files_); };
 
   const int exit_code = RunDoor(command_, door, hooks);

@@ -18,7 +18,9 @@
 #include "platform/outcome.h"
 #include "records/league_rankings_view.h"
 #include "records/player_record.h"
+#include "records/presence_file.h"
 #include "records/record_file.h"
+#include "records/visit_record.h"
 #include "sharedfile/shared_file.h"
 #include "shell/command_line.h"
 #include "terminal/caller_keys.h"
@@ -47,6 +49,10 @@ struct StartupSettings {
   // The system's clock in seconds since the epoch, UTC, for how old the
   // league's standings are; unset, they are never said to be old.
   std::function<std::int64_t()> utc_now;
+  // For the visit's line in KERBLO.WHO: this process and when it began
+  // (seconds since the epoch).
+  std::int32_t process_id = 0;
+  std::int64_t started_at = 0;
 };
 
 // How the door reaches the caller's line on this system.
@@ -125,8 +131,8 @@ class DoorStartup {
   // total and the look of the graphic cards carry over from game to game.
   Table table_;
   Random random_;
-  PlayerRecord player_;
-  RecordPlace player_place_;  // where LoadPlayer found the record, for the saves
+  VisitRecord player_;
+  PresenceSlot presence_;  // the visit's slot in KERBLO.WHO, from the load to the last save
   RecordFiles record_files_;
   LeagueFiles league_files_;  // read again each time the rankings are viewed
 };

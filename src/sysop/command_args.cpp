@@ -15,6 +15,12 @@ std::string StoredNameOf(const std::string& typed) {
 
 std::string Quoted(const std::string& cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
 
+std::string NameOf(const RecordImage& image) {
+  const std::size_t length = record_layout::StoredLength(image);
+  return std::string(reinterpret_cast<const char*>(image.data() + record_layout::kNameOffset),
+                     length);
+}
+
 std::optional<std::size_t> FindName(const std::vector<RecordImage>& records,
                                     const std::string& name) {
   for (std::size_t i = 0; i < records.size(); ++i) {

@@ -17,6 +17,9 @@ std::string StoredNameOf(const std::string& typed);
 // A stored name in quotes, in UTF-8, for the tool's lines.
 std::string Quoted(const std::string& cp437);
 
+// The name a record holds as every reader of the file takes it (a length above
+// 30 read as 30).
+std::string NameOf(const RecordImage& image);
 // The first record of the name, as the door finds it.
 std::optional<std::size_t> FindName(const std::vector<RecordImage>& records,
                                     const std::string& name);

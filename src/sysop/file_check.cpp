@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "sysop/command_args.h"
 #include "terminal/cp437.h"
 
 namespace kerblo::sysop {
@@ -13,15 +14,6 @@ namespace {
 std::string Where(std::size_t index) {
   return "record " + std::to_string(index + 1) + " (offset " + std::to_string(index * kRecordSize) +
          ")";
-}
-
-std::string Quoted(const std::string& cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
-
-// The name as every reader of the file takes it (a length above 30 read as 30).
-std::string NameOf(const RecordImage& image) {
-  const std::size_t length = record_layout::StoredLength(image);
-  return std::string(reinterpret_cast<const char*>(image.data() + record_layout::kNameOffset),
-                     length);
 }
 
 bool BadLength(const RecordImage& image) { return image[0] == 0 || image[0] > kMaxUserName; }
@@ -54,11 +46,16 @@ void AddResults(PlayerRecord& into, const PlayerRecord& from) {
 std::vector<std::string> FindProblems(const PlayerFileContents& contents) {
   std::vector<std::string> problems;
   std::map<std::string, std::size_t> first_of;
+  std::map<RecordImage, std::size_t> copy_of;
   for (std::size_t i = 0; i < contents.records.size(); ++i) {
     const RecordImage& image = contents.records[i];
     if (BadLength(image)) problems.push_back(BadLengthLine(i, image));
     const auto [at, added] = first_of.emplace(NameOf(image), i);
-    if (!added) {
+    const auto [same, first_copy] = copy_of.emplace(image, i);
+    if (!first_copy) {
+      problems.push_back(Where(i) + ": " + Quoted(at->first) + " again, a copy of record " +
+                         std::to_string(same->second + 1));
+    } else if (!added) {
       problems.push_back(Where(i) + ": " + Quoted(at->first) + " again, first in record " +
                          std::to_string(at->second + 1));
     }
@@ -78,9 +75,17 @@ RepairPlan PlanRepair(const PlayerFileContents& contents) {
     std::size_t original;  // in the file
   };
   std::map<std::string, Kept> kept_at;
+  // Every record as it was read: a later one with the same bytes is the same
+  // record stored again, which counts once; only records that differ merge.
+  std::map<RecordImage, std::size_t> copy_of;
   for (std::size_t i = 0; i < contents.records.size(); ++i) {
     const RecordImage& image = contents.records[i];
     const std::string name = NameOf(image);
+    if (const auto [same, first_copy] = copy_of.emplace(image, i); !first_copy) {
+      plan.done.push_back("removed " + Where(i) + ", a copy of record " +
+                          std::to_string(same->second + 1) + ", " + Quoted(name));
+      continue;
+    }
     const auto found = kept_at.find(name);
     if (found == kept_at.end()) {
       if (BadLength(image)) plan.left.push_back(BadLengthLine(i, image));

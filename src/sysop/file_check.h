@@ -1,5 +1,5 @@
 // The soundness of KERBLO.DAT: what check finds (a record cut short at the end,
-// names of a bad length, a name stored twice) and what --repair makes of it.
+// names of a bad length, a name stored twice, a record stored twice) and what --repair makes of it.
 #pragma once
 
 #include <string>
@@ -24,8 +24,9 @@ struct RepairPlan {
   std::vector<std::string> done;     // a line for each change
   std::vector<std::string> left;     // problems a repair does not mend
 };
-// Cuts the bytes after the last whole record and merges every later record of a
-// name into the first one of it. Names of a bad length are left as they are.
+// Cuts the bytes after the last whole record, removes every record that is a
+// byte-for-byte copy of an earlier one, and merges every other later record of
+// a name into the first one of it. Names of a bad length are left as they are.
 RepairPlan PlanRepair(const PlayerFileContents& contents);
 
 }  // namespace kerblo::sysop

@@ -61,11 +61,14 @@ std::string DosErrorText(int error) {
   }
 }
 
-PlayerFile::PlayerFile(const RecordFiles& files, DosHandle handle)
-    : files_(&files), handle_(handle) {}
+PlayerFile::PlayerFile(const RecordFiles& files, std::string target, DosHandle handle)
+    : files_(&files), target_(std::move(target)), handle_(handle) {}
 
 PlayerFile::PlayerFile(PlayerFile&& other) noexcept
-    : files_(other.files_), handle_(other.handle_), contents_(std::move(other.contents_)) {
+    : files_(other.files_),
+      target_(std::move(other.target_)),
+      handle_(other.handle_),
+      contents_(std::move(other.contents_)) {
   other.handle_ = kNoHandle;
 }
 
@@ -76,44 +79,63 @@ PlayerFile::~PlayerFile() {
   DosClose(handle_, ignored);
 }
 
-std::optional<PlayerFile> PlayerFile::Open(const RecordFiles& files, Missing missing,
+std::optional<PlayerFile> PlayerFile::Open(const RecordFiles& files, Missing missing, Access access,
                                            ToolError& error, int wait_ms) {
   const std::string path = files.RecordPath();
+  const std::optional<std::string> target = FileBehindLinks(path);
+  if (!target) {
+    error = {1, path + " is a symbolic link that leads to no file; nothing changed"};
+    return std::nullopt;
+  }
   if (DosIsSpecialFile(path)) {
     error = {1, path + " is not a regular file"};
     return std::nullopt;
   }
-  // Read and write access: the lock every node takes needs a handle that may write.
-  SelectShareMode(ShareNormal, files.share);
-  DosHandle handle = DosOpen(path, files.share.OpenMode, files.share);
-  if (handle == kNoHandle && files.share.ShareError == kDosFileNotFound &&
-      missing == Missing::kCreate) {
-    handle = DosCreateNew(path, files.share);
-  }
-  if (handle == kNoHandle) {
-    const int code = files.share.ShareError;
-    error = {1, code == kDosFileNotFound ? "no " + path + " here: is this the door's directory?"
-                                         : FileError("open", path, code)};
-    return std::nullopt;
-  }
-  PlayerFile file(files, handle);
-
+  const bool change = access == Access::kChange;
   const std::int64_t deadline = MonotonicMs() + wait_ms;
   const LockRange range = kRecordWritersLock;
-  while (!DosTryLock(handle, range.offset, range.length, files.share)) {
-    if (files.share.ShareError != kDosLockViolation) {
-      error = {1, FileError("lock", path, files.share.ShareError)};
+  for (;;) {
+    // Changing needs a handle that may write, for the writers' own lock;
+    // reading takes the shared lock, which a handle for reading may hold.
+    SelectShareMode(change ? ShareNormal : ShareRead, files.share);
+    DosHandle handle = DosOpen(path, files.share.OpenMode, files.share);
+    SelectShareMode(ShareNormal, files.share);
+    if (handle == kNoHandle && files.share.ShareError == kDosFileNotFound &&
+        missing == Missing::kCreate && change) {
+      handle = DosCreateNew(path, files.share);
+    }
+    if (handle == kNoHandle) {
+      const int code = files.share.ShareError;
+      error = {1, code == kDosFileNotFound ? "no " + path + " here: is this the door's directory?"
+                                           : FileError("open", path, code)};
       return std::nullopt;
     }
-    if (MonotonicMs() >= deadline) {
-      error = {1, path + " stayed locked by a node for " + std::to_string(wait_ms / 1000) +
-                      " s; nothing changed, try again"};
-      return std::nullopt;
+    PlayerFile file(files, *target, handle);
+    while (change ? !DosTryLock(handle, range.offset, range.length, files.share)
+                  : !DosTryReadLock(handle, range.offset, range.length, files.share)) {
+      if (files.share.ShareError != kDosLockViolation) {
+        error = {1, FileError("lock", path, files.share.ShareError)};
+        return std::nullopt;
+      }
+      if (MonotonicMs() >= deadline) {
+        error = {1, path + " stayed locked by a node for " + std::to_string(wait_ms / 1000) +
+                        " s; nothing changed, try again"};
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
+    // Another run of the tool may have put a new file in place while this one
+    // waited for the lock of the old one: then the new one is opened.
+    if (!PathNamesFile(path, handle)) continue;
+    if (change) {
+      // Under the writers' lock no other run of the tool is writing: any
+      // temporary beside the file is what a killed one left.
+      RemoveStaleTemporaries(*target, -1);
+      if (*target != path) RemoveStaleTemporaries(path, -1);
+    }
+    if (!file.Read(error)) return std::nullopt;
+    return file;
   }
-  if (!file.Read(error)) return std::nullopt;
-  return file;
 }
 
 bool PlayerFile::Read(ToolError& error) {
@@ -142,64 +164,96 @@ bool PlayerFile::Read(ToolError& error) {
   return true;
 }
 
+std::optional<std::string> PlayerFile::WriteTemporary(const std::string& path,
+                                                      const std::string& bytes, int& code,
+                                                      bool& created) const {
+  const std::string temp = UniqueTempName(path);
+  const int fd = OsCreateExclusive(temp, code);
+  created = fd >= 0;
+  if (fd < 0) return std::nullopt;
+  CopyOwnerAndMode(handle_, fd);
+  DosWrite(fd, bytes.data(), bytes.size(), code);
+  if (code == 0) code = SyncFile(fd);
+  int close_code = 0;
+  DosClose(fd, close_code);
+  if (code == 0) code = close_code;
+  if (code != 0) {
+    RemoveFile(temp);
+    return std::nullopt;
+  }
+  return temp;
+}
+
 bool PlayerFile::Replace(const std::vector<RecordImage>& records, bool keep_tail,
                          ToolError& error) {
   const std::string path = files_->RecordPath();
-  std::string old_bytes;
-  for (const RecordImage& image : contents_.records) old_bytes.append(image.begin(), image.end());
-  old_bytes += contents_.tail;
-  std::string new_bytes;
-  for (const RecordImage& image : records) new_bytes.append(image.begin(), image.end());
-  if (keep_tail) new_bytes += contents_.tail;
+  std::string bytes;
+  bytes.reserve(records.size() * kRecordSize + contents_.tail.size());
+  for (const RecordImage& image : records) bytes.append(image.begin(), image.end());
+  if (keep_tail) bytes += contents_.tail;
 
-  const auto differ =
-      std::mismatch(new_bytes.begin(), new_bytes.end(), old_bytes.begin(), old_bytes.end());
-  const auto from = static_cast<std::size_t>(differ.first - new_bytes.begin());
   int code = 0;
-  if (from < new_bytes.size()) {
-    DosSeek(handle_, static_cast<std::int64_t>(from), 0, code);
-    if (code == 0) DosWrite(handle_, new_bytes.data() + from, new_bytes.size() - from, code);
+  bool created = false;
+  const std::optional<std::string> temp = WriteTemporary(target_, bytes, code, created);
+  if (!temp) {
+    error = {1, (created ? FileError("write", path, code)
+                         : "cannot create a new file beside " + path + ": " + DosErrorText(code)) +
+                    "; nothing changed"};
+    return false;
   }
-  // Cut only once the records that move up are in their new places.
-  if (code == 0 && new_bytes.size() < old_bytes.size()) {
-    DosTruncate(handle_, static_cast<std::int64_t>(new_bytes.size()), code);
-  }
-  if (code != 0) {
-    error = {1, FileError("write", path, code)};
+  if (code = ReplaceFile(*temp, target_); code != 0) {
+    RemoveFile(*temp);
+    error = {1, FileError("replace", path, code) + "; nothing changed"};
     return false;
   }
   contents_.records = records;
   if (!keep_tail) contents_.tail.clear();
+  // The new file is in place; only a power cut before the directory reaches
+  // the disk could still bring the old one back.
+  if (code = SyncDirectoryOf(target_); code != 0) {
+    error = {0, "replaced " + path + ", but cannot flush its directory: " + DosErrorText(code) +
+                    "; a power cut now could bring the old file back"};
+  }
   return true;
 }
 
 std::optional<std::string> PlayerFile::Backup(ToolError& error) const {
   const std::string stem = std::string(kRecordFileName) + "." + LocalDateTimeStamp();
-  std::string name;
-  int fd = -1;
-  int code = 0;
-  for (int copy = 1; fd < 0 && copy <= 100000; ++copy) {
-    name = stem + (copy == 1 ? "" : "-" + std::to_string(copy)) + ".bak";
-    fd = OsCreateExclusive(files_->PathOf(name), code);
-    if (fd < 0 && code != 80) break;
-  }
-  if (fd < 0) {
-    error = {1, FileError("create", files_->PathOf(name), code) + "; nothing changed"};
-    return std::nullopt;
-  }
   std::string bytes;
   for (const RecordImage& image : contents_.records) bytes.append(image.begin(), image.end());
   bytes += contents_.tail;
-  DosWrite(fd, bytes.data(), bytes.size(), code);
-  int close_code = 0;
-  DosClose(fd, close_code);
-  if (code == 0) code = close_code;
+  int code = 0;
+  bool created = false;
+  std::string name = stem + ".bak";
+  const std::optional<std::string> temp =
+      WriteTemporary(files_->PathOf(name), bytes, code, created);
+  if (!temp) {
+    error = {1, FileError(created ? "write" : "create", files_->PathOf(name), code) +
+                    "; nothing changed"};
+    return std::nullopt;
+  }
+  // Only the whole copy ever has a name of a copy, and never one already taken.
+  code = 80;
+  for (int copy = 1; code == 80 && copy <= 100000; ++copy) {
+    name = stem + (copy == 1 ? "" : "-" + std::to_string(copy)) + ".bak";
+    code = PlaceUnderNewName(*temp, files_->PathOf(name));
+  }
   if (code != 0) {
+    RemoveFile(*temp);
+    error = {1, FileError("create", files_->PathOf(name), code) + "; nothing changed"};
+    return std::nullopt;
+  }
+  if (code = SyncDirectoryOf(files_->PathOf(name)); code != 0) {
     RemoveFile(files_->PathOf(name));
-    error = {1, FileError("write", files_->PathOf(name), code) + "; nothing changed"};
+    error = {1, FileError("create", files_->PathOf(name), code) + "; nothing changed"};
     return std::nullopt;
   }
   return name;
+}
+
+void PlayerFile::DropBackup(const std::string& name) const {
+  RemoveFile(files_->PathOf(name));
+  SyncDirectoryOf(files_->PathOf(name));
 }
 
 }  // namespace kerblo::sysop

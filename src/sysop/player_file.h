@@ -1,5 +1,5 @@
 // KERBLO.DAT as the sysop's tool holds it: opened and locked against every node's
-// saves for the length of one command, read whole, and written back in place.
+// saves for the length of one command, read whole, and replaced whole.
 #pragma once
 
 #include <array>
@@ -35,18 +35,27 @@ struct PlayerFileContents {
   std::string tail;  // bytes of a record cut short, normally empty
 };
 
-// The record file, open and holding the writers' lock every node takes for its
-// saves and new players, so that no node writes while the tool reads and changes
-// it. The lock goes when the object does.
+// The record file, open and holding the lock every node takes for its saves
+// and new players, so that no node writes while the tool reads and changes it.
+// A change is never made in the file itself: the new contents are written to a
+// temporary beside it, flushed to the disk and renamed over it while the lock is
+// held, so that the file is always either the old one or the new one, whole. A
+// node that waited for the lock on the old file finds the name moved on and
+// opens the new one. The lock goes when the object does.
 class PlayerFile {
  public:
   enum class Missing { kFail, kCreate };
+  // kRead holds the nodes' saves off with a shared lock on a handle that only
+  // reads, so the commands that change nothing work on a file the sysop may
+  // not write; kChange takes the writers' own exclusive lock.
+  enum class Access { kRead, kChange };
 
   // Opens the file in files' directory and takes the lock, waiting at most
   // wait_ms for nodes that hold it. A missing file fails unless missing is
-  // kCreate; a name that is not a regular file always fails.
-  static std::optional<PlayerFile> Open(const RecordFiles& files, Missing missing, ToolError& error,
-                                        int wait_ms = kLockWaitMs);
+  // kCreate; a name that is not a regular file, or a symbolic link that leads
+  // nowhere, always fails.
+  static std::optional<PlayerFile> Open(const RecordFiles& files, Missing missing, Access access,
+                                        ToolError& error, int wait_ms = kLockWaitMs);
 
   PlayerFile(PlayerFile&& other) noexcept;
   PlayerFile& operator=(PlayerFile&&) = delete;
@@ -56,22 +65,31 @@ class PlayerFile {
 
   const PlayerFileContents& Contents() const { return contents_; }
 
-  // Makes the file hold exactly these records (and the old tail when keep_tail):
-  // only the bytes from the first one that differs are written, and the file is
-  // then cut to its new length, so a node reading meanwhile never finds a
-  // record missing that is still to be kept.
+  // Puts a file holding exactly these records (and the old tail when keep_tail)
+  // in place of the one read: written to a temporary, flushed, renamed over the
+  // file (behind its links) and the directory flushed. On a failure before the
+  // rename the temporary is removed and the file is as it was; error says so.
   bool Replace(const std::vector<RecordImage>& records, bool keep_tail, ToolError& error);
 
   // Copies the file as it was read to KERBLO.DAT.<date>-<time>.bak beside it (a
-  // "-2", "-3"... before ".bak" when that name is taken); the name made, or
-  // nullopt with error set.
+  // "-2", "-3"... before ".bak" when that name is taken), whole or not at all:
+  // the copy is written and flushed under a temporary name and only then given
+  // its own. The name made, or nullopt with error set.
   std::optional<std::string> Backup(ToolError& error) const;
+  // Removes a copy Backup made, for a change that was then not made.
+  void DropBackup(const std::string& name) const;
 
  private:
-  PlayerFile(const RecordFiles& files, DosHandle handle);
+  PlayerFile(const RecordFiles& files, std::string target, DosHandle handle);
   bool Read(ToolError& error);
+  // Writes bytes to a new temporary beside path, with the mode and owner of the
+  // file read, and flushes it; its name, or nullopt (nothing left) with code set
+  // and created telling whether the failure came after the file was made.
+  std::optional<std::string> WriteTemporary(const std::string& path, const std::string& bytes,
+                                            int& code, bool& created) const;
 
   const RecordFiles* files_;
+  std::string target_;  // where the file lies, behind any symbolic links
   DosHandle handle_;
   PlayerFileContents contents_;
 };

@@ -131,6 +131,10 @@ std::optional<PlayerRecord> ParsePlayer(const Json& object, const std::string& w
     error = where + ": the name \"" + utf8 + "\" is not 1 to 30 characters";
     return std::nullopt;
   }
+  if (player.UserName.find_first_not_of(' ') == std::string::npos) {
+    error = where + ": the name \"" + utf8 + "\" is blank";
+    return std::nullopt;
+  }
   if (!ReadNumber(object, "experience", player.Experience, where, error)) return std::nullopt;
   for (int level = 1; level <= 4; ++level) {
     const auto found = object.find(LevelKey(level));
@@ -148,9 +152,68 @@ std::optional<PlayerRecord> ParsePlayer(const Json& object, const std::string& w
         !ReadNumber(*found, "best", s.HighScore, at, error)) {
       return std::nullopt;
     }
+    if (s.Wins > s.Games) {
+      error = at;
+      error.append(": \"").append(utf8).append("\" has ").append(std::to_string(s.Wins));
+      error.append(" wins in ").append(std::to_string(s.Games)).append(" games");
+      return std::nullopt;
+    }
   }
   return player;
 }
+
+// Watches the parse for a key given twice in one object, which the parsed
+// document would hold only once (the last one given): the first such key, as
+// a line naming the player and the place, or empty.
+class DuplicateKeys {
+ public:
+  void Step(Json::parse_event_t event, const Json& parsed) {
+    using Event = Json::parse_event_t;
+    switch (event) {
+      case Event::array_start:
+        open_.push_back({false, {}, {}});
+        break;
+      case Event::object_start:
+        // An object straight in the top array is the next player.
+        if (open_.size() == 1 && !open_.front().object) ++player_;
+        open_.push_back({true, {}, {}});
+        break;
+      case Event::key: {
+        if (open_.empty() || !first_.empty()) break;
+        Container& object = open_.back();
+        object.last_key = parsed.get<std::string>();
+        if (!object.keys.insert(object.last_key).second) {
+          first_ = Where() + ": the key \"" + object.last_key + "\" is given twice";
+        }
+        break;
+      }
+      case Event::object_end:
+      case Event::array_end:
+        if (!open_.empty()) open_.pop_back();
+        break;
+      case Event::value:
+        break;
+    }
+  }
+  const std::string& First() const { return first_; }
+
+ private:
+  struct Container {
+    bool object;
+    std::set<std::string> keys;
+    std::string last_key;
+  };
+  // "player 3", or "player 3 novice" within a level's object.
+  std::string Where() const {
+    std::string where = "player " + std::to_string(player_);
+    if (open_.size() > 2) where += " " + open_[1].last_key;
+    return where;
+  }
+
+  std::vector<Container> open_;
+  std::size_t player_ = 0;
+  std::string first_;
+};
 
 }  // namespace
 
@@ -223,13 +286,24 @@ std::string PlayerDetails(const PlayerRecord& player, std::size_t record_number,
 }
 
 std::optional<std::vector<PlayerRecord>> ParsePlayers(std::string_view json, std::string& error) {
-  const Json document = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+  DuplicateKeys duplicates;
+  const Json document = Json::parse(
+      json,
+      [&duplicates](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+        duplicates.Step(event, parsed);
+        return true;
+      },
+      /*allow_exceptions=*/false);
   if (document.is_discarded()) {
     error = "not valid JSON";
     return std::nullopt;
   }
   if (!document.is_array()) {
     error = "not a JSON array of players";
+    return std::nullopt;
+  }
+  if (!duplicates.First().empty()) {
+    error = duplicates.First();
     return std::nullopt;
   }
   std::vector<PlayerRecord> players;

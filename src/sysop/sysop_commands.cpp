@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "platform/system_clock.h"
 #include "records/bulletins.h"
+#include "records/presence_file.h"
 #include "records/rankings.h"
 #include "records/record_codec.h"
 #include "records/record_file.h"
@@ -32,8 +35,11 @@ constexpr std::string_view kUsage =
     "  list [--sort experience|1|2|3|4] [--format text|csv|json]\n"
     "                        every player, best experience (or level) first\n"
     "  show NAME             one player in full\n"
-    "  rename OLD NEW        give a player another name\n"
-    "  delete NAME...        remove players\n"
+    "  who                   the callers in the door now: node, name, since when\n"
+    "  rename [--force] OLD NEW\n"
+    "                        give a player another name\n"
+    "  delete [--force] NAME...\n"
+    "                        remove players\n"
     "  purge --unplayed      remove every player who never played a game\n"
     "  reset [--all]         a new season: every result set to zero (--all: every\n"
     "                        player removed), after a copy to KERBLO.DAT.<date>-<time>.bak\n"
@@ -43,6 +49,8 @@ constexpr std::string_view kUsage =
     "  export [FILE]         the players as JSON, to standard output or FILE\n"
     "  import [--merge] FILE the players of a JSON file (- reads standard input)\n"
     "                        replace those on file (--merge: add and replace)\n"
+    "\n"
+    "rename and delete refuse a player who is in the door, unless told --force.\n"
     "\n"
     "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage,\n"
     "3 check found problems.\n";
@@ -61,6 +69,7 @@ class Command {
 
  private:
   int List(const std::vector<std::string>& args);
+  int Who(const std::vector<std::string>& args);
   int Show(const std::vector<std::string>& args);
   int Rename(const std::vector<std::string>& args);
   int Delete(const std::vector<std::string>& args);
@@ -83,18 +92,57 @@ class Command {
     err_ << kProgramName << ": " << line << "\nTry 'kerblo-sysop --help'.\n";
     return kExitSysopUsage;
   }
-  std::optional<PlayerFile> Open(PlayerFile::Missing missing = PlayerFile::Missing::kFail) {
+  // The file open for a command that changes it (or with kRead, for one that
+  // only reads it).
+  std::optional<PlayerFile> Open(PlayerFile::Missing missing = PlayerFile::Missing::kFail,
+                                 PlayerFile::Access access = PlayerFile::Access::kChange) {
     ToolError error;
-    std::optional<PlayerFile> file = PlayerFile::Open(files_, missing, error);
+    std::optional<PlayerFile> file = PlayerFile::Open(files_, missing, access, error);
     if (!file) Fail(error);
     return file;
   }
-  // Writes the records, or reports why not; true when written.
-  bool Store(PlayerFile& file, const std::vector<RecordImage>& records, bool keep_tail) {
+  std::optional<PlayerFile> OpenToRead() {
+    return Open(PlayerFile::Missing::kFail, PlayerFile::Access::kRead);
+  }
+  // Puts the records in place of the file, or reports why not; true when done.
+  // A copy made for the change (backup) goes again when the change fails.
+  bool Store(PlayerFile& file, const std::vector<RecordImage>& records, bool keep_tail,
+             const std::optional<std::string>& backup = std::nullopt) {
     ToolError error;
-    if (file.Replace(records, keep_tail, error)) return true;
+    if (file.Replace(records, keep_tail, error)) {
+      if (!error.line.empty()) err_ << kProgramName << ": " << error.line << "\n";
+      return true;
+    }
+    if (backup) file.DropBackup(*backup);
     Fail(error);
     return false;
+  }
+  // Where the player of name is in the door now: "node 3 (since ..., process
+  // 1234)", one for each visit; empty when not in the door. When KERBLO.WHO
+  // cannot be read, nobody can be known to be out of the door: the reason,
+  // with unknown set.
+  std::string InDoor(const std::string& name, bool& unknown) {
+    std::vector<Presence> callers;
+    int error = 0;
+    unknown = !CallersInDoor(files_, callers, error);
+    if (unknown) {
+      return std::string(kPresenceFileName) + " cannot be read (" + DosErrorText(error) +
+             "), so who is in the door is not known";
+    }
+    std::string where;
+    for (const Presence& who : callers) {
+      if (who.name != name) continue;
+      where += (where.empty() ? "" : ", ") + std::string("node ") + std::to_string(who.node) +
+               " (since " + LocalDateTimeText(who.since) + ", process " + std::to_string(who.pid) +
+               ")";
+    }
+    return where;
+  }
+  // The refusal of a change to a player in the door, or to anyone while that
+  // cannot be known.
+  int InDoorRefused(const std::string& name, const std::string& where, bool unknown) {
+    return Fail((unknown ? where : Quoted(name) + " is in the door on " + where) +
+                "; nothing changed (--force changes it all the same)");
   }
   void Holds(std::size_t count) {
     out_ << kRecordFileName << " now holds " << Counted(count, "player") << ".\n";
@@ -108,6 +156,7 @@ class Command {
 
 int Command::Run(const std::string& name, const std::vector<std::string>& args) {
   if (name == "list") return List(args);
+  if (name == "who") return Who(args);
   if (name == "show") return Show(args);
   if (name == "rename") return Rename(args);
   if (name == "delete") return Delete(args);
@@ -138,7 +187,7 @@ int Command::List(const std::vector<std::string>& given) {
   }
   std::vector<PlayerRecord> players;
   {
-    std::optional<PlayerFile> file = Open();
+    std::optional<PlayerFile> file = OpenToRead();
     if (!file) return kExitSysopFailed;
     players = Decoded(file->Contents().records);
   }
@@ -159,7 +208,7 @@ int Command::List(const std::vector<std::string>& given) {
 
 int Command::Show(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("show takes one NAME");
-  std::optional<PlayerFile> file = Open();
+  std::optional<PlayerFile> file = OpenToRead();
   if (!file) return kExitSysopFailed;
   const std::vector<RecordImage> records = file->Contents().records;
   const std::string name = StoredNameOf(args[0]);
@@ -169,7 +218,35 @@ int Command::Show(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-int Command::Rename(const std::vector<std::string>& args) {
+int Command::Who(const std::vector<std::string>& args) {
+  if (!args.empty()) return Usage("who takes no arguments");
+  std::vector<Presence> callers;
+  int error = 0;
+  if (!CallersInDoor(files_, callers, error)) {
+    return Fail("cannot read " + std::string(kPresenceFileName) + ": " + DosErrorText(error));
+  }
+  if (callers.empty()) {
+    out_ << "Nobody is in the door.\n";
+    return kExitOk;
+  }
+  std::stable_sort(callers.begin(), callers.end(),
+                   [](const Presence& a, const Presence& b) { return a.node < b.node; });
+  out_ << "Node  Name                            Since                Process\n";
+  for (const Presence& who : callers) {
+    const std::string node = std::to_string(who.node);
+    std::string name = Cp437ToUtf8(who.name);
+    // Padded by characters, not bytes, so that the columns hold in UTF-8.
+    const std::size_t width = who.name.size();
+    name += std::string(width < 32 ? 32 - width : 1, ' ');
+    out_ << std::string(node.size() < 4 ? 4 - node.size() : 0, ' ') << node << "  " << name
+         << LocalDateTimeText(who.since) << "  " << who.pid << "\n";
+  }
+  return kExitOk;
+}
+
+int Command::Rename(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool force = TakeFlag(args, "--force");
   if (args.size() != 2) return Usage("rename takes OLD and NEW");
   const std::string old_name = StoredNameOf(args[0]);
   const std::string new_name = Cp437FromUtf8(args[1]);
@@ -187,16 +264,39 @@ int Command::Rename(const std::vector<std::string>& args) {
   if (FindName(records, new_name)) {
     return Fail(Quoted(new_name) + " is on file already; nothing changed");
   }
+  // Looked at under the nodes' lock: a door that lists its caller after this
+  // reads the record only once the change is made.
+  bool unknown = false;
+  const std::string where = InDoor(old_name, unknown);
+  if (!where.empty() && !force) return InDoorRefused(old_name, where, unknown);
   PlayerRecord player = DecodeImage(records[*at]);
   player.UserName = new_name;
   records[*at] = EncodeImage(player);
-  if (!Store(*file, records, true)) return kExitSysopFailed;
+  // The visit's slot is renamed while the lock of the file the doors use is
+  // held, before the new file is put in place (a door that opens the new file
+  // takes its lock at once): the door's next save, on either file, reads the
+  // name that file holds.
+  const int told = where.empty() || unknown ? 0 : RenameInDoor(files_, old_name, new_name);
+  if (!Store(*file, records, true)) {
+    if (told > 0) RenameInDoor(files_, new_name, old_name);
+    return kExitSysopFailed;
+  }
   out_ << "Renamed " << Quoted(old_name) << " to " << Quoted(new_name) << " (record " << *at + 1
        << ").\n";
+  if (told > 0) {
+    out_ << Quoted(old_name) << " is in the door on " << where
+         << ": that visit's games are saved under " << Quoted(new_name) << ".\n";
+  } else if (!where.empty() && !unknown) {
+    out_ << Quoted(old_name) << " is in the door on " << where << ", but " << kPresenceFileName
+         << " cannot be written: that visit's games since its last save come back under "
+         << Quoted(old_name) << " as a new player.\n";
+  }
   return kExitOk;
 }
 
-int Command::Delete(const std::vector<std::string>& args) {
+int Command::Delete(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool force = TakeFlag(args, "--force");
   if (args.empty()) return Usage("delete takes one NAME or more");
   std::optional<PlayerFile> file = Open();
   if (!file) return kExitSysopFailed;
@@ -217,6 +317,17 @@ int Command::Delete(const std::vector<std::string>& args) {
     for (const std::string& name : missing) list += (list.empty() ? "" : ", ") + name;
     return Fail("no player " + list + " on file; nothing changed");
   }
+  std::vector<std::string> in_door;
+  for (const std::size_t i : doomed) {
+    const std::string name = DecodeImage(records[i]).UserName;
+    bool unknown = false;
+    const std::string where = InDoor(name, unknown);
+    if (where.empty() || (unknown && force)) continue;
+    if (!force) return InDoorRefused(name, where, unknown);
+    in_door.push_back(Quoted(name) + " is in the door on " + where +
+                      ": what that visit gains from now on comes back as a new player of the "
+                      "name when it saves.");
+  }
   std::vector<RecordImage> kept;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (doomed.count(i) == 0) kept.push_back(records[i]);
@@ -226,6 +337,7 @@ int Command::Delete(const std::vector<std::string>& args) {
     out_ << "Deleted " << Quoted(DecodeImage(records[i]).UserName) << " (record " << i + 1
          << ").\n";
   }
+  for (const std::string& line : in_door) out_ << line << "\n";
   Holds(kept.size());
   return kExitOk;
 }
@@ -235,16 +347,32 @@ int Command::Purge(const std::vector<std::string>& args) {
   std::optional<PlayerFile> file = Open();
   if (!file) return kExitSysopFailed;
   const std::vector<RecordImage> records = file->Contents().records;
+  std::vector<Presence> callers;
+  int error = 0;
+  if (!CallersInDoor(files_, callers, error)) {
+    return Fail("cannot read " + std::string(kPresenceFileName) + ": " + DosErrorText(error) +
+                "; nothing changed");
+  }
+  std::set<std::string> in_door;
+  for (const Presence& who : callers) in_door.insert(who.name);
   std::vector<RecordImage> kept;
+  std::size_t kept_in_door = 0;
   for (const RecordImage& image : records) {
     const PlayerRecord player = DecodeImage(image);
     const bool played = std::any_of(player.Stats.begin() + 1, player.Stats.end(),
                                     [](const LevelStats& s) { return s.Games != 0; });
-    if (played) kept.push_back(image);
+    // A caller in the door now may be about to play a first game.
+    const bool playing = !played && in_door.count(player.UserName) != 0;
+    if (playing) ++kept_in_door;
+    if (played || playing) kept.push_back(image);
   }
   if (!Store(*file, kept, true)) return kExitSysopFailed;
   const std::size_t removed = records.size() - kept.size();
   out_ << "Removed " << Counted(removed, "player") << " who never played a game.\n";
+  if (kept_in_door > 0) {
+    out_ << "Kept " << Counted(kept_in_door, "player") << " who never played but "
+         << (kept_in_door == 1 ? "is" : "are") << " in the door now.\n";
+  }
   Holds(kept.size());
   return kExitOk;
 }
@@ -259,7 +387,6 @@ int Command::Reset(const std::vector<std::string>& given) {
   ToolError error;
   const std::optional<std::string> backup = file->Backup(error);
   if (!backup) return Fail(error);
-  out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   std::vector<RecordImage> after;
   if (!all) {
     for (const RecordImage& image : records) {
@@ -268,7 +395,8 @@ int Command::Reset(const std::vector<std::string>& given) {
       after.push_back(EncodeImage(fresh));
     }
   }
-  if (!Store(*file, after, !all)) return kExitSysopFailed;
+  if (!Store(*file, after, !all, backup)) return kExitSysopFailed;
+  out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   if (all) {
     out_ << "Removed all " << Counted(records.size(), "player") << ".\n";
   } else {
@@ -282,7 +410,7 @@ int Command::Check(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   const bool repair = TakeFlag(args, "--repair");
   if (!args.empty()) return Usage("check takes only --repair");
-  std::optional<PlayerFile> file = Open();
+  std::optional<PlayerFile> file = repair ? Open() : OpenToRead();
   if (!file) return kExitSysopFailed;
   const PlayerFileContents& contents = file->Contents();
   const std::vector<std::string> problems = FindProblems(contents);
@@ -310,7 +438,7 @@ int Command::Bulletins(const std::vector<std::string>& args) {
   // The file must be there and free of any node's hold within the wait; the
   // writer then reads it under the same lock.
   {
-    std::optional<PlayerFile> file = Open();
+    std::optional<PlayerFile> file = OpenToRead();
     if (!file) return kExitSysopFailed;
   }
   bool replaced = false;
@@ -333,7 +461,7 @@ int Command::Export(const std::vector<std::string>& args) {
   if (const auto stray = StrayOption(args)) return Usage("export takes no '" + *stray + "'");
   std::vector<PlayerRecord> players;
   {
-    std::optional<PlayerFile> file = Open();
+    std::optional<PlayerFile> file = OpenToRead();
     if (!file) return kExitSysopFailed;
     players = Decoded(file->Contents().records);
   }
@@ -376,12 +504,17 @@ int Command::Import(const std::vector<std::string>& given) {
   std::vector<RecordImage> records = merge ? file->Contents().records : std::vector<RecordImage>{};
   std::size_t added = 0;
   std::size_t replaced = 0;
+  // Each name's first record on file, found in a map rather than by a scan per
+  // player, so that a large import holds the nodes off for only a moment.
+  std::map<std::string, std::size_t, std::less<>> first_of;
+  for (std::size_t i = 0; i < records.size(); ++i) first_of.emplace(NameOf(records[i]), i);
   for (const PlayerRecord& player : *players) {
-    const std::optional<std::size_t> at = FindName(records, player.UserName);
-    if (at) {
-      records[*at] = EncodeImage(player);
+    const auto at = first_of.find(player.UserName);
+    if (at != first_of.end()) {
+      records[at->second] = EncodeImage(player);
       ++replaced;
     } else {
+      first_of.emplace(player.UserName, records.size());
       records.push_back(EncodeImage(player));
       ++added;
     }
@@ -392,13 +525,14 @@ int Command::Import(const std::vector<std::string>& given) {
   }
   // A file with nothing in it (or none until now) has nothing to keep a copy of.
   const PlayerFileContents& before = file->Contents();
+  std::optional<std::string> backup;
   if (!before.records.empty() || !before.tail.empty()) {
     ToolError error;
-    const std::optional<std::string> backup = file->Backup(error);
+    backup = file->Backup(error);
     if (!backup) return Fail(error);
-    out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   }
-  if (!Store(*file, records, false)) return kExitSysopFailed;
+  if (!Store(*file, records, false, backup)) return kExitSysopFailed;
+  if (backup) out_ << "Copied " << kRecordFileName << " to " << *backup << ".\n";
   if (merge) {
     out_ << "Imported " << Counted(players->size(), "player") << ": " << added << " added, "
          << replaced << " replaced.\n";

@@ -12,6 +12,7 @@
 #include "cards/card_game.h"
 #include "door/door.h"
 #include "records/player_record.h"
+#include "records/visit_record.h"
 
 namespace kerblo {
 
@@ -70,6 +71,9 @@ struct Game : private DoorVoice, private DoorDayClock, CardGame {
 
   Door& door;
   PlayerRecord& player;
+  // Told the score of every game the caller wins, for the saves of the record
+  // (null: nothing keeps it).
+  VisitRecord* visit_record = nullptr;
   TableView view;
   Scores scores;
 

@@ -53,6 +53,10 @@ void ScoreWin(Game& game, int winner) {
     if (stats.HighScore < game.scores.GameScore) {
       stats.HighScore = static_cast<std::int16_t>(game.scores.GameScore & 0xFFFF);
     }
+    if (game.visit_record != nullptr) {
+      game.visit_record->NoteWin(static_cast<std::size_t>(LevelIndex(game.table.Level)),
+                                 game.scores.GameScore);
+    }
   } else {
     con.DoorWriteLn(std::string(SeatName(winner)) + " is the winner!");
     game.scores.GameScore = -HandPoints(table, 1);

@@ -165,7 +165,9 @@ TEST(ParseDorinfoFile, TwelveLinesAreAFileAndTheThirteenthIsReadWhenThere) {
     DoorInfo info;
     const auto result = Parse(JoinLines(lines, "\n"), info);
     EXPECT_EQ(result.ok, ok) << (thirteenth == nullptr ? "(none)" : thirteenth) << result.reason;
-    if (ok) EXPECT_EQ(info.CallerName, "Joe Caller");
+    if (ok) {
+      EXPECT_EQ(info.CallerName, "Joe Caller");
+    }
   }
 }
 

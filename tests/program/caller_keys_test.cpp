@@ -75,8 +75,12 @@ void TryTodaysKeys(PtyEndpoint& caller, const std::function<const std::string&()
   mark = data().size();
   caller.Type("Z" + kUp + kF1 + "Q");
   caller.Type("\x7f");
+  // The echo is waited for whole (a busy machine may take its time), then a
+  // while longer for anything that should not come.
+  const std::string echo = "ZQ\b \b";
+  caller.WaitUntil([&] { return data().size() >= mark + echo.size(); }, seconds(10));
   caller.ReadFor(kQuiet);
-  EXPECT_EQ(data().substr(mark), "ZQ\b \b");
+  EXPECT_EQ(data().substr(mark), echo);
   talk.Mark();
   caller.Type("Z\r");
   ASSERT_TRUE(talk.WaitFor("[Pause]"));

@@ -87,8 +87,7 @@ TEST(ProgramDoorVisit, CallerPlaysWithGraphicCardsThenHangsUpMidGame) {
 
   // The next game, up to the caller's second turn: one card laid or drawn, and
   // too early for a computer player to have laid all seven of its own.
-  talk.Mark();
-  caller.Type(" ");
+  first.LeaveGameOver(talk);
   ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt));
   ScriptedPlayer second(caller,
                         {.level = '0' + kLevel, .graphic_hand = true, .stop_at_own_turn = 2});
@@ -170,8 +169,7 @@ TEST(ProgramDoorVisit, TwoNodesPlayAtOnceInOneDirectory) {
     const auto score = node.player->GameScore();
     ASSERT_TRUE(score.has_value()) << node.caller;
     expected.push_back(AfterGames(node.caller, node.level, {*score}));
-    node.talk->Mark();
-    node.line.Type(" ");
+    node.player->LeaveGameOver(*node.talk);
   }
   for (Node& node : nodes) ASSERT_TRUE(node.talk->WaitFor(kMainMenuPrompt));
   // Both leave together, so both write the bulletins at nearly the same moment.

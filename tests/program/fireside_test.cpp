@@ -280,8 +280,7 @@ TEST(ProgramFiresideVisit, FirstStartPlaysAGameViewsRankingsAndHelpAndSavesEvery
   const std::vector<std::string> rows = BulletinRows(expected);
 
   // The rankings at that level: the player's row in the table and as its own.
-  talk.Mark();
-  fireside->Type(" ");
+  player.LeaveGameOver(talk);
   ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "v"));
   ASSERT_TRUE(talk.Answer("View wich rankings? ", std::string(1, '0' + kLevel)));
   ASSERT_TRUE(talk.WaitFor("[Pause]"));
@@ -474,8 +473,7 @@ TEST(ProgramFiresideInstalled, PlaysInTheDataDirectoryWithTheInstalledGameAndHel
   ASSERT_TRUE(PlayWholeGame(player, score, seconds(20)));
 
   // The help text is the installed one: its first page, then back to the menu.
-  talk.Mark();
-  fireside->Type(" ");
+  player.LeaveGameOver(talk);
   ASSERT_TRUE(talk.Answer(kMainMenuPrompt, "h"));
   ASSERT_TRUE(talk.Answer("Continue? (Yes/No)", "n"));
   EXPECT_TRUE(screen.Seen("HOW TO PLAY CHAMPIONSHIP KERBLO")) << screen.Text();

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -184,6 +185,31 @@ TEST(ProgramSsh, ThreeWrongPasswordsEndTheConnectionBeforeTheDoor) {
   EXPECT_FALSE(ssh->Screen().Seen("MAIN MENU"));
   ASSERT_TRUE(server.WaitForLog("left before the door: wrong password three times, Grace Hopper"))
       << server.Log();
+}
+
+// A password file that cannot be read lets no account in by its name alone, and
+// a new player is turned away at the questions; the log says why.
+TEST(ProgramSsh, APasswordFileThatCannotBeReadLetsNobodyInAndTheLogSaysWhy) {
+  GameDirectory dir;
+  ASSERT_EQ(mkfifo(dir.File("KERBLO.PWD").c_str(), 0600), 0);
+  ServerRun server(dir, kSshArgs);
+  ASSERT_GT(server.SshPort(), 0) << server.Log();
+  {
+    const auto ssh = Ssh(dir, server, "grace hopper");
+    Dialogue talk(*ssh);
+    ASSERT_TRUE(talk.Answer("password: ", "cobol-1959\r", seconds(15))) << ssh->Screen().Text();
+    ASSERT_TRUE(ssh->WaitForExit(seconds(15)).has_value());
+    EXPECT_FALSE(ssh->Screen().Seen("MAIN MENU"));
+    EXPECT_TRUE(server.WaitForLog("left before the door: KERBLO.PWD: not a regular file"));
+  }
+  const auto ssh = Ssh(dir, server, "new");
+  Dialogue talk(*ssh);
+  ASSERT_TRUE(talk.Answer("Enter your name: ", "grace hopper\r", seconds(15)));
+  ASSERT_TRUE(talk.Answer("(Yes/No)", "y"));
+  ASSERT_TRUE(ssh->WaitForExit(seconds(15)).has_value());
+  EXPECT_TRUE(ssh->Screen().Seen("The passwords cannot be checked just now.  Goodbye!"))
+      << ssh->Screen().Text();
+  EXPECT_FALSE(ssh->Screen().Seen("Choose a password"));
 }
 
 TEST(ProgramSsh, ExecForwardingAndSubsystemsAreRefusedAndTheDoorNeverStarts) {

@@ -1,8 +1,9 @@
 // kerblo-sysop changing the player file while callers play: eight nodes run
 // real visits of the built kerblo (a game, the rankings, leaving) while the
 // tool deletes, renames, purges and repairs without pause, and deletes callers
-// who are in the middle of a visit. Afterwards every record the tool kept is on
-// file once, exactly as it was, and every visit's games are on its caller's.
+// who are in the middle of a visit (told --force). Afterwards every record the
+// tool kept is on file once, exactly as it was, and every visit's games are on
+// its caller's: those of a caller deleted in the door from the deletion on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +204,8 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
   // Each node plays one level throughout: Insane or Championship.
   const auto level_of = [](int node) { return 1 + node % 2; };
   int deleted_mid_visit = 0;
+  // The visit in which each caller was deleted, -1 for none.
+  std::vector<int> deleted_in(kNodes, -1);
 
   BusySysop sysop(dir);
   for (int visit = 0; visit < kVisits; ++visit) {
@@ -218,11 +221,12 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
       ASSERT_TRUE(nodes[n].line.Screen().Seen("Done!")) << nodes[n].line.Screen().Text();
     }
     // Two callers lose their records while they are in the door: each node
-    // writes its caller back, whole, as a new player when it saves.
+    // writes back as a new player what its visit gains after the deletion.
     for (const int n : {visit % kNodes, (visit + 3) % kNodes}) {
-      const SysopRun run = RunSysopTool(dir.Path(), {"delete", Caller(n)});
+      const SysopRun run = RunSysopTool(dir.Path(), {"delete", "--force", Caller(n)});
       ASSERT_EQ(run.exit_code, 0) << run;
       ++deleted_mid_visit;
+      deleted_in[n] = visit;
     }
     std::vector<ScriptedPlayer*> players;
     for (int n = 0; n < kNodes; ++n) {
@@ -237,8 +241,7 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
       const auto score = nodes[n].player->GameScore();
       ASSERT_TRUE(score.has_value()) << Caller(n);
       scores[n].push_back(*score);
-      nodes[n].talk->Mark();
-      nodes[n].line.Type(" ");
+      nodes[n].player->LeaveGameOver(*nodes[n].talk);
     }
     // The rankings save each caller's record in the middle of the visit, and
     // leaving saves it again.
@@ -267,6 +270,11 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
   }
   for (int n = 0; n < kNodes; ++n) {
     const int level = level_of(n);
+    if (deleted_in[n] >= 0) {
+      const std::vector<std::int32_t> after(scores[n].begin() + deleted_in[n], scores[n].end());
+      expected.push_back(AfterGames(Caller(n), level, after));
+      continue;
+    }
     PlayerRecord caller = AfterGames(Caller(n), level, scores[n]);
     const PlayerRecord seed = SeededCaller(n);
     caller.Experience = static_cast<std::uint16_t>(caller.Experience + seed.Experience);

@@ -2,6 +2,8 @@
 // code and what it leaves on disk, and that a refused or failed command leaves
 // the file byte for byte as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -264,6 +266,130 @@ TEST_F(ProgramSysop, CheckNamesEveryProblemAndRepairMendsIt) {
   EXPECT_EQ(after.substr(kRecordSize), bytes.substr(kRecordSize, 4 * kRecordSize));
 }
 
+TEST_F(ProgramSysop, RepairCountsACopyOnceAndMergesOnlyRecordsThatDiffer) {
+  // Ada stored again byte for byte twice, Cy once; Ada once more with other results.
+  const std::vector<PlayerRecord> board = Fixture();
+  PlayerRecord ada_other = LevelPlayer("Ada Lovelace", 1, 1, 1, 50, 190);
+  ada_other.Experience = 5;
+  std::vector<PlayerRecord> records = board;
+  records.insert(records.end(), {board[0], board[2], ada_other, board[0]});
+  WriteRecordFile(Data(), records);
+
+  const SysopRun checked = Run({"check"});
+  EXPECT_EQ(checked.exit_code, 3) << checked;
+  EXPECT_EQ(checked.out,
+            "record 6 (offset 405): \"Ada Lovelace\" again, a copy of record 1\n"
+            "record 7 (offset 486): \"Cy Young\" again, a copy of record 3\n"
+            "record 8 (offset 567): \"Ada Lovelace\" again, first in record 1\n"
+            "record 9 (offset 648): \"Ada Lovelace\" again, a copy of record 1\n"
+            "KERBLO.DAT: 4 problems in 9 records.\n");
+
+  const SysopRun repaired = Run({"check", "--repair"});
+  EXPECT_EQ(repaired.exit_code, 0) << repaired;
+  EXPECT_NE(repaired.out.find(
+                "Repair: removed record 6 (offset 405), a copy of record 1, \"Ada Lovelace\".\n"
+                "Repair: removed record 7 (offset 486), a copy of record 3, \"Cy Young\".\n"
+                "Repair: merged record 8 (offset 567) into record 1, \"Ada Lovelace\".\n"
+                "Repair: removed record 9 (offset 648), a copy of record 1, \"Ada Lovelace\".\n"
+                "KERBLO.DAT now holds 5 players.\n"),
+            std::string::npos)
+      << repaired;
+  // Ada's results once, with the other record's added; Cy's as they were.
+  std::vector<PlayerRecord> expected = board;
+  expected[0].Experience = 125;
+  expected[0].Stats[1] = LevelStats{4, 3, 350, 190};
+  EXPECT_EQ(Stored(), Describe(expected));
+  EXPECT_EQ(Run({"check"}).out, "KERBLO.DAT: 5 records, no problems.\n");
+}
+
+TEST_F(ProgramSysop, CommandsThatOnlyReadWorkOnAFileTheSysopCannotWrite) {
+  // Run as a user who may only read the file and the directory (root may write
+  // anything, so the tool runs as nobody when the test is root).
+  ASSERT_EQ(chmod(Data().c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  const std::string tool = dir_.File("kerblo-sysop");
+  std::filesystem::copy_file(SYSOP_PROGRAM, tool);
+  const auto run = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv = {tool};
+    if (geteuid() == 0) {
+      argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", tool};
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunInDirectory(dir_.Path(), argv);
+  };
+  const SysopRun listed = run({"list", "--format", "csv"});
+  EXPECT_EQ(listed.exit_code, 0) << listed;
+  EXPECT_NE(listed.out.find("\"Ada Lovelace\",120,"), std::string::npos) << listed;
+  const SysopRun shown = run({"show", "Cy Young"});
+  EXPECT_EQ(shown.exit_code, 0) << shown;
+  EXPECT_TRUE(shown.out.starts_with("Cy Young\n")) << shown;
+  const SysopRun checked = run({"check"});
+  EXPECT_EQ(checked.exit_code, 0) << checked;
+  EXPECT_EQ(checked.out, "KERBLO.DAT: 5 records, no problems.\n");
+  const SysopRun exported = run({"export"});
+  EXPECT_EQ(exported.exit_code, 0) << exported;
+  EXPECT_EQ(exported.out, Run({"export"}).out);
+  // A change is refused, truthfully.
+  const SysopRun deleted = run({"delete", "Cy Young"});
+  EXPECT_EQ(deleted.exit_code, 1) << deleted;
+  EXPECT_EQ(deleted.err, "kerblo-sysop: cannot open KERBLO.DAT: permission denied\n");
+  EXPECT_EQ(ReadBytes(Data()), before_);
+  // A file that may be written in a directory that may not: the new file
+  // cannot be made beside it.
+  ASSERT_EQ(chmod(Data().c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0555), 0);
+  const SysopRun renamed = run({"rename", "Cy Young", "Cy Old"});
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  EXPECT_EQ(renamed.exit_code, 1) << renamed;
+  EXPECT_EQ(renamed.err,
+            "kerblo-sysop: cannot create a new file beside KERBLO.DAT: permission denied; nothing "
+            "changed\n");
+  EXPECT_EQ(ReadBytes(Data()), before_);
+  // And the shared lock of the readers keeps a node's save waiting, as the
+  // writers' lock does.
+  ShareState share;
+  SelectShareMode(ShareRead, share);
+  const DosHandle reader = DosOpen(Data(), share.OpenMode, share);
+  ASSERT_NE(reader, kNoHandle);
+  ASSERT_TRUE(DosTryReadLock(reader, kRecordWritersLock.offset, kRecordWritersLock.length, share));
+  SelectShareMode(ShareWrite, share);
+  const DosHandle writer = DosOpen(Data(), share.OpenMode, share);
+  ASSERT_NE(writer, kNoHandle);
+  EXPECT_FALSE(DosTryLock(writer, kRecordWritersLock.offset, kRecordWritersLock.length, share));
+  int ignored = 0;
+  DosClose(writer, ignored);
+  DosClose(reader, ignored);
+}
+
+TEST_F(ProgramSysop, ASymbolicLinkIsFollowedAndKeptAndADanglingOneRefused) {
+  // The file behind a link is replaced; the link stays a link.
+  ASSERT_EQ(std::rename(Data().c_str(), dir_.File("players.dat").c_str()), 0);
+  std::filesystem::create_symlink("players.dat", Data());
+  const SysopRun deleted = Run({"delete", "Dee Lurker"});
+  ASSERT_EQ(deleted.exit_code, 0) << deleted;
+  EXPECT_TRUE(std::filesystem::is_symlink(Data()));
+  std::vector<PlayerRecord> expected = Fixture();
+  expected.erase(expected.begin() + 3);
+  EXPECT_EQ(Stored(), Describe(expected));
+
+  // A link to nothing: import does not create the file it names.
+  std::filesystem::remove(dir_.File("players.dat"));
+  const SysopRun imported = Run({"import", "-"}, R"([{"name": "A"}])");
+  EXPECT_EQ(imported.exit_code, 1) << imported;
+  EXPECT_EQ(imported.err,
+            "kerblo-sysop: KERBLO.DAT is a symbolic link that leads to no file; nothing changed\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("players.dat")));
+  EXPECT_EQ(ListDir(dir_.Path().string()), std::vector<std::string>{"KERBLO.DAT"});
+}
+
+TEST_F(ProgramSysop, AReplacedFileKeepsItsPermissions) {
+  ASSERT_EQ(chmod(Data().c_str(), 0660), 0);
+  ASSERT_EQ(Run({"rename", "Cy Young", "Cy Old"}).exit_code, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(Data().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0660u);
+}
+
 TEST_F(ProgramSysop, BulletinsAreWrittenFromThePlayerFile) {
   const SysopRun written = Run({"bulletins"});
   ASSERT_EQ(written.exit_code, 0) << written;
@@ -323,6 +449,19 @@ TEST_F(ProgramSysop, ABadImportOrExportChangesNothing) {
       {"[{\"name\": \"A\", \"experience\": 65536}]", "\"experience\" is 65536, not 0 to 65535"},
       {"[{\"name\": \"A\", \"insane\": {\"best\": 1.5}}]", "\"best\" is not a whole number"},
       {"[{\"name\": \"A\", \"novice\": {\"game\": 1}}]", "player 1 novice: unknown key \"game\""},
+      // A key given twice would otherwise be read as its last value.
+      {"[{\"name\": \"A\"}, {\"name\": \"B\", \"name\": \"C\"}]",
+       "player 2: the key \"name\" is given twice"},
+      {"[{\"name\": \"A\", \"experience\": 1, \"experience\": 2}]",
+       "player 1: the key \"experience\" is given twice"},
+      {"[{\"name\": \"A\", \"novice\": {\"games\": 3, \"wins\": 1, \"games\": 9}}]",
+       "player 1 novice: the key \"games\" is given twice"},
+      {"[{\"name\": \"A\", \"insane\": {\"games\": 3, \"wins\": 4}}]",
+       "player 1 insane: \"A\" has 4 wins in 3 games"},
+      {"[{\"name\": \"A\"}, {\"name\": \"Bo\", \"novice\": {\"wins\": 1}}]",
+       "player 2 novice: \"Bo\" has 1 wins in 0 games"},
+      {"[{\"name\": \"   \"}]", "player 1: the name \"   \" is blank"},
+      {"[{\"name\": \"\"}]", "player 1: the name \"\" is not 1 to 30 characters"},
   };
   for (const auto& c : cases) {
     const SysopRun run = Run({"import", "-"}, c.json);
@@ -431,6 +570,45 @@ TEST_F(ProgramSysop, WaitsForANodesSaveButNoLongerThanTenSeconds) {
             "again\n");
   EXPECT_EQ(refused.out, "");
   EXPECT_TRUE(Unchanged());
+}
+
+// True once a process other than this one has the file at path open.
+bool OpenElsewhere(const std::string& path) {
+  const std::filesystem::path wanted = std::filesystem::canonical(path);
+  const std::string self = std::to_string(getpid());
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    // Processes only ("self" is this one again), and not this one.
+    const std::string name = process.path().filename().string();
+    if (name == self || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fd_error;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fd_error)) {
+      std::error_code link_error;
+      if (std::filesystem::read_symlink(fd.path(), link_error) == wanted) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ProgramSysop, AFileReplacedWhileTheToolWaitsIsTheOneItChanges) {
+  // Another run of the tool puts a file without Ada in place while this one
+  // waits for the lock of the old file: this one then changes the new file.
+  std::optional<HeldLock> lock(std::in_place, Data());
+  std::optional<SysopRun> run;
+  std::thread sysop([&] { run = Run({"delete", "Dee Lurker"}); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (!OpenElsewhere(Data()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(OpenElsewhere(Data())) << "the tool never opened the file";
+  const std::vector<PlayerRecord> all = Fixture();
+  WriteRecordFile(dir_.File("replacement"), {all[1], all[2], all[3], all[4]});
+  ASSERT_EQ(std::rename(dir_.File("replacement").c_str(), Data().c_str()), 0);
+  lock.reset();
+  sysop.join();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->exit_code, 0) << *run;
+  EXPECT_EQ(Stored(), Describe(std::vector{all[1], all[2], all[4]}));
 }
 
 }  // namespace

@@ -46,20 +46,24 @@ struct FakePasswords {
   std::vector<std::string> records;
   std::vector<int> pauses;
   bool lose_claim_to = false;  // someone else claims the name first
+  std::string unreadable;      // the file cannot be read, for this reason
+  std::string unwritable;      // a claim fails, for this reason
 
   PlayerPasswords Hooks() {
     PlayerPasswords hooks;
-    hooks.find = [this](const std::string& name) -> std::optional<std::string> {
+    hooks.find = [this](const std::string& name) -> PasswordLookup {
+      if (!unreadable.empty()) return PasswordLookup{std::nullopt, unreadable};
       const auto found = stored.find(name);
-      if (found == stored.end()) return std::nullopt;
-      return found->second;
+      if (found == stored.end()) return {};
+      return PasswordLookup{found->second, {}};
     };
-    hooks.claim = [this](const std::string& name, const std::string& hash) {
+    hooks.claim = [this](const std::string& name, const std::string& hash) -> PasswordClaim {
+      if (!unwritable.empty()) return PasswordClaim{false, unwritable};
       if (lose_claim_to) {
         stored[name] = "hash:theirs";
-        return false;
+        return {};
       }
-      return stored.emplace(name, hash).second;
+      return PasswordClaim{stored.emplace(name, hash).second, {}};
     };
     hooks.has_record = [this](const std::string& name) {
       return std::find(records.begin(), records.end(), name) != records.end();
@@ -157,6 +161,49 @@ TEST(NameDialogue, ANameClaimedMeanwhileAsksForTheOtherCallersPassword) {
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
   EXPECT_TRUE(result.admitted);
   EXPECT_NE(Plain(channel.written).find("Enter your password: "), std::string::npos);
+}
+
+// A password file that cannot be read or written: the caller is told in one
+// line and let go, never asked for a new password for a name that may be
+// someone's, and the log is told why.
+TEST(NameDialogue, APasswordFileThatCannotBeUsedEndsTheDialogueWithTheReasonLogged) {
+  struct Case {
+    const char* what;
+    std::string unreadable;
+    std::string unwritable;
+    std::initializer_list<std::string> keys;
+    std::string caller_sees;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"unreadable",
+       "KERBLO.PWD: permission denied",
+       "",
+       {"rita\r", "y", "secret\r"},
+       "The passwords cannot be checked just now.  Goodbye!\n\r",
+       "KERBLO.PWD: permission denied"},
+      {"unwritable",
+       "",
+       "KERBLO.PWD: a write fell short (is the disk full?)",
+       {"rita\r", "y", "secret\r", "secret\r"},
+       "The password could not be stored.  Goodbye!\n\r",
+       "password not stored: KERBLO.PWD: a write fell short (is the disk full?)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedChannel channel(c.keys);
+    FakePasswords passwords;
+    passwords.records = {"Rita"};
+    passwords.unreadable = c.unreadable;
+    passwords.unwritable = c.unwritable;
+    const DialogueResult result = RunNameDialogue(channel, passwords.Hooks());
+    EXPECT_FALSE(result.admitted);
+    EXPECT_EQ(result.how, c.logged);
+    const std::string seen = Plain(channel.written);
+    EXPECT_TRUE(seen.ends_with(c.caller_sees)) << seen;
+    EXPECT_EQ(seen.find("Welcome back") != std::string::npos, c.unreadable.empty()) << seen;
+    EXPECT_TRUE(passwords.stored.empty());
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "support/dialogue.h"
+
 namespace kerblo::testing {
 namespace {
 
@@ -31,6 +33,7 @@ const char kTablePrompt[] = "What do you do? [?=Help] ";
 const char kCardField[] = "Which card: [  ]\b\b\b";
 const char kScoreLine[] = "Your score this game is ";
 const char kSeriesLine[] = "Your total score for this series is ";
+const char kMenuPrompt[] = "[**] MAIN MENU: ";
 
 // Whether bytes hold anything that PlainTail keeps: a byte outside every escape
 // sequence. An escape byte at the very end begins a sequence still to come.
@@ -207,6 +210,7 @@ void ScriptedPlayer::StartGame() {
   seen_ = game_start_;
   changed_at_ = Clock::now();
   own_turns_ = 0;
+  pause_answered_ = false;
   progress_ = Progress::kPlaying;
   door_.Type("p");
 }
@@ -234,8 +238,14 @@ ScriptedPlayer::Progress ScriptedPlayer::Poll() {
     ++steps_;
     door_.Type(keys);
   };
+  const bool scored = out.find(kSeriesLine, game_start_) != std::string::npos;
+  if (scored && tail.ends_with(kMenuPrompt)) {
+    pause_answered_ = true;
+    progress_ = Progress::kGameOver;
+    return progress_;
+  }
   if (tail.ends_with(kPause)) {
-    if (out.find(kSeriesLine, game_start_) != std::string::npos) {
+    if (scored) {
       progress_ = Progress::kGameOver;  // the main menu's pause after the game
       return progress_;
     }
@@ -271,6 +281,12 @@ ScriptedPlayer::Progress ScriptedPlayer::Poll() {
   return progress_;
 }
 
+void ScriptedPlayer::LeaveGameOver(Dialogue& talk) {
+  if (pause_answered_) return;  // the menu is drawn already, after talk's last answer
+  talk.Mark();
+  door_.Type(" ");
+}
+
 std::optional<std::int32_t> ScriptedPlayer::GameScore() const {
   return NumberAfter(door_.Output(), kScoreLine, game_start_);
 }
@@ -298,7 +314,8 @@ bool ScriptedPlayer::CallerWon(const std::string& caller_name) const {
       } else if (now - moved[i] > stall_timeout) {
         return ::testing::AssertionFailure()
                << "player " << i + 1 << " found nothing to answer after " << player.Steps()
-               << " steps; its screen holds:\n"
+               << " steps; its last words were \"" << PlainTail(player.Output()) << "\" ("
+               << player.Output().size() << " bytes); its screen holds:\n"
                << player.Screen().Text();
       }
       if (now > deadline) {

@@ -53,6 +53,8 @@ std::string PlainTail(const std::string& out, std::size_t length = 120);
 std::optional<std::int32_t> NumberAfter(const std::string& out, const std::string& text,
                                         std::size_t offset = 0);
 
+class Dialogue;
+
 class ScriptedPlayer {
  public:
   struct Options {
@@ -71,17 +73,29 @@ class ScriptedPlayer {
 
   enum class Progress {
     kPlaying,
-    kStopped,   // at the turn named by stop_at_own_turn; nothing typed
-    kGameOver,  // the score lines came and the door waits at the pause after them
+    kStopped,  // at the turn named by stop_at_own_turn; nothing typed
+    // The score lines came and the door waits at the pause after them, or has
+    // gone on past it to the main menu (PauseAnswered).
+    kGameOver,
   };
   // One look at the door: once it has fallen quiet at a question, answers it.
   Progress Poll();
   Progress ProgressSoFar() const { return progress_; }
 
+  // Whether the pause after the score lines has been answered already: by the
+  // space that hurried the last computer player, which was still on its way
+  // when that player's own delay ran out and it laid its last card. The door
+  // then throws the key away only when it came before the pause.
+  bool PauseAnswered() const { return pause_answered_; }
+  // After the game: answers the pause after the score lines (unless that is
+  // done), so that talk next waits for the main menu.
+  void LeaveGameOver(Dialogue& talk);
+
   // The game's results once it is over, read from what the door wrote.
   std::optional<std::int32_t> GameScore() const;
   bool CallerWon(const std::string& caller_name) const;
   const VtermScreen& Screen() const { return door_.Screen(); }
+  const std::string& Output() const { return door_.Output(); }
   // The table as last read at the caller's turn.
   const TableView& LastTable() const { return last_table_; }
 
@@ -100,6 +114,7 @@ class ScriptedPlayer {
   std::chrono::steady_clock::time_point changed_at_;
   std::string last_choice_;
   TableView last_table_;
+  bool pause_answered_ = false;
   int own_turns_ = 0;
   int cards_laid_ = 0;
   int cards_drawn_ = 0;

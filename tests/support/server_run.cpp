@@ -25,7 +25,8 @@ int PortIn(const std::string& log, const std::string& kind) {
 
 }  // namespace
 
-ServerRun::ServerRun(const GameDirectory& dir, std::vector<std::string> args)
+ServerRun::ServerRun(const GameDirectory& dir, std::vector<std::string> args,
+                     std::vector<std::string> launcher)
     : dir_(dir), log_path_(dir.File("server.log")) {
   std::filesystem::create_directory(dir.File("run"));
   const int log_fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -35,6 +36,11 @@ ServerRun::ServerRun(const GameDirectory& dir, std::vector<std::string> args)
   options.args = {"--dir",    dir.Path().string(), "--kerblo", dir.Kerblo(),
                   "--telnet", "127.0.0.1:0",       "--rlogin", "127.0.0.1:0"};
   options.args.insert(options.args.end(), args.begin(), args.end());
+  if (!launcher.empty()) {
+    options.args.insert(options.args.begin(), options.program);
+    options.args.insert(options.args.begin(), launcher.begin() + 1, launcher.end());
+    options.program = launcher.front();
+  }
   options.env = {{"RUNTIME_DIRECTORY", dir.File("run")}};
   options.stderr_fd = log_fd;
   std::string error;

@@ -21,8 +21,10 @@ class ServerRun {
  public:
   // Starts kerblo-server serving dir, with a telnet and an rlogin listener on
   // 127.0.0.1 (ports chosen by the system) and args after them, its nodes' door
-  // files under dir/run.
-  explicit ServerRun(const GameDirectory& dir, std::vector<std::string> args = {});
+  // files under dir/run. A launcher (a program and its arguments, such as
+  // setpriv or prlimit) starts the server with its own command line after it.
+  explicit ServerRun(const GameDirectory& dir, std::vector<std::string> args = {},
+                     std::vector<std::string> launcher = {});
   ~ServerRun();
 
   bool Ok() const { return telnet_port_ > 0 && rlogin_port_ > 0; }

@@ -12,11 +12,20 @@
 namespace kerblo::testing {
 
 std::ostream& operator<<(std::ostream& stream, const SysopRun& run) {
-  return stream << "exit " << run.exit_code << "\n--- out\n" << run.out << "--- err\n" << run.err;
+  return stream << "exit " << run.exit_code << " signal " << run.signal << "\n--- out\n"
+                << run.out << "--- err\n"
+                << run.err;
 }
 
 SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
                       const std::string& input, int timeout_seconds) {
+  std::vector<std::string> argv = {SYSOP_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunInDirectory(dir, argv, input, timeout_seconds);
+}
+
+SysopRun RunInDirectory(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                        const std::string& input, int timeout_seconds) {
   SysopRun run;
   int in_pipe[2];
   int out_pipe[2];
@@ -25,8 +34,7 @@ SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::s
       pipe2(err_pipe, O_CLOEXEC) != 0) {
     return run;
   }
-  std::vector<std::string> argv_text = {SYSOP_PROGRAM};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<std::string> argv_text = args;
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -38,7 +46,7 @@ SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::s
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(in_pipe[0]);
@@ -92,6 +100,7 @@ SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::s
   int status = 0;
   waitpid(pid, &status, 0);
   if (!timed_out && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (!timed_out && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
 }
 

@@ -1,5 +1,6 @@
 // The built kerblo-sysop run to its end in a directory of the test's, with its
-// standard input given and its output, errors and exit code read back.
+// standard input given and its output, errors and exit code (or the signal that
+// ended it) read back.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@ namespace kerblo::testing {
 
 struct SysopRun {
   int exit_code = -1;  // -1 when it did not run or did not end by itself
+  int signal = 0;      // the signal that ended it, when one did
   std::string out;
   std::string err;
 };
@@ -20,5 +22,10 @@ std::ostream& operator<<(std::ostream& stream, const SysopRun& run);
 // timeout_seconds).
 SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
                       const std::string& input = "", int timeout_seconds = 30);
+
+// Runs the program argv[0] (a path, or a name looked for in PATH) with argv in
+// dir the same way: for kerblo-sysop started through another program.
+SysopRun RunInDirectory(const std::filesystem::path& dir, const std::vector<std::string>& argv,
+                        const std::string& input = "", int timeout_seconds = 30);
 
 }  // namespace kerblo::testing

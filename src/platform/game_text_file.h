@@ -1,0 +1,37 @@
+// The server's text files in the game directory (KERBLO.PWD): read whole or
+// appended to a line at a time under a lock, following symbolic links as the
+// door's files do, never opening a FIFO, device or directory, and saying in a
+// few words why a file could not be used.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace kerblo {
+
+// A text file read whole: error is empty when it was read (a missing file is an
+// empty text), else why not ("permission denied", "not a regular file", "a
+// symbolic link to nothing").
+struct GameTextRead {
+  std::string text;
+  std::string error;
+};
+// The first max bytes of the file at path.
+GameTextRead ReadGameTextFile(const std::string& path, std::size_t max);
+
+// What became of a line offered to a text file.
+struct GameTextAppend {
+  enum class Result { kAppended, kRefused, kFailed };
+  Result result = Result::kFailed;
+  std::string error;  // why it failed, as for GameTextRead
+};
+// Appends line to the text file at path (created mode 0600 when missing) while
+// holding a lock on it, but only when accept says yes to what the file holds
+// then; so two processes claiming the same entry at once cannot both have it.
+// A file whose last line has no line end gets one first. A write that fails
+// or falls short is cut back off, so the file is left as it was.
+GameTextAppend AppendGameTextLine(const std::string& path, const std::string& line,
+                                  const std::function<bool(const std::string& contents)>& accept);
+
+}  // namespace kerblo
