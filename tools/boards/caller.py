@@ -587,6 +587,12 @@ class Wwiv:
     def __init__(self, args):
         self.args = args
         self.registered = args.existing_user
+        self.system_password = ""
+        if args.wwiv_config:
+            import json
+
+            with open(args.wwiv_config, encoding="utf-8") as config:
+                self.system_password = json.load(config)["config"]["systempw"]
 
     def _answer(self, c, since, table, target):
         """Answers by the newest text until target (plain) shows."""
@@ -618,7 +624,10 @@ class Wwiv:
             c.type(self.args.user + "\r")
             _, at = c.wait_for(["PW: "], at, timeout=20, plain=True)
             c.type(self.args.password + "\r")
-            at = self._answer(c, at, [("PH: ", "5555\r")] + self.logon, "Conference")
+            # The board's first user is its sysop: WWIV asks for the system
+            # password too (SY:).
+            sysop = [("SY: ", self.system_password.replace("{", "{{").replace("}", "}}") + "\r")]
+            at = self._answer(c, at, sysop + [("PH: ", "5555\r")] + self.logon, "Conference")
         c.quiet(0.5)
         mark = c.mark()
         c.type(".")
@@ -644,6 +653,7 @@ def main():
     parser.add_argument("--password", default="kerblo123")
     parser.add_argument("--section", default="Games")
     parser.add_argument("--existing-user", action="store_true", help="the caller has an account already (WWIV)")
+    parser.add_argument("--wwiv-config", help="WWIV's config.json: the first caller is the sysop, asked for its system password")
     parser.add_argument("--trace", help="a directory for each call's bytes")
     args = parser.parse_args()
     board = BOARDS[args.board](args)

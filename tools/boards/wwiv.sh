@@ -130,6 +130,6 @@ mkdir -p "$work/traces"
 "$python" "$boards_dir/caller.py" --board $board --port "$port" \
   --entries "Championship Kerblo,Championship Kerblo socket" \
   --door-dir "$door_dir" --kerblo "$kerblo" --user "$user" --password "$password" \
-  --trace "$work/traces" | grep --line-buffered -v '^SUMMARY' | tee "$work/caller.out"
+  --wwiv-config "$bbs/config.json" --trace "$work/traces" | grep --line-buffered -v '^SUMMARY' | tee "$work/caller.out"
 count_caller "$work/caller.out"
 summary $board
