@@ -1,4 +1,4 @@
-# The Debian package, built by `make deb` with CPack: the four programs
+# The Debian package, built by `make deb` with CPack: the five programs
 # (stripped, in /usr/games), the help text and the boards' install kits, the
 # manual pages, the documentation, the game server's service, the copyright
 # file and the changelog under /usr.
@@ -18,8 +18,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "and reaches the caller on a serial line, a pty, its standard input and"
   "output or a telnet socket. fireside, a local launcher, plays the same game"
   "at a terminal without a BBS, kerblo-server serves the door to callers over"
-  "telnet and rlogin, one door a caller, with a systemd service, and"
-  "kerblo-sysop keeps the player file while nodes play.")
+  "telnet and rlogin, one door a caller, with a systemd service,"
+  "kerblo-sysop keeps the player file while nodes play, and kerblo-league"
+  "joins boards in a league through the binkd mailer they already run.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

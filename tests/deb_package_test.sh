@@ -28,11 +28,12 @@ deb=${debs[0]}
 
 # The files, as dpkg lists them.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/files"
-programs=(kerblo fireside kerblo-server kerblo-sysop)
+programs=(kerblo fireside kerblo-server kerblo-sysop kerblo-league)
 expected=(/usr/games/kerblo /usr/games/fireside /usr/games/kerblo-server
-          /usr/games/kerblo-sysop /usr/share/man/man6/kerblo.6.gz
+          /usr/games/kerblo-sysop /usr/games/kerblo-league /usr/share/man/man6/kerblo.6.gz
           /usr/share/man/man6/fireside.6.gz /usr/share/man/man6/kerblo-server.6.gz
-          /usr/share/man/man6/kerblo-sysop.6.gz /usr/share/kerblo/how2play.doc
+          /usr/share/man/man6/kerblo-sysop.6.gz /usr/share/man/man6/kerblo-league.6.gz
+          /usr/share/kerblo/how2play.doc
           /usr/share/kerblo/install-xtrn.ini /usr/share/kerblo/enigma-doors.hjson
           /usr/share/doc/kerblo/README.md /usr/share/doc/kerblo/copyright
           /usr/share/doc/kerblo/changelog.gz /usr/lib/systemd/system/kerblo-server.service
@@ -76,6 +77,8 @@ done
 # The sysop's tool runs from the package as it is.
 "$scratch/root/usr/games/kerblo-sysop" --help | grep -q '^Usage: kerblo-sysop ' ||
   fail "kerblo-sysop --help does not run"
+"$scratch/root/usr/games/kerblo-league" --help | grep -q '^Usage: kerblo-league ' ||
+  fail "kerblo-league --help does not run"
 # The service starts the packaged server, as the dynamic user it names.
 unit=$scratch/root/usr/lib/systemd/system/kerblo-server.service
 server_path=$(grep -m1 '/kerblo-server$' "$scratch/files" || true)

@@ -36,4 +36,12 @@ inline constexpr int kExitSysopFailed = 1;
 inline constexpr int kExitSysopUsage = 2;
 inline constexpr int kExitSysopProblems = 3;
 
+// kerblo-league: the command was carried out (kExitOk), it failed, its
+// command line would not read, its settings file would not read, or a toss
+// set at least one file aside.
+inline constexpr int kExitLeagueFailed = 1;
+inline constexpr int kExitLeagueUsage = 2;
+inline constexpr int kExitLeagueSettings = 3;
+inline constexpr int kExitLeagueSetAside = 4;
+
 }  // namespace kerblo

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <random>
 #include <string_view>
 
@@ -38,6 +39,9 @@ void SplitPath(const std::string& path, std::string& directory, std::string& nam
 std::string UniqueTempName(const std::string& path) {
   static std::random_device source;
   static unsigned counter = 0;
+  // Threads of one program may name temporaries at once.
+  static std::mutex naming;
+  const std::lock_guard<std::mutex> hold(naming);
   char tail[64];
   std::snprintf(tail, sizeof tail, ".%ld-%08x%04x%s", static_cast<long>(getpid()),
                 static_cast<unsigned>(source()), ++counter & 0xFFFF, kTempSuffix.data());

@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 
+#include "records/league_rankings_view.h"
+#include "records/league_standings.h"
 #include "sysop/command_args.h"
 #include "terminal/cp437.h"
 
@@ -109,6 +111,41 @@ RepairPlan PlanRepair(const PlayerFileContents& contents) {
                         std::to_string(contents.records.size() * kRecordSize));
   }
   return plan;
+}
+
+std::vector<std::string> FindLeagueProblems(const std::optional<std::string>& config,
+                                            const std::optional<std::string>& standings) {
+  std::vector<std::string> problems;
+  const std::string conf_name(kLeagueConfigName);
+  if (config) {
+    bool board = false;
+    std::string_view rest = *config;
+    for (int line_number = 1; !rest.empty(); ++line_number) {
+      const std::size_t end = rest.find('\n');
+      std::string_view line = rest.substr(0, end);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+      if (line.empty() || line.front() == '#') continue;
+      if (line.find('=') == std::string_view::npos) {
+        problems.push_back(conf_name + ", line " + std::to_string(line_number) + ": not a setting");
+      } else if (line.starts_with("role") && line.find("board") != std::string_view::npos) {
+        board = true;
+      }
+    }
+    if (board && problems.empty() && !LeagueTagOfConfig(*config)) {
+      problems.push_back(conf_name +
+                         ": a board's settings without a tag of 1 to 8 letters and digits");
+    }
+  }
+  if (standings && !ParseLeagueStandings(*standings)) {
+    problems.push_back(std::string(kLeagueStandingsPath) +
+                       ": not standings; the door shows no league rankings until the next toss");
+  }
+  if (standings && !config) {
+    problems.push_back(std::string(kLeagueStandingsPath) + " without " + conf_name +
+                       ": the door shows no league rankings");
+  }
+  return problems;
 }
 
 }  // namespace kerblo::sysop

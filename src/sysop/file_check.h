@@ -2,6 +2,7 @@
 // names of a bad length, a name stored twice, a record stored twice) and what --repair makes of it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,11 @@ struct RepairPlan {
 // byte-for-byte copy of an earlier one, and merges every other later record of
 // a name into the first one of it. Names of a bad length are left as they are.
 RepairPlan PlanRepair(const PlayerFileContents& contents);
+
+// The league's files of the game directory, when there: kerblo-league.conf
+// reads as settings (a board's with its tag) and league/standings.klt is
+// standings. nullopt: the file is not there. One line per problem.
+std::vector<std::string> FindLeagueProblems(const std::optional<std::string>& config,
+                                            const std::optional<std::string>& standings);
 
 }  // namespace kerblo::sysop

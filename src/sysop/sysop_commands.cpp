@@ -14,6 +14,7 @@
 
 #include "platform/system_clock.h"
 #include "records/bulletins.h"
+#include "records/league_rankings_view.h"
 #include "records/presence_file.h"
 #include "records/rankings.h"
 #include "records/record_codec.h"
@@ -76,6 +77,8 @@ class Command {
   int Purge(const std::vector<std::string>& args);
   int Reset(const std::vector<std::string>& args);
   int Check(const std::vector<std::string>& args);
+  // What check finds wrong with the league's files, when the directory has them.
+  std::vector<std::string> LeagueProblems() const;
   int Bulletins(const std::vector<std::string>& args);
   int Export(const std::vector<std::string>& args);
   int Import(const std::vector<std::string>& args);
@@ -415,6 +418,9 @@ int Command::Check(const std::vector<std::string>& given) {
   const PlayerFileContents& contents = file->Contents();
   const std::vector<std::string> problems = FindProblems(contents);
   for (const std::string& problem : problems) out_ << problem << "\n";
+  const std::vector<std::string> league = LeagueProblems();
+  for (const std::string& problem : league) out_ << problem << "\n";
+  if (problems.empty() && !league.empty()) return kExitSysopProblems;
   if (problems.empty()) {
     out_ << kRecordFileName << ": " << Counted(contents.records.size(), "record")
          << ", no problems.\n";
@@ -430,7 +436,20 @@ int Command::Check(const std::vector<std::string>& given) {
   for (const std::string& line : plan.done) out_ << "Repair: " << line << ".\n";
   for (const std::string& line : plan.left) out_ << "Left as it is: " << line << ".\n";
   Holds(plan.records.size());
-  return plan.left.empty() ? kExitOk : kExitSysopProblems;
+  return plan.left.empty() && league.empty() ? kExitOk : kExitSysopProblems;
+}
+
+std::vector<std::string> Command::LeagueProblems() const {
+  const LeagueFiles league = LeagueFilesIn(files_.directory);
+  const auto read = [](const std::string& path) -> std::optional<std::string> {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
+  };
+  return FindLeagueProblems(read(league.config_path), read(league.standings_path));
 }
 
 int Command::Bulletins(const std::vector<std::string>& args) {
