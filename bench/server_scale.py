@@ -14,11 +14,11 @@ and measures:
   play   P of those callers (default 1,000) then play at once, each driven by
          the computer caller of bench/visit_writes.py (P at the menu, level 4,
          the first card that goes, else a draw; the space bar for the computer
-         players and every [Pause]) for T seconds: the time from each key sent
+         players and every [Pause]; a new game when one ends) for T seconds: the time from each key sent
          to the first byte that comes back, median, 99th percentile and most
          (goal: p99 < 50 ms), and the keys that had no answer within a second.
-         The script's own loop is part of every figure: it serves all the
-         callers from one thread.
+         The script's own loops are part of every figure: W worker processes
+         (default 8) serve the players, and their CPU use is printed.
 
 The machine must take it: a door is about 0.5 MiB proportional and a process
 (two with its line's receiver), so before it starts the script checks the
@@ -27,10 +27,11 @@ limit, and takes fewer callers if it must, saying so. Everything it starts is
 ended at the end, whatever happens.
 
 Usage: bench/server_scale.py [build-dir] [--callers N] [--players P]
-                             [--seconds S] [--play-seconds T]
-       (defaults: build-bench, 9999, 1000, 30, 30)
+                             [--seconds S] [--play-seconds T] [--workers W]
+       (defaults: build-bench, 9999, 1000, 30, 30, 8)
 """
 import argparse
+import multiprocessing
 import os
 import re
 import resource
@@ -128,6 +129,21 @@ class Server:
         self.log.close()
 
 
+class Player(TelnetPlayer):
+    """The computer caller, who starts another game whenever one ends."""
+
+    def __init__(self, send):
+        super().__init__(send)
+        self.at_table = False
+
+    def feed(self, data):
+        super().feed(data)
+        self.at_table = self.at_table or TABLE_PROMPT in self.text
+        if self.game_over:
+            self.game_over = False
+            self.text = self.text[self.text.rfind(" is the winner!") + len(" is the winner!"):]
+
+
 class Caller:
     """One telnet caller: answers the name dialogue, then may play."""
 
@@ -185,6 +201,7 @@ def log_in_all(server, count, selector):
                 selector.unregister(caller.sock)
                 waiting.discard(caller)
             elif caller.at_menu():
+                selector.unregister(caller.sock)
                 waiting.discard(caller)
     at_menu = [c for c in callers if c.at_menu()]
     return callers, at_menu
@@ -217,7 +234,10 @@ def idle(server, callers, seconds):
                              door_pss_mib(doors), len(doors[::max(1, len(doors) // 500)])))
 
 
-def play(players, selector, seconds):
+def play_part(players, seconds, results):
+    """One worker's share of the players, served from its own loop."""
+    selector = selectors.DefaultSelector()
+
     def sender(caller):
         def send(keys):
             caller.send(keys)
@@ -226,21 +246,18 @@ def play(players, selector, seconds):
         return send
 
     for caller in players:
-        caller.player = TelnetPlayer(sender(caller))
+        caller.player = Player(sender(caller))
         caller.player.feed(MENU)
         caller.last = 0.0
+        selector.register(caller.sock, selectors.EVENT_READ, caller)
     answered = []
     unanswered = 0
-    games = 0
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         events = selector.select(0.01)
         now = time.monotonic()
         for key, _ in events:
             caller = key.data
-            if caller.player is None:
-                caller.receive()  # an idle caller: nothing is expected
-                continue
             if caller.sent_at is not None:
                 answered.append((now - caller.sent_at) * 1000.0)
                 caller.sent_at = None
@@ -254,21 +271,43 @@ def play(players, selector, seconds):
             if caller.sent_at is not None and now - caller.sent_at >= 1.0:
                 unanswered += 1
                 caller.sent_at = None
-            if caller.sent_at is None:
-                over = caller.player.game_over
-                if caller.player.act():
-                    caller.last = now
-                    if over and caller.player.done:
-                        games += 1
+            if caller.sent_at is None and caller.player.act():
+                caller.last = now
+    tabled = sum(1 for c in players if c.player.at_table)
+    cpu = sum(os.times()[:2])
+    results.put((answered, unanswered, tabled, cpu))
+
+
+def play(players, seconds, workers):
+    context = multiprocessing.get_context("fork")
+    results = context.Queue()
+    shares = [players[i::workers] for i in range(workers)]
+    processes = [context.Process(target=play_part, args=(share, seconds, results)) for share in shares if share]
+    for process in processes:
+        process.start()
+    answered, unanswered, tabled, cpu = [], 0, 0, 0.0
+    try:
+        for _ in processes:
+            part = results.get(timeout=seconds + 120)
+            answered += part[0]
+            unanswered += part[1]
+            tabled += part[2]
+            cpu += part[3]
+    finally:
+        for process in processes:
+            process.join(timeout=10)
+            if process.is_alive():
+                process.kill()
+                process.join()
     if not answered:
         print("play: no key answered")
         return
     answered.sort()
-    tabled = sum(1 for c in players if TABLE_PROMPT in c.player.text or c.player.game_over)
-    print("play: %d callers (%d reached the card table), %d keys answered in %d s: median %.2f ms, p99 %.2f ms, most %.1f ms; "
-          "%d keys unanswered within 1 s; %d games finished"
+    print("play: %d callers (%d reached the card table), %d keys answered in %d s: "
+          "median %.2f ms, p99 %.2f ms, most %.1f ms; %d keys unanswered within 1 s"
           % (len(players), tabled, len(answered), seconds, statistics.median(answered),
-             answered[min(len(answered) - 1, int(len(answered) * 0.99))], answered[-1], unanswered, games))
+             answered[min(len(answered) - 1, int(len(answered) * 0.99))], answered[-1], unanswered))
+    print("play: the script's %d workers used %.0f %% of one core on average" % (len(processes), 100.0 * cpu / seconds))
 
 
 def main():
@@ -278,6 +317,7 @@ def main():
     parser.add_argument("--players", type=int, default=1000)
     parser.add_argument("--seconds", type=int, default=30)
     parser.add_argument("--play-seconds", type=int, default=30)
+    parser.add_argument("--workers", type=int, default=8)
     options = parser.parse_args()
     raise_descriptor_limit()
     count = callers_the_machine_takes(min(options.callers, 9999))
@@ -292,7 +332,7 @@ def main():
         print("idle: %d of %d callers at the main menu (%.0f s to log them all in)"
               % (len(at_menu), count, time.monotonic() - started))
         idle(server, at_menu, options.seconds)
-        play(at_menu[:options.players], selector, options.play_seconds)
+        play(at_menu[:options.players], options.play_seconds, options.workers)
     finally:
         for caller in callers:
             caller.sock.close()
