@@ -6,7 +6,9 @@ directory (nodes and the limit for one address raised to the callers' number)
 and measures:
 
   idle   N callers (default 9,999, the most nodes a server takes) registered
-         through the name dialogue and at the main menu at once, then S
+         through the name dialogue and at the main menu at once (each sent a
+         key the menu ignores now and then, and once all are in, so that no
+         door ends its visit for 120 s without a key), then S
          seconds with no key: the CPU ticks of the server process alone as a
          share of one core (goal < 1 %; the doors counted apart), the
          server's own resident memory (goal < 32 MiB) and its descriptors, and
@@ -183,12 +185,23 @@ class Caller:
         return True
 
 
+def keep_awake(callers):
+    """A key the main menu ignores: a door ends a visit after 120 s with none."""
+    for caller in callers:
+        if caller.at_menu():
+            caller.send(b"x")
+
+
 def log_in_all(server, count, selector):
     callers = []
     waiting = set()
     number = 0
     deadline = time.monotonic() + 60 + count * 0.05
+    woken = time.monotonic()
     while (number < count or waiting) and time.monotonic() < deadline:
+        if time.monotonic() - woken > 50:
+            keep_awake(callers)
+            woken = time.monotonic()
         while number < count and len(waiting) < 200:
             caller = Caller(server.port, number)
             selector.register(caller.sock, selectors.EVENT_READ, caller)
@@ -204,6 +217,7 @@ def log_in_all(server, count, selector):
                 selector.unregister(caller.sock)
                 waiting.discard(caller)
     at_menu = [c for c in callers if c.at_menu()]
+    keep_awake(at_menu)
     return callers, at_menu
 
 
@@ -222,12 +236,15 @@ def idle(server, callers, seconds):
     time.sleep(2)
     doors = children(server.process.pid)
     ticks = os.sysconf("SC_CLK_TCK")
-    before, doors_before = cpu_ticks(server.process.pid), sum(map(cpu_ticks, doors))
+    before, doors_before = cpu_ticks(server.process.pid), [cpu_ticks(d) for d in doors]
     time.sleep(seconds)
-    after, doors_after = cpu_ticks(server.process.pid), sum(map(cpu_ticks, doors))
-    print("idle: the server %.3f %% of one core over %d s; its %d doors together %.3f %%"
+    after, doors_after = cpu_ticks(server.process.pid), [cpu_ticks(d) for d in doors]
+    alive = children(server.process.pid)
+    door_ticks = sum(a - b for a, b in zip(doors_after, doors_before) if a >= b)
+    print("idle: the server %.3f %% of one core over %d s; its %d doors together %.3f %% "
+          "(%d of them still there at the end)"
           % (100.0 * (after - before) / ticks / seconds, seconds, len(doors),
-             100.0 * (doors_after - doors_before) / ticks / seconds))
+             100.0 * door_ticks / ticks / seconds, len(alive)))
     descriptors = len(os.listdir("/proc/%d/fd" % server.process.pid))
     print("idle: the server %.1f MiB resident, %d descriptors open; a door %.2f MiB proportional "
           "(sample of %d)" % (status_kib(server.process.pid, "VmRSS") / 1024.0, descriptors,
