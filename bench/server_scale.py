@@ -232,7 +232,7 @@ def door_pss_mib(doors):
     return statistics.mean(values) / 1024.0 if values else 0.0
 
 
-def idle(server, callers, seconds):
+def idle(server, seconds):
     time.sleep(2)
     doors = children(server.process.pid)
     ticks = os.sysconf("SC_CLK_TCK")
@@ -336,6 +336,7 @@ def main():
     parser.add_argument("--play-seconds", type=int, default=30)
     parser.add_argument("--workers", type=int, default=8)
     options = parser.parse_args()
+    sys.stdout.reconfigure(line_buffering=True)  # each figure as it comes, also into a file
     raise_descriptor_limit()
     count = callers_the_machine_takes(min(options.callers, 9999))
     directory = tempfile.mkdtemp(prefix="kerblo-scale-bench.")
@@ -348,7 +349,7 @@ def main():
         callers, at_menu = log_in_all(server, count, selector)
         print("idle: %d of %d callers at the main menu (%.0f s to log them all in)"
               % (len(at_menu), count, time.monotonic() - started))
-        idle(server, at_menu, options.seconds)
+        idle(server, options.seconds)
         play(at_menu[:options.players], options.play_seconds, options.workers)
     finally:
         for caller in callers:
