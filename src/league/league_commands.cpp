@@ -3,6 +3,7 @@
 #include "league/league_commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -50,17 +51,34 @@ int Fail(std::ostream& err, const std::string& line, int code = kExitLeagueFaile
 
 std::string Say(std::string_view cp437) { return Cp437ToUtf8(cp437); }
 
-// The player file's records, in file order; none when there is no file.
+// The player file's records, in file order; none when there is no file. They
+// are read under the shared lock that keeps the nodes' saves out, as the
+// sysop's reading commands read them, so that no record is caught half saved;
+// a file the nodes keep locked for ten seconds is read as it stands.
 std::vector<PlayerRecord> ReadPlayers(const std::string& dir) {
+  constexpr int kLockWaitMs = 10000;
+  constexpr int kLockRetryMs = 20;
   std::vector<PlayerRecord> records;
-  const std::optional<std::string> bytes = ReadWholeFile(dir + "/" + std::string(kRecordFileName));
-  if (!bytes) return records;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
-  const std::size_t count = std::min<std::size_t>(bytes->size() / kRecordSize, 65535);
-  records.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    DecodePlayerRecord(ConstRecordBytes(data + i * kRecordSize, kRecordSize), records[i]);
+  const std::string path = dir + "/" + std::string(kRecordFileName);
+  if (DosIsSpecialFile(path)) return records;
+  ShareState share;
+  SelectShareMode(ShareRead, share);
+  const DosHandle handle = DosOpen(path, share.OpenMode, share);
+  if (handle == kNoHandle) return records;
+  for (int waited = 0; waited < kLockWaitMs; waited += kLockRetryMs) {
+    if (DosTryReadLock(handle, kRecordWritersLock.offset, kRecordWritersLock.length, share)) break;
+    if (share.ShareError != kDosLockViolation) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
   }
+  RecordReader reader(handle);
+  for (std::span<const std::uint8_t> block = reader.NextRecords(); !block.empty();
+       block = reader.NextRecords()) {
+    for (std::size_t at = 0; at + kRecordSize <= block.size(); at += kRecordSize) {
+      DecodePlayerRecord(ConstRecordBytes(block.data() + at, kRecordSize), records.emplace_back());
+    }
+  }
+  int ignored = 0;
+  DosClose(handle, ignored);  // the lock goes with the handle
   return records;
 }
 
