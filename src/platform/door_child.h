@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/server_process.h"
 
 namespace kerblo {
 
@@ -16,5 +19,50 @@ inline constexpr std::int64_t kDoorLastWordsMs = 3000;
 constexpr int DoorExitCode(int exit_code, int signal_number) {
   return signal_number != 0 ? 128 + signal_number : exit_code;
 }
+
+// The door's process as a relay sees it.
+class DoorChild {
+ public:
+  virtual ~DoorChild() = default;
+  // Its end, without waiting; nullopt while it runs.
+  virtual std::optional<ChildEnd> TryReap() = 0;
+  // Waits for its end.
+  virtual ChildEnd Wait() = 0;
+  virtual void Terminate() = 0;
+};
+
+// The door started as process pid.
+class DoorProcess final : public DoorChild {
+ public:
+  explicit DoorProcess(pid_t pid) : pid_(pid) {}
+  std::optional<ChildEnd> TryReap() override;
+  ChildEnd Wait() override;
+  void Terminate() override;
+
+ private:
+  pid_t pid_;
+};
+
+// Whether the door has ended, with what, and until when its last words may
+// still be passed on to the caller.
+class DoorWatch {
+ public:
+  explicit DoorWatch(DoorChild& child) : child_(child) {}
+  // Looks whether the door has ended by now_ms; true once it has.
+  bool Check(std::int64_t now_ms);
+  bool HasEnded() const { return exit_code_.has_value(); }
+  // Once it has ended, whether its last words' time is over at now_ms.
+  bool LastWordsOver(std::int64_t now_ms) const {
+    return exit_code_.has_value() && now_ms >= last_words_until_;
+  }
+  // The visit's exit code: the door's as seen, else after waiting for its end
+  // (asking it to end first when terminate_first).
+  int Finish(bool terminate_first);
+
+ private:
+  DoorChild& child_;
+  std::optional<int> exit_code_;
+  std::int64_t last_words_until_ = 0;
+};
 
 }  // namespace kerblo

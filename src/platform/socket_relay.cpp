@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,21 +60,14 @@ int RelayToDoor(int caller_fd, int door_fd, pid_t door, const std::string& first
   bool caller_open = true;
   bool door_open = true;
   bool door_told_eof = false;
-  int exit_code = -1;
-  std::int64_t deadline = -1;  // once the door has ended
+  DoorProcess child(door);
+  DoorWatch watch(child);
 
   for (;;) {
-    if (exit_code < 0) {
-      int status = 0;
-      if (waitpid(door, &status, WNOHANG) == door) {
-        exit_code = DoorExitCode(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                                 WIFEXITED(status) ? 0 : WTERMSIG(status));
-        deadline = MonotonicMilliseconds() + kDoorLastWordsMs;
-      }
-    }
-    if (exit_code >= 0 && (!door_open || !caller_open) && (to_caller.empty() || !caller_open))
-      break;
-    if (deadline >= 0 && MonotonicMilliseconds() >= deadline) break;
+    const std::int64_t now = MonotonicMilliseconds();
+    const bool ended = watch.Check(now);
+    if (ended && (!door_open || !caller_open) && (to_caller.empty() || !caller_open)) break;
+    if (watch.LastWordsOver(now)) break;
     if (!caller_open && !door_told_eof && to_door.empty()) {
       ShutDownSending(door_fd);
       door_told_eof = true;
@@ -91,7 +83,7 @@ int RelayToDoor(int caller_fd, int door_fd, pid_t door, const std::string& first
     if (door_open && !to_door.empty()) fds[1].events |= POLLOUT;
     if (!caller_open) fds[0].fd = -1;
     if (!door_open) fds[1].fd = -1;
-    const int timeout = deadline >= 0 ? 100 : -1;
+    const int timeout = watch.HasEnded() ? 100 : -1;
     if (poll(fds, 3, timeout) < 0 && errno != EINTR) break;
 
     if ((fds[2].revents & POLLIN) != 0) {
@@ -112,11 +104,8 @@ int RelayToDoor(int caller_fd, int door_fd, pid_t door, const std::string& first
     }
     if (!caller_open) to_caller.clear();
   }
-  if (exit_code < 0) {
-    // The caller is gone and so is the door's socket, or the door overstayed its last words.
-    const ChildEnd end = WaitChild(door);
-    exit_code = end.signal != 0 ? 128 + end.signal : end.exit_code;
-  }
+  // The caller is gone and so is the door's socket: the door is ending.
+  const int exit_code = watch.Finish(false);
   if (signal_fd >= 0) close(signal_fd);
   return exit_code;
 }

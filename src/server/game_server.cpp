@@ -48,12 +48,6 @@ const char* KindName(ListenerKind kind) {
   return "?";
 }
 
-void Log(const std::string& text) {
-  const std::string line = LogTimeText() + " " + text + "\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-}
-
 // Whether the game directory holds the game's help, in any letter case.
 bool HasHelpFile(const std::string& dir) {
   std::vector<std::string> names;
@@ -64,63 +58,101 @@ bool HasHelpFile(const std::string& dir) {
   });
 }
 
-struct Listener {
-  ListenerAddress address;
-  int fd = -1;
-};
+std::string BusyLineText(int nodes) {
+  return "All " + std::to_string(nodes) + " nodes are busy.  Please call back later.";
+}
 
-struct Visit {
-  PeerAddress peer;
-  ListenerKind kind = ListenerKind::kTelnet;
-  int node = 0;
-  int status_fd = -1;
-  std::string status;  // what the visit has reported
-  std::string name;
-  std::string early_end;
-  AdmissionLease lease;  // its node and its address's slot
-};
-
-class GameServer {
+// The system's clock: the monotonic one, and UTC for the log.
+class SystemClock final : public ServerClock {
  public:
-  GameServer(ServerOptions options, SettingsReader reload, std::string runtime_directory)
-      : options_(std::move(options)),
-        reload_(reload),
-        nodes_(options_.nodes),
-        runtime_dir_(std::move(runtime_directory)) {}
-
-  int Run();
-
- private:
-  bool Start();
-  void AcceptFrom(Listener& listener);
-  bool Admitted(const PeerAddress& peer);
-  void StartVisit(const Listener& listener, int fd, const PeerAddress& peer, AdmissionLease lease);
-  void ReadStatus(Visit& visit);
-  void ReapVisits();
-  void Reload();
-  bool ReloadWebTls(const std::string& cert_file, const std::string& key_file);
-  void Stop();
-  std::string NodeDirectory(int node) const {
-    return runtime_dir_ + "/node" + std::to_string(node);
-  }
-  const std::vector<AddressRange>& RloginAllow() const {
-    return options_.rlogin_allow.empty() ? loopback_ : options_.rlogin_allow;
-  }
-
-  ServerOptions options_;
-  SettingsReader reload_;
-  NodePool nodes_;
-  AddressLimits limits_;
-  std::vector<AddressRange> loopback_ = LoopbackRanges();
-  std::vector<Listener> listeners_;
-  std::map<pid_t, Visit> visits_;
-  int signal_fd_ = -1;
-  std::string runtime_dir_;
-  ServerTempDirectory own_dir_;        // runtime_dir_ when the service manager gave none
-  std::optional<WebTlsPair> web_tls_;  // the web listener's pair, when it speaks TLS
-  std::int64_t accept_paused_until_ = 0;
-  std::int64_t last_refusal_log_ms_[2] = {-1000, -1000};  // too many, too fast
+  std::int64_t NowMs() override { return MonotonicMilliseconds(); }
+  std::string LogTime() override { return LogTimeText(); }
 };
+
+// The system's processes: a fork for each visit, which keeps only its
+// connection, its status pipe and standard error.
+class SystemSpawner final : public ServerSpawner {
+ public:
+  ListenResult Listen(const std::string& host, int port, bool ipv6_only) override {
+    return OpenListener(host, port, ipv6_only);
+  }
+  AcceptResult Accept(int listener_fd) override { return AcceptConnection(listener_fd); }
+  int OpenSignals() override { return OpenServerSignals(); }
+  ServerSignals TakeSignals(int signal_fd) override { return TakeServerSignals(signal_fd); }
+  pid_t StartVisit(VisitPlan plan) override {
+    const pid_t pid = ForkProcess();
+    if (pid == 0) {
+      // Not the listeners, nor any other caller's pipe.
+      const bool moved = MoveDescriptor(plan.status_fd, kVisitStatusFd + 10) &&
+                         MoveDescriptor(plan.fd, kVisitConnectionFd + 10) &&
+                         MoveDescriptor(kVisitConnectionFd + 10, kVisitConnectionFd) &&
+                         MoveDescriptor(kVisitStatusFd + 10, kVisitStatusFd);
+      CloseDescriptorsFrom(kVisitStatusFd + 1);
+      if (!moved) _Exit(kVisitEndedEarly);
+      plan.fd = kVisitConnectionFd;
+      plan.status_fd = kVisitStatusFd;
+      std::fflush(stderr);
+      _Exit(RunVisit(plan));
+    }
+    CloseDescriptor(plan.fd);
+    CloseDescriptor(plan.status_fd);
+    return pid;
+  }
+  std::optional<ChildEnd> Reap() override { return ReapChild(); }
+  void Signal(pid_t pid, int signal_number) override { SendSignal(pid, signal_number); }
+  void SignalGroup(pid_t pid, int signal_number) override {
+    ::kerblo::SignalGroup(pid, signal_number);
+  }
+};
+
+}  // namespace
+
+ServerClock& SystemServerClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+ServerSpawner& SystemServerSpawner() {
+  static SystemSpawner spawner;
+  return spawner;
+}
+
+void LogToStandardError(const std::string& line, void* /*context*/) {
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+GameServer::GameServer(ServerOptions options, SettingsReader reload, std::string runtime_directory,
+                       ServerClock& clock, ServerSpawner& spawner, ServerLogSink log,
+                       void* log_context)
+    : options_(std::move(options)),
+      reload_(reload),
+      clock_(clock),
+      spawner_(spawner),
+      log_(log),
+      log_context_(log_context),
+      nodes_(options_.nodes),
+      runtime_dir_(std::move(runtime_directory)) {}
+
+GameServer::~GameServer() { CloseAll(); }
+
+void GameServer::Log(const std::string& text) {
+  log_(clock_.LogTime() + " " + text + "\n", log_context_);
+}
+
+// The listeners and the signals' descriptor closed, and the private
+// directory removed; the visits are the stop's.
+void GameServer::CloseAll() {
+  for (Listener& listener : listeners_) CloseDescriptor(listener.fd);
+  listeners_.clear();
+  for (auto& [pid, visit] : visits_) {
+    if (visit.status_fd >= 0) CloseDescriptor(visit.status_fd);
+    visit.status_fd = -1;
+  }
+  if (signal_fd_ >= 0) CloseDescriptor(signal_fd_);
+  signal_fd_ = -1;
+  own_dir_.Remove();
+}
 
 bool GameServer::Start() {
   if (options_.listeners.empty()) {
@@ -182,7 +214,7 @@ bool GameServer::Start() {
         ": " + key.fingerprint + " (" + key.public_line + ")");
   }
   RaiseDescriptorLimit();
-  signal_fd_ = OpenServerSignals();
+  signal_fd_ = spawner_.OpenSignals();
   if (signal_fd_ < 0) {
     Log("kerblo-server: the signals cannot be watched");
     return false;
@@ -196,7 +228,7 @@ bool GameServer::Start() {
                                             return other.port == address.port && other.port != 0 &&
                                                    other.host.find(':') == std::string::npos;
                                           });
-    const ListenResult listening = OpenListener(address.host, address.port, ipv6_only);
+    const ListenResult listening = spawner_.Listen(address.host, address.port, ipv6_only);
     const std::string where =
         (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) +
         ":";
@@ -211,19 +243,16 @@ bool GameServer::Start() {
   }
   Log("serving " + std::to_string(options_.nodes) + " nodes from " + options_.dir + " with " +
       options_.kerblo);
+  started_ = true;
   return true;
-}
-
-std::string BusyLineText(int nodes) {
-  return "All " + std::to_string(nodes) + " nodes are busy.  Please call back later.";
 }
 
 void GameServer::AcceptFrom(Listener& listener) {
   for (int i = 0; i < kAcceptsPerWake; ++i) {
-    const AcceptResult accepted = AcceptConnection(listener.fd);
+    const AcceptResult accepted = spawner_.Accept(listener.fd);
     if (accepted.fd < 0) {
       if (accepted.out_of_descriptors) {
-        accept_paused_until_ = MonotonicMilliseconds() + kOutOfDescriptorsPauseMs;
+        accept_paused_until_ = clock_.NowMs() + kOutOfDescriptorsPauseMs;
         Log("out of descriptors: accepting paused");
       }
       return;
@@ -266,10 +295,10 @@ void GameServer::AcceptFrom(Listener& listener) {
 // Takes a slot of peer's in the limits, or logs why not.
 bool GameServer::Admitted(const PeerAddress& peer) {
   const AddressLimits::Verdict verdict =
-      limits_.Admit(peer, MonotonicMilliseconds(), options_.per_address, options_.per_second);
+      limits_.Admit(peer, clock_.NowMs(), options_.per_address, options_.per_second);
   if (verdict == AddressLimits::Verdict::kAccept) return true;
   // A flood is logged once a second at most for each limit, by the first it turns away.
-  const std::int64_t now = MonotonicMilliseconds();
+  const std::int64_t now = clock_.NowMs();
   std::int64_t& logged = last_refusal_log_ms_[verdict == AddressLimits::Verdict::kTooMany ? 0 : 1];
   if (now - logged >= 1000) {
     logged = now;
@@ -296,31 +325,17 @@ void GameServer::StartVisit(const Listener& listener, int fd, const PeerAddress&
     CloseDescriptor(fd);
     return;
   }
-  const pid_t pid = ForkProcess();
-  if (pid == 0) {
-    // The visit keeps its connection, its status pipe and standard error; not
-    // the listeners, nor any other caller's pipe.
-    const bool moved = MoveDescriptor(status->second, kVisitStatusFd + 10) &&
-                       MoveDescriptor(fd, kVisitConnectionFd + 10) &&
-                       MoveDescriptor(kVisitConnectionFd + 10, kVisitConnectionFd) &&
-                       MoveDescriptor(kVisitStatusFd + 10, kVisitStatusFd);
-    CloseDescriptorsFrom(kVisitStatusFd + 1);
-    if (!moved) _Exit(kVisitEndedEarly);
-    VisitPlan plan;
-    plan.kind = listener.address.kind;
-    plan.fd = kVisitConnectionFd;
-    plan.status_fd = kVisitStatusFd;
-    plan.node = node;
-    plan.peer = peer;
-    plan.node_dir = node_dir;
-    plan.kerblo = options_.kerblo;
-    plan.options = &options_;
-    if (plan.kind == ListenerKind::kWeb && web_tls_) plan.web_tls = &*web_tls_;
-    std::fflush(stderr);
-    _Exit(RunVisit(plan));
-  }
-  CloseDescriptor(fd);
-  CloseDescriptor(status->second);
+  VisitPlan plan;
+  plan.kind = listener.address.kind;
+  plan.fd = fd;
+  plan.status_fd = status->second;
+  plan.node = node;
+  plan.peer = peer;
+  plan.node_dir = node_dir;
+  plan.kerblo = options_.kerblo;
+  plan.options = &options_;
+  if (plan.kind == ListenerKind::kWeb && web_tls_) plan.web_tls = &*web_tls_;
+  const pid_t pid = spawner_.StartVisit(std::move(plan));
   if (pid < 0) {
     Log(peer.Text() + " node " + std::to_string(node) + ": no process for the visit");
     CloseDescriptor(status->first);
@@ -375,7 +390,7 @@ void GameServer::ReadStatus(Visit& visit) {
 }
 
 void GameServer::ReapVisits() {
-  while (const std::optional<ChildEnd> end = ReapChild()) {
+  while (const std::optional<ChildEnd> end = spawner_.Reap()) {
     const auto found = visits_.find(end->pid);
     if (found == visits_.end()) continue;
     Visit& visit = found->second;
@@ -452,19 +467,19 @@ void GameServer::Stop() {
   for (Listener& listener : listeners_) CloseDescriptor(listener.fd);
   listeners_.clear();
   Log("stopping: ending " + std::to_string(visits_.size()) + " visits");
-  for (const auto& [pid, visit] : visits_) SendSignal(pid, kTerminateSignal);
-  const std::int64_t deadline = MonotonicMilliseconds() + kStopWaitMs;
-  while (!visits_.empty() && MonotonicMilliseconds() < deadline) {
+  for (const auto& [pid, visit] : visits_) spawner_.Signal(pid, kTerminateSignal);
+  const std::int64_t deadline = clock_.NowMs() + kStopWaitMs;
+  while (!visits_.empty() && clock_.NowMs() < deadline) {
     std::vector<PollEntry> entries{{.fd = signal_fd_, .want_read = true}};
     (void)PollAll(entries, 100);
-    (void)TakeServerSignals(signal_fd_);
+    (void)spawner_.TakeSignals(signal_fd_);
     ReapVisits();
   }
   for (const auto& [pid, visit] : visits_) {
     Log(visit.peer.Text() + " node " + std::to_string(visit.node) +
         " still running after 10 s: killed");
     // The visit and the door it relays to, together.
-    SignalGroup(pid, kKillSignal);
+    spawner_.SignalGroup(pid, kKillSignal);
   }
   while (!visits_.empty()) {
     const std::size_t before = visits_.size();
@@ -472,64 +487,70 @@ void GameServer::Stop() {
     if (visits_.size() == before) {
       std::vector<PollEntry> entries{{.fd = signal_fd_, .want_read = true}};
       (void)PollAll(entries, 100);
-      (void)TakeServerSignals(signal_fd_);
+      (void)spawner_.TakeSignals(signal_fd_);
     }
   }
-  own_dir_.Remove();
+  CloseAll();
   Log("stopped");
 }
 
 int GameServer::Run() {
-  if (!Start()) {
-    own_dir_.Remove();
-    return kExitServerFailed;
-  }
+  if (!Start()) return kExitServerFailed;
   for (;;) {
-    // Each descriptor watched with what to do when it wakes, in one table.
-    std::vector<PollEntry> entries;
-    std::vector<std::function<void(const PollEntry&)>> handlers;
-    const auto watch = [&](int fd, std::function<void(const PollEntry&)> handle) {
-      entries.push_back({.fd = fd, .want_read = true});
-      handlers.push_back(std::move(handle));
-    };
-    ServerSignals signals;
-    watch(signal_fd_, [&](const PollEntry& entry) {
-      if (entry.readable) signals = TakeServerSignals(signal_fd_);
-    });
-    const bool accepting = MonotonicMilliseconds() >= accept_paused_until_;
-    if (accepting) {
-      for (Listener& listener : listeners_) {
-        watch(listener.fd, [this, &listener](const PollEntry& entry) {
-          if (entry.readable) AcceptFrom(listener);
-        });
-      }
-    }
-    for (const auto& [pid, visit] : visits_) {
-      if (visit.status_fd < 0) continue;
-      watch(visit.status_fd, [this, pid = pid](const PollEntry& entry) {
-        const auto found = visits_.find(pid);
-        if (found != visits_.end() && (entry.readable || entry.hung_up) &&
-            found->second.status_fd >= 0) {
-          ReadStatus(found->second);
-        }
-      });
-    }
-    if (!PollAll(entries, accepting ? -1 : kOutOfDescriptorsPauseMs)) {
-      Log("kerblo-server: poll failed");
-      Stop();
-      return kExitServerFailed;
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i) handlers[i](entries[i]);
-    if (signals.child) ReapVisits();
-    if (signals.reload) Reload();
-    if (signals.stop) {
-      Stop();
-      return kExitOk;
-    }
+    if (const std::optional<int> code = Step(-1)) return *code;
   }
 }
 
-}  // namespace
+std::optional<int> GameServer::Step(int timeout_ms) {
+  if (!started_) return kExitServerFailed;
+  // Each descriptor watched with what to do when it wakes, in one table.
+  std::vector<PollEntry> entries;
+  std::vector<std::function<void(const PollEntry&)>> handlers;
+  const auto watch = [&](int fd, std::function<void(const PollEntry&)> handle) {
+    entries.push_back({.fd = fd, .want_read = true});
+    handlers.push_back(std::move(handle));
+  };
+  ServerSignals signals;
+  watch(signal_fd_, [&](const PollEntry& entry) {
+    if (entry.readable) signals = spawner_.TakeSignals(signal_fd_);
+  });
+  const bool accepting = clock_.NowMs() >= accept_paused_until_;
+  if (accepting) {
+    for (Listener& listener : listeners_) {
+      watch(listener.fd, [this, &listener](const PollEntry& entry) {
+        if (entry.readable) AcceptFrom(listener);
+      });
+    }
+  }
+  for (const auto& [pid, visit] : visits_) {
+    if (visit.status_fd < 0) continue;
+    watch(visit.status_fd, [this, pid = pid](const PollEntry& entry) {
+      const auto found = visits_.find(pid);
+      if (found != visits_.end() && (entry.readable || entry.hung_up) &&
+          found->second.status_fd >= 0) {
+        ReadStatus(found->second);
+      }
+    });
+  }
+  const int wait_ms = accepting || (timeout_ms >= 0 && timeout_ms < kOutOfDescriptorsPauseMs)
+                          ? timeout_ms
+                          : kOutOfDescriptorsPauseMs;
+  if (!PollAll(entries, wait_ms)) {
+    Log("kerblo-server: poll failed");
+    Stop();
+    started_ = false;
+    return kExitServerFailed;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) handlers[i](entries[i]);
+  if (signals.child) ReapVisits();
+  if (signals.reload) Reload();
+  if (signals.stop) {
+    Stop();
+    started_ = false;
+    return kExitOk;
+  }
+  return std::nullopt;
+}
 
 std::string BusyLine(int nodes) { return BusyLineText(nodes) + "\r\n"; }
 
@@ -541,7 +562,8 @@ std::string BusyWebAnswer(int nodes) {
 }
 
 int RunGameServer(ServerOptions options, SettingsReader reload, std::string runtime_directory) {
-  GameServer server(std::move(options), reload, std::move(runtime_directory));
+  GameServer server(std::move(options), reload, std::move(runtime_directory), SystemServerClock(),
+                    SystemServerSpawner());
   return server.Run();
 }
 
