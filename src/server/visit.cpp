@@ -229,10 +229,12 @@ int WebVisit(const VisitPlan& plan) {
       WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins, plan.web_tls},
       head);
   std::string how;
-  if (!caller.AwaitGame(kHandshakeLimitMs, how)) return EndEarly(plan, how);
+  if (!caller.AwaitGame(kHandshakeLimitMs, how)) {
+    return EndEarly(plan, caller.Fault().empty() ? how : caller.Fault());
+  }
   const DialogueResult result =
       RunNameDialogue(caller, GamePasswords(plan, caller), QuestionTimes(plan));
-  if (!result.admitted) return EndEarly(plan, result.how);
+  if (!result.admitted) return EndEarly(plan, caller.Fault().empty() ? result.how : caller.Fault());
   if (const std::string held = AlreadyAtTable(plan, caller, result.name); !held.empty()) {
     return EndEarly(plan, held);
   }

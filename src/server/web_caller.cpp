@@ -9,9 +9,13 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/door_child.h"
+#include "platform/filtered_relay.h"
+#include "platform/server_process.h"
 #include "platform/server_sockets.h"
 #include "server/web_keys.h"
 #include "server/web_origin.h"
@@ -113,12 +117,47 @@ class WebCaller::Impl {
       gone_ = true;
       return;
     }
-    caller_ = lws_adopt_socket_readbuf(context_, fd, read_already.data(), read_already.size());
+    if (settings_.tls != nullptr) {
+      caller_ = lws_adopt_socket_readbuf(context_, fd, read_already.data(), read_already.size());
+      if (caller_ == nullptr) gone_ = true;
+      return;
+    }
+    // Without TLS the caller's frames are watched on their way in: libwebsockets
+    // serves one end of a socket pair, and a thread relays the connection to the
+    // other end through the watch.
+    const auto pair = MakeSocketPair();
+    if (!pair) {
+      CloseDescriptor(fd);
+      gone_ = true;
+      return;
+    }
+    wire_fd_ = fd;
+    inner_fd_ = pair->second;
+    std::string passed;
+    if (!Watch(read_already, passed)) wire_stopped_ = true;
+    // Started first: libwebsockets may answer the first request, and close,
+    // before the adoption returns.
+    relay_ = std::thread([this] {
+      RelayThroughFilter(wire_fd_, inner_fd_, [this](std::string_view bytes, std::string& out) {
+        return Watch(bytes, out);
+      });
+    });
+    caller_ = lws_adopt_socket_readbuf(context_, pair->first, passed.data(), passed.size());
     if (caller_ == nullptr) gone_ = true;
   }
 
   ~Impl() {
     if (context_ != nullptr) lws_context_destroy(context_);
+    // The pair's end is closed now: the relay passes on what libwebsockets
+    // wrote last and ends.
+    if (relay_.joinable()) relay_.join();
+    CloseDescriptor(wire_fd_);
+    CloseDescriptor(inner_fd_);
+  }
+
+  std::string Fault() const {
+    const std::lock_guard<std::mutex> lock(fault_mutex_);
+    return fault_;
   }
 
   bool AwaitGame(int limit_ms, std::string& how) {
@@ -390,7 +429,28 @@ class WebCaller::Impl {
     }
   }
 
+  // Passes what of the caller's bytes may pass to libwebsockets; a broken frame
+  // is put in the place of a client's close with its status, which
+  // libwebsockets answers with the same status before it closes.
+  bool Watch(std::string_view bytes, std::string& out) {
+    if (wire_stopped_ || watch_.Feed(bytes, out)) return !wire_stopped_;
+    out += ClientCloseFrame(watch_.CloseStatus());
+    const std::lock_guard<std::mutex> lock(fault_mutex_);
+    fault_ = watch_.Why();
+    wire_stopped_ = true;
+    return false;
+  }
+
   WebSettings settings_;
+  // The watched connection (without TLS): the caller's socket, the pair's end
+  // the relay writes to, the watch and what it found.
+  int wire_fd_ = -1;
+  int inner_fd_ = -1;
+  WebFrameWatch watch_;
+  bool wire_stopped_ = false;
+  mutable std::mutex fault_mutex_;
+  std::string fault_;
+  std::thread relay_;
   lws_context* context_ = nullptr;
   lws* caller_ = nullptr;   // the connection, while it lasts
   lws* ws_ = nullptr;       // the same, once it is the game's WebSocket
@@ -436,6 +496,7 @@ ChannelRead WebCaller::Read(std::string& data, int timeout_ms) {
   return impl_->Read(data, timeout_ms);
 }
 bool WebCaller::Write(std::string_view bytes) { return impl_->Write(bytes); }
+std::string WebCaller::Fault() const { return impl_->Fault(); }
 int WebCaller::RelayToDoor(int door_fd, pid_t door, int signal_fd) {
   return impl_->RelayToDoor(door_fd, door, signal_fd);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/server_process.h"
 #include "server/caller_channel.h"
+#include "server/web_frame_watch.h"
 
 namespace kerblo {
 
@@ -36,8 +37,6 @@ struct WebSettings {
   const WebTlsPair* tls = nullptr;
 };
 
-// The most one WebSocket frame may hold; a larger one closes the connection.
-inline constexpr std::size_t kMaxWebFrame = std::size_t{64} * 1024;
 // The WebSocket's path.
 inline constexpr std::string_view kWebGamePath = "/play";
 
@@ -58,6 +57,8 @@ class WebCaller : public CallerChannel {
   // bytes are code page 437; the page gets them as UTF-8.
   bool Write(std::string_view bytes) override;
   std::string TerminalType() const override { return "xterm"; }
+  // Why the connection was closed for a broken frame ("" if it was not).
+  std::string Fault() const;
 
   // Relays between the WebSocket and door_fd, the door's socket, until the
   // door has ended; the page gets the door's last words, then a normal close.

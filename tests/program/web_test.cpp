@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -426,20 +428,128 @@ TEST(ProgramWeb, OnlyThePagesOwnOriginOrAnAllowedOneMayOpenAGame) {
   EXPECT_EQ(server.Log().find(" at the door"), std::string::npos) << server.Log();
 }
 
-TEST(ProgramWeb, AFrameOver64KiBClosesTheConnection) {
+// What came after the handshake's answer until the connection ended (or 5 s
+// went by with nothing): the server's frames, and whether the end came.
+struct ServerFrames {
+  std::vector<std::pair<int, std::string>> frames;  // opcode, payload
+  bool ended = false;
+};
+
+ServerFrames ReadToTheEnd(int fd, const std::string& answer) {
+  std::string bytes = answer.substr(std::min(answer.size(), answer.find("\r\n\r\n") + 4));
+  ServerFrames read;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      read.ended = got == 0;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  // The server's frames are not masked; their lengths are 7, 16 or 64 bits.
+  std::size_t at = 0;
+  while (bytes.size() - at >= 2) {
+    const int opcode = static_cast<unsigned char>(bytes[at]) & 0x0f;
+    std::uint64_t length = static_cast<unsigned char>(bytes[at + 1]) & 0x7f;
+    std::size_t header = 2;
+    const std::size_t extended = length == 126 ? 2 : (length == 127 ? 8 : 0);
+    if (bytes.size() - at < header + extended) break;
+    if (extended > 0) {
+      length = 0;
+      for (std::size_t i = 0; i < extended; ++i) {
+        length = length << 8U | static_cast<unsigned char>(bytes[at + 2 + i]);
+      }
+    }
+    header += extended;
+    if (bytes.size() - at - header < length) break;
+    read.frames.emplace_back(opcode, bytes.substr(at + header, length));
+    at += header + length;
+  }
+  return read;
+}
+
+// The status of the close frame the server sent, -1 without one.
+int CloseStatus(const ServerFrames& read) {
+  for (const auto& [opcode, payload] : read.frames) {
+    if (opcode == 8 && payload.size() >= 2) {
+      return static_cast<unsigned char>(payload[0]) << 8 | static_cast<unsigned char>(payload[1]);
+    }
+  }
+  return -1;
+}
+
+std::string MaskedFrame(const std::string& payload) {
+  std::string frame = "\x82"s;
+  if (payload.size() < 126) {
+    frame += static_cast<char>(0x80 | payload.size());
+  } else if (payload.size() < 65536) {
+    frame += "\xfe"s + static_cast<char>(payload.size() >> 8) + static_cast<char>(payload.size());
+  } else {
+    frame += "\xff"s;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+      frame += static_cast<char>((std::uint64_t{payload.size()} >> shift) & 0xff);
+    }
+  }
+  return frame + "\0\0\0\0"s + payload;  // a key of zeros leaves the payload as it is
+}
+
+TEST(ProgramWeb, ABrokenFrameIsAnsweredWithItsCloseStatusAndTheConnectionEndsAtOnce) {
+  GameDirectory dir;
+  ServerRun server(dir, kWebArgs);
+  ASSERT_TRUE(server.Ok() && server.WebPort() > 0) << server.Log();
+  const std::string own = "127.0.0.1:" + std::to_string(server.WebPort());
+  struct Case {
+    std::string what;
+    std::string bytes;
+    int status;
+    std::string logged;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"not masked", "\x82\x05hello"s, 1002, "web frame not masked"},
+           {"a close frame, not masked", "\x88\x02\x03\xe8"s, 1002, "web frame not masked"},
+           // A header alone that declares 2^62 bytes: closed without waiting for them.
+           {"2^62 declared", "\x82\xff\x40\0\0\0\0\0\0\0\x11\x22\x33\x44"s, 1009,
+            "web frame of 4611686018427387904 bytes declared"},
+           {"65537 declared, 1000 sent",
+            "\x82\xff"s + "\0\0\0\0\0\x01\x00\x01"s + "\x11\x22\x33\x44"s + std::string(1000, 'a'),
+            1009, "web frame of 65537 bytes declared"},
+       }) {
+    int fd = -1;
+    const std::string answer = Handshake(server.WebPort(), "http://" + own, own, fd);
+    ASSERT_EQ(answer.rfind("HTTP/1.1 101", 0), 0u) << c.what << ": " << answer;
+    ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    const ServerFrames read = ReadToTheEnd(fd, answer);
+    EXPECT_EQ(CloseStatus(read), c.status) << c.what;
+    EXPECT_TRUE(read.ended) << c.what << ": the connection was still open after 5 s";
+    EXPECT_TRUE(server.WaitForLog("ended: left before the door: " + c.logged)) << server.Log();
+    close(fd);
+  }
+}
+
+TEST(ProgramWeb, AFrameOfExactly64KiBPassesAndTheFramesAfterItAreStillWatched) {
   GameDirectory dir;
   ServerRun server(dir, kWebArgs);
   ASSERT_TRUE(server.Ok() && server.WebPort() > 0) << server.Log();
   const std::string own = "127.0.0.1:" + std::to_string(server.WebPort());
   int fd = -1;
-  ASSERT_EQ(Handshake(server.WebPort(), "http://" + own, own, fd).rfind("HTTP/1.1 101", 0), 0u);
-  // A masked binary frame that says it holds 65537 bytes; its first 1000 sent.
-  std::string frame = "\x82\xff"s + "\0\0\0\0\0\x01\x00\x01"s + "\x11\x22\x33\x44"s;
-  frame += std::string(1000, 'a');
-  ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-  EXPECT_TRUE(
-      server.WaitForLog("ended: left before the door: sent more than 64 KiB at the questions"))
+  const std::string answer = Handshake(server.WebPort(), "http://" + own, own, fd);
+  ASSERT_EQ(answer.rfind("HTTP/1.1 101", 0), 0u) << answer;
+  // Split so that the header and the payload come in pieces.
+  const std::string frame = MaskedFrame(std::string(std::size_t{64} * 1024, 'a'));
+  for (std::size_t at = 0; at < frame.size(); at += 7001) {
+    const std::string piece = frame.substr(at, 7001);
+    ASSERT_EQ(write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+  }
+  // The connection lives on: the next frame, not masked, is the one refused.
+  const std::string unmasked = "\x82\x01z"s;
+  ASSERT_EQ(write(fd, unmasked.data(), unmasked.size()), 3);
+  const ServerFrames read = ReadToTheEnd(fd, answer);
+  EXPECT_EQ(CloseStatus(read), 1002);
+  EXPECT_TRUE(read.ended);
+  EXPECT_TRUE(server.WaitForLog("ended: left before the door: web frame not masked"))
       << server.Log();
+  EXPECT_EQ(server.Log().find("bytes declared"), std::string::npos) << server.Log();
   close(fd);
 }
 
