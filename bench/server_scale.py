@@ -35,7 +35,6 @@ Usage: bench/server_scale.py [build-dir] [--callers N] [--players P]
 import argparse
 import multiprocessing
 import os
-import re
 import resource
 import selectors
 import shutil
@@ -50,6 +49,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 from server_load import children, cpu_ticks, pss_kib, raise_descriptor_limit, status_kib  # noqa: E402
 from visit_writes import QUIET, TABLE_PROMPT, TelnetPlayer  # noqa: E402
+import web_load  # noqa: E402
 
 MENU = b"[**] MAIN MENU: "
 PASSWORD = b"bench-pass\r"
@@ -84,28 +84,12 @@ def callers_the_machine_takes(wanted):
     return taken
 
 
-class Server:
+class Server(web_load.Server):
+    """The server with a telnet listener alone, whose stop also waits for the
+    doors it leaves behind."""
+
     def __init__(self, build, directory, nodes):
-        self.log_path = os.path.join(directory, "server.log")
-        self.log = open(self.log_path, "wb")
-        run = os.path.join(directory, "run")
-        os.makedirs(run, exist_ok=True)
-        self.process = subprocess.Popen(
-            [os.path.join(build, "src/programs/kerblo-server"), "--dir", directory,
-             "--kerblo", os.path.join(build, "src/programs/kerblo"),
-             "--telnet", "127.0.0.1:0", "--nodes", str(nodes), "--per-address", str(nodes),
-             "--per-second", "9999"],
-            stderr=self.log, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            env=dict(os.environ, RUNTIME_DIRECTORY=run))
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            found = re.search(rb"telnet callers on 127\.0\.0\.1:(\d+)", open(self.log_path, "rb").read())
-            if found:
-                self.port = int(found.group(1))
-                return
-            time.sleep(0.05)
-        self.stop()
-        raise SystemExit("kerblo-server did not start:\n" + open(self.log_path).read())
+        super().__init__(build, directory, nodes, kinds=("telnet",))
 
     def stop(self):
         """Ends the server and then any door it left behind."""
@@ -203,7 +187,7 @@ def log_in_all(server, count, selector):
             keep_awake(callers)
             woken = time.monotonic()
         while number < count and len(waiting) < 200:
-            caller = Caller(server.port, number)
+            caller = Caller(server.telnet, number)
             selector.register(caller.sock, selectors.EVENT_READ, caller)
             callers.append(caller)
             waiting.add(caller)

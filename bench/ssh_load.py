@@ -21,7 +21,6 @@ Usage: bench/ssh_load.py [build-dir [callers [seconds [keys]]]]
        (defaults: build-bench, 200 callers, 20 s, 100 keys)
 """
 import os
-import re
 import select
 import shutil
 import subprocess
@@ -31,38 +30,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from server_load import children, cpu_ticks, raise_descriptor_limit  # noqa: E402
-from web_load import MENU, TelnetCaller, log_in  # noqa: E402
-
-
-class Server:
-    def __init__(self, build, directory, nodes):
-        self.log_path = os.path.join(directory, "server.log")
-        self.log = open(self.log_path, "wb")
-        run = os.path.join(directory, "run")
-        os.makedirs(run, exist_ok=True)
-        self.process = subprocess.Popen(
-            [os.path.join(build, "src/programs/kerblo-server"), "--dir", directory,
-             "--kerblo", os.path.join(build, "src/programs/kerblo"),
-             "--ssh", "127.0.0.1:0", "--telnet", "127.0.0.1:0", "--nodes", str(nodes),
-             "--per-address", str(nodes), "--per-second", "9999"],
-            stderr=self.log, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            env=dict(os.environ, RUNTIME_DIRECTORY=run))
-        deadline = time.time() + 10
-        self.ssh = self.telnet = 0
-        while time.time() < deadline and not (self.ssh and self.telnet):
-            log = open(self.log_path, "rb").read()
-            ssh = re.search(rb"SSH callers on 127\.0\.0\.1:(\d+)", log)
-            telnet = re.search(rb"telnet callers on 127\.0\.0\.1:(\d+)", log)
-            self.ssh = int(ssh.group(1)) if ssh else 0
-            self.telnet = int(telnet.group(1)) if telnet else 0
-            time.sleep(0.05)
-        if not (self.ssh and self.telnet):
-            raise SystemExit("kerblo-server did not start:\n" + open(self.log_path).read())
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=30)
-        self.log.close()
+from web_load import MENU, Server, TelnetCaller, log_in  # noqa: E402
 
 
 class ClientProcess:
@@ -198,7 +166,7 @@ def main():
     raise_descriptor_limit()
     directory = tempfile.mkdtemp(prefix="kerblo-ssh-bench.")
     shutil.copy(os.path.join(os.path.dirname(__file__), "..", "data", "how2play.doc"), directory)
-    server = Server(build, directory, callers + 10)
+    server = Server(build, directory, callers + 10, kinds=("ssh", "telnet"))
     try:
         echo(server, directory, keys)
         idle(server, directory, callers, seconds)

@@ -36,29 +36,44 @@ MENU = b"[**] MAIN MENU: "
 
 
 class Server:
-    def __init__(self, build, directory, nodes):
+    """The built kerblo-server on loopback with a listener of each kind named
+    ("web", "telnet", "ssh", ...), ports chosen by the system; the limits of one
+    address raised to the nodes. server.port[kind] is each listener's port."""
+
+    def __init__(self, build, directory, nodes, kinds=("web", "telnet")):
         self.log_path = os.path.join(directory, "server.log")
         self.log = open(self.log_path, "wb")
         run = os.path.join(directory, "run")
         os.makedirs(run, exist_ok=True)
+        listeners = []
+        for kind in kinds:
+            listeners += ["--" + kind, "127.0.0.1:0"]
         self.process = subprocess.Popen(
             [os.path.join(build, "src/programs/kerblo-server"), "--dir", directory,
-             "--kerblo", os.path.join(build, "src/programs/kerblo"),
-             "--web", "127.0.0.1:0", "--telnet", "127.0.0.1:0", "--nodes", str(nodes),
-             "--per-address", str(nodes), "--per-second", "9999"],
+             "--kerblo", os.path.join(build, "src/programs/kerblo")] + listeners +
+            ["--nodes", str(nodes), "--per-address", str(nodes), "--per-second", "9999"],
             stderr=self.log, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             env=dict(os.environ, RUNTIME_DIRECTORY=run))
+        self.port = {}
         deadline = time.time() + 10
-        self.web = self.telnet = 0
-        while time.time() < deadline and not (self.web and self.telnet):
+        while time.time() < deadline and len(self.port) < len(kinds):
             log = open(self.log_path, "rb").read()
-            web = re.search(rb"web callers on 127\.0\.0\.1:(\d+)", log)
-            telnet = re.search(rb"telnet callers on 127\.0\.0\.1:(\d+)", log)
-            self.web = int(web.group(1)) if web else 0
-            self.telnet = int(telnet.group(1)) if telnet else 0
+            for kind in kinds:
+                # The log names SSH in capitals, the other kinds as they are spelled.
+                name = (kind.upper() if kind == "ssh" else kind).encode()
+                found = re.search(name + rb" callers on 127\.0\.0\.1:(\d+)", log)
+                if found:
+                    self.port[kind] = int(found.group(1))
             time.sleep(0.05)
-        if not (self.web and self.telnet):
+        if len(self.port) < len(kinds):
+            self.stop()
             raise SystemExit("kerblo-server did not start:\n" + open(self.log_path).read())
+
+    def __getattr__(self, kind):
+        # server.web, server.telnet, server.ssh: the port of that listener.
+        if kind in self.__dict__.get("port", {}):
+            return self.port[kind]
+        raise AttributeError(kind)
 
     def stop(self):
         self.process.terminate()

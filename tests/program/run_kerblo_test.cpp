@@ -161,10 +161,10 @@ std::vector<std::string> CommandWords(const std::string& command, const std::str
   std::istringstream in(command);
   std::string word;
   while (in >> word) {
-    for (const auto& [spec, value] :
+    for (const auto& [specifier, value] :
          {std::pair<std::string, std::string>{"%f", drop_file}, {"%H", std::to_string(socket)}}) {
-      for (std::size_t at; (at = word.find(spec)) != std::string::npos;) {
-        word.replace(at, spec.size(), value);
+      for (std::size_t at; (at = word.find(specifier)) != std::string::npos;) {
+        word.replace(at, specifier.size(), value);
       }
     }
     words.push_back(word);
