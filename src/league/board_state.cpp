@@ -1,21 +1,14 @@
 // The board's state file and its packets.
 #include "league/board_state.h"
 
-#include <charconv>
 #include <set>
+
+#include "league/league_numbers.h"
 
 namespace kerblo::league {
 namespace {
 
 constexpr std::string_view kBoardMagic = "KERBLO-BOARD 1";
-
-template <typename T>
-std::optional<T> Whole(std::string_view text) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 bool SameValues(const PlayerRecord& a, const PlayerRecord& b) {
   if (a.Experience != b.Experience) return false;
@@ -71,7 +64,7 @@ std::optional<BoardState> ParseBoardState(std::string_view text) {
       }
       const std::size_t space = value.find(' ');
       ScoreRow row;
-      const auto version = Whole<std::uint32_t>(value.substr(0, space));
+      const auto version = WholeNumber<std::uint32_t>(value.substr(0, space));
       if (!version || !ParseRecordNumbers(value.substr(space + 1, cut - space - 2), row.Record)) {
         return std::nullopt;
       }
@@ -80,7 +73,7 @@ std::optional<BoardState> ParseBoardState(std::string_view text) {
       state.Sent[row.Record.UserName] = row;
       continue;
     }
-    const auto number = Whole<std::int64_t>(value);
+    const auto number = WholeNumber<std::int64_t>(value);
     if (!number || *number < 0) return std::nullopt;
     const auto unsigned_number = static_cast<std::uint64_t>(*number);
     if (kind == "season") {

@@ -2,21 +2,14 @@
 #include "league/hub_merge.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "league/league_numbers.h"
 
 namespace kerblo::league {
 namespace {
 
 constexpr std::string_view kMembersMagic = "KERBLO-MEMBERS 1";
 constexpr std::string_view kHubMagic = "KERBLO-HUB 1";
-
-template <typename T>
-std::optional<T> Whole(std::string_view text) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // Splits off the first count space-separated fields; the rest of the line
 // (which may hold spaces) is left in rest.
@@ -140,7 +133,7 @@ std::optional<HubState> ParseHubState(std::string_view text) {
     const std::string_view value = line.substr(colon + 2);
     std::string_view rest;
     if (kind == "season" || kind == "hubseq" || kind == "requests") {
-      const auto number = Whole<std::uint64_t>(value);
+      const auto number = WholeNumber<std::uint64_t>(value);
       if (!number) {
         ok = false;
       } else if (kind == "season") {
@@ -158,8 +151,8 @@ std::optional<HubState> ParseHubState(std::string_view text) {
         left.remove_prefix(space == std::string_view::npos ? left.size() : space + 1);
       }
       const auto address = all.size() >= 4 ? ParseFtnAddress(all[0]) : std::nullopt;
-      const auto heard = all.size() >= 4 ? Whole<std::int64_t>(all[1]) : std::nullopt;
-      const auto through = all.size() >= 4 ? Whole<std::uint64_t>(all[3]) : std::nullopt;
+      const auto heard = all.size() >= 4 ? WholeNumber<std::int64_t>(all[1]) : std::nullopt;
+      const auto through = all.size() >= 4 ? WholeNumber<std::uint64_t>(all[3]) : std::nullopt;
       if (!address || !heard || !through) {
         ok = false;
         return;
@@ -169,7 +162,7 @@ std::optional<HubState> ParseHubState(std::string_view text) {
       progress.Started = all[2] == "1";
       progress.Through = *through;
       for (std::size_t i = 4; i < all.size(); ++i) {
-        const auto seq = Whole<std::uint64_t>(all[i]);
+        const auto seq = WholeNumber<std::uint64_t>(all[i]);
         if (!seq) {
           ok = false;
           return;
@@ -182,9 +175,9 @@ std::optional<HubState> ParseHubState(std::string_view text) {
         return;
       }
       const auto address = ParseFtnAddress(fields[0]);
-      const auto seq = Whole<std::uint64_t>(fields[1]);
-      const auto noticed = Whole<std::int64_t>(fields[2]);
-      const auto asked = Whole<std::int64_t>(fields[3]);
+      const auto seq = WholeNumber<std::uint64_t>(fields[1]);
+      const auto noticed = WholeNumber<std::int64_t>(fields[2]);
+      const auto asked = WholeNumber<std::int64_t>(fields[3]);
       if (!address || !seq || !noticed || !asked) {
         ok = false;
         return;
@@ -197,7 +190,7 @@ std::optional<HubState> ParseHubState(std::string_view text) {
         return;
       }
       HubRow row;
-      const auto version = Whole<std::uint32_t>(fields[1]);
+      const auto version = WholeNumber<std::uint32_t>(fields[1]);
       const std::size_t numbers_start = fields[2].data() - value.data();
       const std::size_t numbers_end = fields[18].data() + fields[18].size() - value.data();
       if (!version || !ParseRecordNumbers(value.substr(numbers_start, numbers_end - numbers_start),
@@ -214,8 +207,8 @@ std::optional<HubState> ParseHubState(std::string_view text) {
         return;
       }
       const auto address = ParseFtnAddress(fields[0]);
-      const auto seq = Whole<std::uint64_t>(fields[1]);
-      const auto when = Whole<std::int64_t>(fields[2]);
+      const auto seq = WholeNumber<std::uint64_t>(fields[1]);
+      const auto when = WholeNumber<std::int64_t>(fields[2]);
       if (!address || !seq || !when) {
         ok = false;
         return;

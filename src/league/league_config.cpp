@@ -2,29 +2,17 @@
 // the whole checked for what its role needs.
 #include "league/league_config.h"
 
-#include <charconv>
-
 #include "records/league_standings.h"
+#include "terminal/number_reader.h"
+#include "terminal/text_util.h"
 
 namespace kerblo::league {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::optional<int> Number(std::string_view text, int min, int max) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min ||
-      value > max) {
-    return std::nullopt;
-  }
-  return value;
+  const std::optional<std::int64_t> value = ReadNumber(text, NumberRules{.min = min, .max = max});
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 std::string InDir(std::string_view path, const std::string& dir) {
@@ -96,7 +84,7 @@ ConfigResult ParseLeagueConfig(std::string_view text, const std::string& dir) {
   int line_number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
+    const std::string_view line = TrimBlanks(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++line_number;
     if (line.empty() || line.front() == '#') continue;
@@ -104,10 +92,10 @@ ConfigResult ParseLeagueConfig(std::string_view text, const std::string& dir) {
     const std::string where = "line " + std::to_string(line_number) + ": ";
     if (equals == std::string_view::npos) {
       return {std::nullopt,
-              where + "not a setting: \"" + std::string(Trim(line.substr(0, 40))) + "\""};
+              where + "not a setting: \"" + std::string(TrimBlanks(line.substr(0, 40))) + "\""};
     }
-    const std::string error =
-        Apply(config, seen, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), dir);
+    const std::string error = Apply(config, seen, TrimBlanks(line.substr(0, equals)),
+                                    TrimBlanks(line.substr(equals + 1)), dir);
     if (!error.empty()) return {std::nullopt, where + error};
   }
   const char* missing = nullptr;

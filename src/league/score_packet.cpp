@@ -2,10 +2,10 @@
 #include "league/score_packet.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <limits>
 
+#include "league/league_numbers.h"
 #include "records/league_standings.h"
 
 namespace kerblo::league {
@@ -13,16 +13,6 @@ namespace {
 
 constexpr std::string_view kPacketMagic = "KERBLO-LEAGUE 1";
 constexpr std::string_view kResendMagic = "KERBLO-RESEND 1";
-
-template <typename T>
-std::optional<T> Whole(std::string_view text) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (text.size() > 1 && text[0] == '0') return std::nullopt;  // one spelling per number
-  if (text.starts_with('-') && (text.size() == 1 || text[1] == '0')) return std::nullopt;
-  return value;
-}
 
 // The body's lines one at a time, each without its LF.
 class Lines {
@@ -95,15 +85,15 @@ bool ParseRecordNumbers(std::string_view text, PlayerRecord& record) {
     fields[i] = text.substr(0, space);
     text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
   }
-  const auto experience = Whole<std::uint16_t>(fields[0]);
+  const auto experience = CanonicalWholeNumber<std::uint16_t>(fields[0]);
   if (!experience) return false;
   record.Experience = *experience;
   for (std::size_t level = 1; level <= 4; ++level) {
     const std::size_t at = 1 + (level - 1) * 4;
-    const auto games = Whole<std::uint16_t>(fields[at]);
-    const auto wins = Whole<std::int32_t>(fields[at + 1]);
-    const auto score = Whole<std::int32_t>(fields[at + 2]);
-    const auto high = Whole<std::int16_t>(fields[at + 3]);
+    const auto games = CanonicalWholeNumber<std::uint16_t>(fields[at]);
+    const auto wins = CanonicalWholeNumber<std::int32_t>(fields[at + 1]);
+    const auto score = CanonicalWholeNumber<std::int32_t>(fields[at + 2]);
+    const auto high = CanonicalWholeNumber<std::int16_t>(fields[at + 3]);
     if (!games || !wins || !score || !high) return false;
     record.Stats[level] = LevelStats{*games, *wins, *score, *high};
   }
@@ -150,10 +140,10 @@ std::optional<ParsedPacket> ParseScorePacket(std::string_view text) {
   if (!league || !season || !from || !seq || !first || !made || !IsLeagueName(*league)) {
     return std::nullopt;
   }
-  const auto season_value = Whole<std::uint32_t>(*season);
+  const auto season_value = CanonicalWholeNumber<std::uint32_t>(*season);
   const auto from_value = ParseFtnAddress(*from);
-  const auto seq_value = Whole<std::uint64_t>(*seq);
-  const auto first_value = Whole<std::uint64_t>(*first);
+  const auto seq_value = CanonicalWholeNumber<std::uint64_t>(*seq);
+  const auto first_value = CanonicalWholeNumber<std::uint64_t>(*first);
   const auto made_value = ParseLeagueTime(*made);
   if (!season_value || !from_value || AddressText(*from_value) != *from || !seq_value ||
       *seq_value == 0 || !first_value || *first_value == 0 || *first_value > *seq_value ||
@@ -181,7 +171,7 @@ std::optional<ParsedPacket> ParseScorePacket(std::string_view text) {
     const std::string_view name = rest.substr(cut);
     const std::size_t space = numbers.find(' ');
     ScoreRow row;
-    const auto version = Whole<std::uint32_t>(numbers.substr(0, space));
+    const auto version = CanonicalWholeNumber<std::uint32_t>(numbers.substr(0, space));
     if (!version || !ParseRecordNumbers(numbers.substr(space + 1), row.Record) ||
         !IsRecordName(name)) {
       return std::nullopt;
@@ -221,9 +211,9 @@ std::optional<ParsedResend> ParseResendRequest(std::string_view text) {
       !IsLeagueName(*league)) {
     return std::nullopt;
   }
-  const auto season_value = Whole<std::uint32_t>(*season);
+  const auto season_value = CanonicalWholeNumber<std::uint32_t>(*season);
   const auto to_value = ParseFtnAddress(*to);
-  const auto number_value = Whole<std::uint64_t>(*number);
+  const auto number_value = CanonicalWholeNumber<std::uint64_t>(*number);
   const auto made_value = ParseLeagueTime(*made);
   if (!season_value || !to_value || !number_value || !made_value) return std::nullopt;
   request.League = *league;
@@ -234,7 +224,7 @@ std::optional<ParsedResend> ParseResendRequest(std::string_view text) {
   std::string_view rest = *seqs;
   while (!rest.empty()) {
     const std::size_t space = rest.find(' ');
-    const auto seq = Whole<std::uint64_t>(rest.substr(0, space));
+    const auto seq = CanonicalWholeNumber<std::uint64_t>(rest.substr(0, space));
     if (!seq || *seq == 0 || (!request.Seqs.empty() && *seq <= request.Seqs.back())) {
       return std::nullopt;
     }

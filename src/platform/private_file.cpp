@@ -13,12 +13,6 @@
 namespace kerblo {
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
@@ -27,13 +21,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
-}
-
-void SyncDirectory(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)fsync(fd);
-  (void)close(fd);
 }
 
 }  // namespace
@@ -65,7 +52,7 @@ PrivateFileMade MakePrivateFileOnce(const std::string& path, std::string_view by
     error = std::strerror(link_error);
     return PrivateFileMade::kFailed;
   }
-  SyncDirectory(DirectoryOf(path));
+  (void)SyncDirectoryOf(path);
   return PrivateFileMade::kMade;
 }
 

@@ -19,14 +19,6 @@ constexpr std::size_t kMostConfigBytes = std::size_t{64} * 1024;
 // Standings of a league of a few hundred boards of thousands of players each.
 constexpr std::size_t kMostStandingsBytes = std::size_t{64} * 1024 * 1024;
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 // The whole file, when it is a regular file of at most most bytes that reads.
 std::optional<std::string> ReadBounded(const std::string& path, std::size_t most,
                                        ShareState& share) {
@@ -83,14 +75,15 @@ std::optional<std::string> LeagueTagOfConfig(std::string_view text) {
   std::optional<std::string> tag;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
+    const std::string_view line = TrimBlanks(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+    if (equals == std::string_view::npos || TrimBlanks(line.substr(0, equals)).empty()) {
       return std::nullopt;
     }
-    if (Trim(line.substr(0, equals)) == "tag") tag = std::string(Trim(line.substr(equals + 1)));
+    if (TrimBlanks(line.substr(0, equals)) == "tag")
+      tag = std::string(TrimBlanks(line.substr(equals + 1)));
   }
   if (!tag || !IsLeagueTag(*tag)) return std::nullopt;
   return tag;

@@ -9,6 +9,7 @@
 #include "server/rlogin.h"
 #include "server/web_origin.h"
 #include "terminal/number_reader.h"
+#include "terminal/text_util.h"
 
 namespace kerblo {
 namespace {
@@ -54,14 +55,6 @@ bool IsKnownSetting(std::string_view name) {
                                                 "web-tls-key",
                                                 "ssh-host-key"};
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 std::optional<int> Number(std::string_view text, int min, int max) {
@@ -223,18 +216,18 @@ OptionsResult ApplyConfigText(ServerOptions& options, std::string_view text) {
   int line_number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
+    const std::string_view line = TrimBlanks(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++line_number;
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
-    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view name = TrimBlanks(line.substr(0, equals));
     if (equals == std::string_view::npos || name == "config" || name == "help" ||
         name == "version") {
       return Error("line " + std::to_string(line_number) + ": not a setting: \"" +
                    std::string(line.substr(0, 80)) + "\"");
     }
-    const OptionsResult applied = ApplySetting(options, name, Trim(line.substr(equals + 1)));
+    const OptionsResult applied = ApplySetting(options, name, TrimBlanks(line.substr(equals + 1)));
     if (!applied.ok) return Error("line " + std::to_string(line_number) + ": " + applied.error);
   }
   return {};

@@ -4,16 +4,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "terminal/text_util.h"
+
 namespace kerblo {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -46,9 +40,9 @@ std::optional<PeerAddress> ForwardedFor(std::string_view head) {
     if (colon == std::string_view::npos || !SameLetters(line.substr(0, colon), "X-Forwarded-For")) {
       continue;
     }
-    std::string_view value = Trim(line.substr(colon + 1));
+    std::string_view value = TrimBlanks(line.substr(colon + 1));
     const std::size_t comma = value.rfind(',');
-    if (comma != std::string_view::npos) value = Trim(value.substr(comma + 1));
+    if (comma != std::string_view::npos) value = TrimBlanks(value.substr(comma + 1));
     if (!value.empty()) last = value;
   }
   if (!last) return std::nullopt;

@@ -18,5 +18,8 @@ std::string MinutesText(std::int32_t seconds);
 std::string PadText(std::string_view text, std::uint8_t width);
 // Upper-cases a to z only.
 char UpperCase(char c);
+// The text without the spaces and tabs before it and the spaces, tabs and CR
+// after it: a value of a "key = value" line or a header, whatever its line end.
+std::string_view TrimBlanks(std::string_view text);
 
 }  // namespace kerblo
