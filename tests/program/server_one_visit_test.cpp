@@ -132,22 +132,9 @@ TEST(ProgramServerOneVisit, AnSshCallerUnderANameAtTheTableIsLetGoInTheSession) 
   ASSERT_TRUE(first.talk->WaitFor(kMainMenuPrompt, seconds(15)));
 
   // OpenSSH's client on a pty, as "new", which answers the questions inside
-  // the session; no key of its own, and its known hosts kept in the directory.
-  PtySession::Options options;
-  options.program = "/usr/bin/ssh";
-  options.args = {"-F",       "/dev/null",
-                  "-o",       "UserKnownHostsFile=" + dir.File("known_hosts"),
-                  "-o",       "GlobalKnownHostsFile=/dev/null",
-                  "-o",       "StrictHostKeyChecking=accept-new",
-                  "-o",       "PubkeyAuthentication=no",
-                  "-o",       "LogLevel=ERROR",
-                  "-p",       std::to_string(server.SshPort()),
-                  "-l",       "new",
-                  "127.0.0.1"};
-  options.env = {{"TERM", "xterm"}, {"HOME", dir.Path().string()}};
-  std::string error;
-  const std::unique_ptr<PtySession> ssh = PtySession::Start(options, &error);
-  ASSERT_NE(ssh, nullptr) << error;
+  // the session.
+  const std::unique_ptr<PtySession> ssh = SshClient(dir, server, "new");
+  ASSERT_NE(ssh, nullptr);
   Dialogue talk(*ssh);
   ASSERT_TRUE(talk.Answer("Enter your name: ", "kerblo champ\r", seconds(15)));
   ASSERT_TRUE(talk.Answer("(Yes/No)", "y"));

@@ -32,37 +32,6 @@ using std::chrono::seconds;
 constexpr int kNovice = 4;
 const std::vector<std::string> kSshArgs = {"--ssh", "127.0.0.1:0"};
 
-// The OpenSSH client on an 80 x 25 pty of its own (or rows x columns), with the
-// options more before the host and command after it, keeping
-// its known hosts in the game directory and offering no key of its own, so
-// that the server asks for a password.
-std::unique_ptr<PtySession> Ssh(const GameDirectory& dir, const ServerRun& server,
-                                const std::string& user, std::vector<std::string> more = {},
-                                std::vector<std::string> command = {}, int rows = 25,
-                                int columns = 80) {
-  PtySession::Options options;
-  options.program = "/usr/bin/ssh";
-  options.args = {"-F", "/dev/null",
-                  "-o", "UserKnownHostsFile=" + dir.File("known_hosts"),
-                  "-o", "GlobalKnownHostsFile=/dev/null",
-                  "-o", "StrictHostKeyChecking=accept-new",
-                  "-o", "PubkeyAuthentication=no",
-                  "-o", "LogLevel=ERROR",
-                  "-o", "ConnectTimeout=10",
-                  "-p", std::to_string(server.SshPort()),
-                  "-l", user};
-  options.args.insert(options.args.end(), more.begin(), more.end());
-  options.args.push_back("127.0.0.1");
-  options.args.insert(options.args.end(), command.begin(), command.end());
-  options.env = {{"TERM", "xterm"}, {"HOME", dir.Path().string()}};
-  options.rows = rows;
-  options.columns = columns;
-  std::string error;
-  std::unique_ptr<PtySession> session = PtySession::Start(options, &error);
-  if (!session) ADD_FAILURE() << "ssh did not start: " << error;
-  return session;
-}
-
 const PlayerRecord* FindRecord(const std::vector<PlayerRecord>& records, const std::string& name) {
   for (const PlayerRecord& record : records) {
     if (record.UserName == name) return &record;
@@ -116,7 +85,7 @@ TEST(ProgramSsh, NewPlayerClaimsANameInsideTheSessionPlaysAndComesBackWithThePas
     EXPECT_EQ(std::filesystem::status(dir.File("ssh_host_ed25519_key")).permissions() &
                   std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const auto ssh = Ssh(dir, server, "new");
+    const auto ssh = SshClient(dir, server, "new");
     ASSERT_NE(ssh, nullptr);
     ASSERT_TRUE(ClaimBySsh(*ssh, "ada lovelace", "engine-1843")) << ssh->Screen().Text();
     EXPECT_TRUE(ssh->Screen().Seen("Welcome Ada Lovelace to Championship KERBLO!"));
@@ -151,7 +120,7 @@ TEST(ProgramSsh, NewPlayerClaimsANameInsideTheSessionPlaysAndComesBackWithThePas
 
   // The account's name as the user: SSH asks the password, and a wrong one
   // costs two seconds before the next question.
-  const auto ssh = Ssh(dir, again, "Ada Lovelace");
+  const auto ssh = SshClient(dir, again, "Ada Lovelace");
   ASSERT_NE(ssh, nullptr);
   Dialogue talk(*ssh);
   ASSERT_TRUE(talk.Answer("password: ", "engine-1842\r", seconds(15))) << ssh->Screen().Text();
@@ -171,12 +140,12 @@ TEST(ProgramSsh, ThreeWrongPasswordsEndTheConnectionBeforeTheDoor) {
   ServerRun server(dir, kSshArgs);
   ASSERT_GT(server.SshPort(), 0) << server.Log();
   {
-    const auto ssh = Ssh(dir, server, "new");
+    const auto ssh = SshClient(dir, server, "new");
     ASSERT_TRUE(ClaimBySsh(*ssh, "grace hopper", "cobol-1959")) << ssh->Screen().Text();
     ssh->Type("q");
     ASSERT_TRUE(server.WaitForLog("Grace Hopper ended: door exit code 0"));
   }
-  const auto ssh = Ssh(dir, server, "grace hopper");
+  const auto ssh = SshClient(dir, server, "grace hopper");
   Dialogue talk(*ssh);
   for (const char* guess : {"a1234\r", "b1234\r", "c1234\r"}) {
     ASSERT_TRUE(talk.Answer("password: ", guess, seconds(15))) << ssh->Screen().Text();
@@ -195,14 +164,14 @@ TEST(ProgramSsh, APasswordFileThatCannotBeReadLetsNobodyInAndTheLogSaysWhy) {
   ServerRun server(dir, kSshArgs);
   ASSERT_GT(server.SshPort(), 0) << server.Log();
   {
-    const auto ssh = Ssh(dir, server, "grace hopper");
+    const auto ssh = SshClient(dir, server, "grace hopper");
     Dialogue talk(*ssh);
     ASSERT_TRUE(talk.Answer("password: ", "cobol-1959\r", seconds(15))) << ssh->Screen().Text();
     ASSERT_TRUE(ssh->WaitForExit(seconds(15)).has_value());
     EXPECT_FALSE(ssh->Screen().Seen("MAIN MENU"));
     EXPECT_TRUE(server.WaitForLog("left before the door: KERBLO.PWD: not a regular file"));
   }
-  const auto ssh = Ssh(dir, server, "new");
+  const auto ssh = SshClient(dir, server, "new");
   Dialogue talk(*ssh);
   ASSERT_TRUE(talk.Answer("Enter your name: ", "grace hopper\r", seconds(15)));
   ASSERT_TRUE(talk.Answer("(Yes/No)", "y"));
@@ -229,7 +198,7 @@ TEST(ProgramSsh, ExecForwardingAndSubsystemsAreRefusedAndTheDoorNeverStarts) {
        "port forwarding refused"},
   };
   for (const Case& c : cases) {
-    const auto ssh = Ssh(dir, server, "new", c.options, c.command);
+    const auto ssh = SshClient(dir, server, "new", c.options, c.command);
     ASSERT_NE(ssh, nullptr);
     const std::optional<ExitStatus> ended = ssh->WaitForExit(seconds(15));
     ASSERT_TRUE(ended.has_value()) << c.logged << ":\n" << ssh->Output();
@@ -246,8 +215,8 @@ TEST(ProgramSsh, ALocalForwardIsRefusedWhenItIsFirstUsed) {
   // client opens its channel then, and the server refuses it.
   const int forwarded = FreePort();
   ASSERT_GT(forwarded, 0);
-  const auto ssh = Ssh(dir, server, "new",
-                       {"-N", "-L", "127.0.0.1:" + std::to_string(forwarded) + ":127.0.0.1:9"});
+  const auto ssh = SshClient(
+      dir, server, "new", {"-N", "-L", "127.0.0.1:" + std::to_string(forwarded) + ":127.0.0.1:9"});
   ASSERT_NE(ssh, nullptr);
   int connection = -1;
   ASSERT_TRUE(ssh->WaitUntil(
@@ -268,7 +237,7 @@ TEST(ProgramSsh, ASmallWindowIsToldAndClosingTheClientEndsTheDoorWithTheGameReco
   GameDirectory dir;
   ServerRun server(dir, kSshArgs);
   ASSERT_GT(server.SshPort(), 0) << server.Log();
-  const auto ssh = Ssh(dir, server, "new", {"-tt"}, {}, 20, 60);
+  const auto ssh = SshClient(dir, server, "new", {"-tt"}, {}, 20, 60);
   ASSERT_NE(ssh, nullptr);
   Dialogue talk(*ssh);
   ASSERT_TRUE(talk.Answer("Enter your name: ", "small window\r", seconds(15)));
@@ -301,7 +270,7 @@ TEST(ProgramSsh, ALoginThatStandsStillOrDragsOnEndsAsTheQuestionsDo) {
   ASSERT_GT(server.SshPort(), 0) << server.Log();
   {
     // The password question left unanswered: no step of the login for the idle time.
-    const auto ssh = Ssh(dir, server, "idle ida");
+    const auto ssh = SshClient(dir, server, "idle ida");
     Dialogue talk(*ssh);
     ASSERT_TRUE(talk.WaitFor("password: ", seconds(15))) << ssh->Screen().Text();
     ASSERT_TRUE(server.WaitForLog("left before the door: idle at the SSH login")) << server.Log();
@@ -312,7 +281,7 @@ TEST(ProgramSsh, ALoginThatStandsStillOrDragsOnEndsAsTheQuestionsDo) {
   {
     // A new player who types into the name question now and then, never
     // idle but never done: the whole of it ends at its limit.
-    const auto ssh = Ssh(dir, server, "new");
+    const auto ssh = SshClient(dir, server, "new");
     Dialogue talk(*ssh);
     ASSERT_TRUE(talk.WaitFor("Enter your name: ", seconds(15))) << ssh->Screen().Text();
     const auto deadline = std::chrono::steady_clock::now() + seconds(20);

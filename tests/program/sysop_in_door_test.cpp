@@ -20,6 +20,7 @@
 #include "support/door_texts.h"
 #include "support/game_directory.h"
 #include "support/kerblo_run.h"
+#include "support/node_visit.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
 #include "support/scripted_player.h"
@@ -33,13 +34,12 @@ using std::chrono::seconds;
 
 constexpr int kNodes = 8;
 
-std::string Caller(int node) { return "Node" + std::to_string(node + 1) + " Caller"; }
 int LevelOf(int node) { return 1 + node % 2; }
 
 // Before the visits: results at the level each node plays, with a best score
 // no game of the visit reaches, and at Intermediate, which they never play.
 PlayerRecord Seed(int node) {
-  PlayerRecord record = LevelPlayer(Caller(node), LevelOf(node), 20, 9, 2000, 9000);
+  PlayerRecord record = LevelPlayer(NodeCaller(node), LevelOf(node), 20, 9, 2000, 9000);
   record.Stats[3] = LevelStats{4, 1, 35, 35};
   record.Experience = static_cast<std::uint16_t>(300 + node);
   return record;
@@ -58,32 +58,9 @@ PlayerRecord WithGame(PlayerRecord record, int level, std::int32_t score) {
   return record;
 }
 
-struct Node {
-  CallerLine line;
-  std::unique_ptr<PtySession> door;
-  std::unique_ptr<Dialogue> talk;
-  std::unique_ptr<ScriptedPlayer> player;
-};
-
-std::unique_ptr<PtySession> StartNode(const GameDirectory& dir, int node, const CallerLine& line) {
-  const std::string door_file = "DOOR" + std::to_string(node + 1) + ".SYS";
-  DoorInfo info = BbsCallerDoorInfo(Caller(node), 1);
-  info.NodeNumber = static_cast<std::uint16_t>(node + 1);
-  dir.Put(door_file, FormatDoorFile(info));
-  PtySession::Options options;
-  options.program = dir.Kerblo();
-  options.args = {door_file, "1"};
-  options.env = {line.EnvFor(1)};
-  options.working_directory = dir.Path().string();
-  std::string error;
-  auto door = PtySession::Start(options, &error);
-  EXPECT_NE(door, nullptr) << error;
-  return door;
-}
-
 // Every node plays one game from the main menu to the pause after its score;
 // the scores shown.
-::testing::AssertionResult PlayOneGameEach(std::vector<Node>& nodes,
+::testing::AssertionResult PlayOneGameEach(std::vector<NodeVisit>& nodes,
                                            std::vector<std::int32_t>& scores) {
   std::vector<ScriptedPlayer*> players;
   for (int n = 0; n < kNodes; ++n) {
@@ -96,7 +73,7 @@ std::unique_ptr<PtySession> StartNode(const GameDirectory& dir, int node, const 
   scores.clear();
   for (int n = 0; n < kNodes; ++n) {
     const auto score = nodes[n].player->GameScore();
-    if (!score) return ::testing::AssertionFailure() << Caller(n) << " shows no score";
+    if (!score) return ::testing::AssertionFailure() << NodeCaller(n) << " shows no score";
     scores.push_back(*score);
     nodes[n].talk->Mark();
     nodes[n].line.Type(" ");
@@ -117,15 +94,15 @@ TEST(ProgramSysopInDoor, ChangesToCallersAtTheTableStayAndNoGameIsLostOrDoubled)
   seeds.push_back(LevelPlayer("Bystander", 4, 3, 1, 30, 30));
   WriteRecordFile(dir.File("KERBLO.DAT"), seeds);
 
-  std::vector<Node> nodes(kNodes);
+  std::vector<NodeVisit> nodes(kNodes);
   for (int n = 0; n < kNodes; ++n) {
     ASSERT_TRUE(nodes[n].line.Ok());
-    nodes[n].door = StartNode(dir, n, nodes[n].line);
+    nodes[n].door = StartNodeDoor(dir, n, nodes[n].line);
     ASSERT_NE(nodes[n].door, nullptr);
     nodes[n].talk = std::make_unique<Dialogue>(nodes[n].line);
   }
   for (int n = 0; n < kNodes; ++n) {
-    ASSERT_TRUE(nodes[n].talk->WaitFor(kMainMenuPrompt, seconds(20))) << Caller(n);
+    ASSERT_TRUE(nodes[n].talk->WaitFor(kMainMenuPrompt, seconds(20))) << NodeCaller(n);
   }
 
   // Who is in the door: every caller, on its node.
@@ -133,7 +110,7 @@ TEST(ProgramSysopInDoor, ChangesToCallersAtTheTableStayAndNoGameIsLostOrDoubled)
   ASSERT_EQ(who.exit_code, 0) << who;
   for (int n = 0; n < kNodes; ++n) {
     const std::string node = std::to_string(n + 1);
-    EXPECT_NE(who.out.find("\n" + std::string(4 - node.size(), ' ') + node + "  " + Caller(n)),
+    EXPECT_NE(who.out.find("\n" + std::string(4 - node.size(), ' ') + node + "  " + NodeCaller(n)),
               std::string::npos)
         << who.out;
   }
@@ -142,8 +119,8 @@ TEST(ProgramSysopInDoor, ChangesToCallersAtTheTableStayAndNoGameIsLostOrDoubled)
   // and changes nothing.
   const std::string before = ReadBytes(dir.File("KERBLO.DAT"));
   for (const std::vector<std::string>& refused :
-       {std::vector<std::string>{"rename", Caller(2), "Renamed Three"},
-        std::vector<std::string>{"delete", "Bystander", Caller(3)}}) {
+       {std::vector<std::string>{"rename", NodeCaller(2), "Renamed Three"},
+        std::vector<std::string>{"delete", "Bystander", NodeCaller(3)}}) {
     const SysopRun run = RunSysopTool(dir.Path(), refused);
     EXPECT_EQ(run.exit_code, 1) << run;
     EXPECT_NE(run.err.find(" is in the door on node "), std::string::npos) << run;
@@ -153,13 +130,13 @@ TEST(ProgramSysopInDoor, ChangesToCallersAtTheTableStayAndNoGameIsLostOrDoubled)
 
   // With --force: node 5's caller renamed, node 6's deleted; node 2's
   // experience set by an import; purge keeps every caller in the door.
-  SysopRun run = RunSysopTool(dir.Path(), {"rename", "--force", Caller(4), "Renamed Five"});
+  SysopRun run = RunSysopTool(dir.Path(), {"rename", "--force", NodeCaller(4), "Renamed Five"});
   ASSERT_EQ(run.exit_code, 0) << run;
   EXPECT_NE(run.out.find("is in the door on node 5 (since "), std::string::npos) << run;
   EXPECT_NE(run.out.find(": that visit's games are saved under \"Renamed Five\"."),
             std::string::npos)
       << run;
-  run = RunSysopTool(dir.Path(), {"delete", "--force", Caller(5)});
+  run = RunSysopTool(dir.Path(), {"delete", "--force", NodeCaller(5)});
   ASSERT_EQ(run.exit_code, 0) << run;
   EXPECT_NE(run.out.find("is in the door on node 6"), std::string::npos) << run;
   run = RunSysopTool(dir.Path(), {"import", "--merge", "-"},
@@ -170,22 +147,22 @@ TEST(ProgramSysopInDoor, ChangesToCallersAtTheTableStayAndNoGameIsLostOrDoubled)
   ASSERT_TRUE(PlayOneGameEach(nodes, first));
   // The rankings save every caller's game in the middle of the visit.
   for (int n = 0; n < kNodes; ++n) {
-    ASSERT_TRUE(nodes[n].talk->Answer(kMainMenuPrompt, "v")) << Caller(n);
-    ASSERT_TRUE(nodes[n].talk->Answer("View wich rankings? ", "1")) << Caller(n);
+    ASSERT_TRUE(nodes[n].talk->Answer(kMainMenuPrompt, "v")) << NodeCaller(n);
+    ASSERT_TRUE(nodes[n].talk->Answer("View wich rankings? ", "1")) << NodeCaller(n);
   }
   for (int n = 0; n < kNodes; ++n) {
-    ASSERT_TRUE(nodes[n].talk->Answer("[Pause]", " ")) << Caller(n);
-    ASSERT_TRUE(nodes[n].talk->WaitFor(kMainMenuPrompt, seconds(20))) << Caller(n);
+    ASSERT_TRUE(nodes[n].talk->Answer("[Pause]", " ")) << NodeCaller(n);
+    ASSERT_TRUE(nodes[n].talk->WaitFor(kMainMenuPrompt, seconds(20))) << NodeCaller(n);
   }
   std::vector<PlayerRecord> expected{LevelPlayer("Bystander", 4, 3, 1, 30, 30)};
   for (int n = 0; n < kNodes; ++n) {
     PlayerRecord base = Seed(n);
     if (n == 1) {
-      base = Player(Caller(n), 5);
+      base = Player(NodeCaller(n), 5);
     } else if (n == 4) {
       base.UserName = "Renamed Five";
     } else if (n == 5) {
-      base = Player(Caller(n));
+      base = Player(NodeCaller(n));
     }
     expected.push_back(WithGame(base, LevelOf(n), first[n]));
   }
@@ -207,11 +184,12 @@ TEST(ProgramSysopInDoor, ChangesToCallersAtTheTableStayAndNoGameIsLostOrDoubled)
   ASSERT_TRUE(PlayOneGameEach(nodes, second));
   for (int n = 0; n < kNodes; ++n) ASSERT_TRUE(nodes[n].talk->Answer(kMainMenuPrompt, "q"));
   for (int n = 0; n < kNodes; ++n) {
-    EXPECT_EQ(nodes[n].door->WaitForExit(seconds(20)), ExitedWith(0)) << Caller(n);
+    EXPECT_EQ(nodes[n].door->WaitForExit(seconds(20)), ExitedWith(0)) << NodeCaller(n);
   }
   expected.clear();
   for (int n = 0; n < kNodes; ++n) {
-    expected.push_back(AfterGames(n == 4 ? "Renamed Five" : Caller(n), LevelOf(n), {second[n]}));
+    expected.push_back(
+        AfterGames(n == 4 ? "Renamed Five" : NodeCaller(n), LevelOf(n), {second[n]}));
   }
   EXPECT_EQ(Sorted(Describe(ReadRecordFile(dir.File("KERBLO.DAT")))), Sorted(Describe(expected)));
 
@@ -225,7 +203,7 @@ TEST(ProgramSysopInDoor, AVisitThatCannotBeListedGoesOnAndTheToolSaysWhoIsNotKno
   WriteRecordFile(dir.File("KERBLO.DAT"), {Seed(0)});
   // Nothing can be written under the name, for any user.
   std::filesystem::create_directory(dir.File("KERBLO.WHO"));
-  PutLauncherDoorFile(dir, Caller(0), "GR");
+  PutLauncherDoorFile(dir, NodeCaller(0), "GR");
   auto door = StartKerblo({"FIRESIDE.SYS", "1", "@Fireside"}, dir.Path());
   ASSERT_NE(door, nullptr);
   ASSERT_TRUE(door->WaitForOutput(kMainMenuPrompt, seconds(10)));
@@ -233,7 +211,7 @@ TEST(ProgramSysopInDoor, AVisitThatCannotBeListedGoesOnAndTheToolSaysWhoIsNotKno
   EXPECT_EQ(run.exit_code, 1) << run;
   EXPECT_NE(run.err.find("cannot read KERBLO.WHO"), std::string::npos) << run;
   // Who is in the door cannot be known, so no one is renamed without --force.
-  run = RunSysopTool(dir.Path(), {"rename", Caller(0), "Someone Else"});
+  run = RunSysopTool(dir.Path(), {"rename", NodeCaller(0), "Someone Else"});
   EXPECT_EQ(run.exit_code, 1) << run;
   EXPECT_NE(run.err.find("who is in the door is not known; nothing changed"), std::string::npos)
       << run;

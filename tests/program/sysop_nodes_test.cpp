@@ -22,6 +22,7 @@
 #include "support/door_texts.h"
 #include "support/game_directory.h"
 #include "support/kerblo_run.h"
+#include "support/node_visit.h"
 #include "support/pty_session.h"
 #include "support/record_fixture.h"
 #include "support/scripted_player.h"
@@ -44,14 +45,13 @@ constexpr int kEach = 12;
 // record up.
 constexpr int kChurn = 3000;
 
-std::string Caller(int node) { return "Node" + std::to_string(node + 1) + " Caller"; }
 std::string Numbered(const std::string& kind, int k) { return kind + " " + std::to_string(k); }
 
 // A caller's results from before: some games at Intermediate, which the visits
 // do not play.
 PlayerRecord SeededCaller(int node) {
-  PlayerRecord record =
-      LevelPlayer(Caller(node), 3, static_cast<std::uint16_t>(node + 1), 1, 40 * (node + 1), 40);
+  PlayerRecord record = LevelPlayer(NodeCaller(node), 3, static_cast<std::uint16_t>(node + 1), 1,
+                                    40 * (node + 1), 40);
   record.Experience = static_cast<std::uint16_t>(100 + node);
   return record;
 }
@@ -172,31 +172,6 @@ class BusySysop {
   std::thread thread_;
 };
 
-// One caller's visit on one node: the door on its own pty, the caller's line a
-// second one.
-struct NodeVisit {
-  CallerLine line;
-  std::unique_ptr<PtySession> door;
-  std::unique_ptr<Dialogue> talk;
-  std::unique_ptr<ScriptedPlayer> player;
-};
-
-std::unique_ptr<PtySession> StartNode(const GameDirectory& dir, int node, const CallerLine& line) {
-  const std::string door_file = "DOOR" + std::to_string(node + 1) + ".SYS";
-  DoorInfo info = BbsCallerDoorInfo(Caller(node), 1);
-  info.NodeNumber = static_cast<std::uint16_t>(node + 1);
-  dir.Put(door_file, FormatDoorFile(info));
-  PtySession::Options options;
-  options.program = dir.Kerblo();
-  options.args = {door_file, "1"};
-  options.env = {line.EnvFor(1)};
-  options.working_directory = dir.Path().string();
-  std::string error;
-  auto door = PtySession::Start(options, &error);
-  EXPECT_NE(door, nullptr) << error;
-  return door;
-}
-
 TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
   GameDirectory dir;
   WriteRecordFile(dir.File("KERBLO.DAT"), StartingFile());
@@ -212,18 +187,18 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
     std::vector<NodeVisit> nodes(kNodes);
     for (int n = 0; n < kNodes; ++n) {
       ASSERT_TRUE(nodes[n].line.Ok());
-      nodes[n].door = StartNode(dir, n, nodes[n].line);
+      nodes[n].door = StartNodeDoor(dir, n, nodes[n].line);
       ASSERT_NE(nodes[n].door, nullptr);
       nodes[n].talk = std::make_unique<Dialogue>(nodes[n].line);
     }
     for (int n = 0; n < kNodes; ++n) {
-      ASSERT_TRUE(nodes[n].talk->WaitFor(kMainMenuPrompt, seconds(20))) << Caller(n);
+      ASSERT_TRUE(nodes[n].talk->WaitFor(kMainMenuPrompt, seconds(20))) << NodeCaller(n);
       ASSERT_TRUE(nodes[n].line.Screen().Seen("Done!")) << nodes[n].line.Screen().Text();
     }
     // Two callers lose their records while they are in the door: each node
     // writes back as a new player what its visit gains after the deletion.
     for (const int n : {visit % kNodes, (visit + 3) % kNodes}) {
-      const SysopRun run = RunSysopTool(dir.Path(), {"delete", "--force", Caller(n)});
+      const SysopRun run = RunSysopTool(dir.Path(), {"delete", "--force", NodeCaller(n)});
       ASSERT_EQ(run.exit_code, 0) << run;
       ++deleted_mid_visit;
       deleted_in[n] = visit;
@@ -239,22 +214,22 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
     for (int n = 0; n < kNodes; ++n) {
       ASSERT_EQ(nodes[n].player->ProgressSoFar(), ScriptedPlayer::Progress::kGameOver);
       const auto score = nodes[n].player->GameScore();
-      ASSERT_TRUE(score.has_value()) << Caller(n);
+      ASSERT_TRUE(score.has_value()) << NodeCaller(n);
       scores[n].push_back(*score);
       nodes[n].player->LeaveGameOver(*nodes[n].talk);
     }
     // The rankings save each caller's record in the middle of the visit, and
     // leaving saves it again.
     for (int n = 0; n < kNodes; ++n) {
-      ASSERT_TRUE(nodes[n].talk->Answer(kMainMenuPrompt, "v")) << Caller(n);
-      ASSERT_TRUE(nodes[n].talk->Answer("View wich rankings? ", "1")) << Caller(n);
+      ASSERT_TRUE(nodes[n].talk->Answer(kMainMenuPrompt, "v")) << NodeCaller(n);
+      ASSERT_TRUE(nodes[n].talk->Answer("View wich rankings? ", "1")) << NodeCaller(n);
     }
     for (int n = 0; n < kNodes; ++n) {
-      ASSERT_TRUE(nodes[n].talk->Answer("[Pause]", " ")) << Caller(n);
-      ASSERT_TRUE(nodes[n].talk->Answer(kMainMenuPrompt, "q")) << Caller(n);
+      ASSERT_TRUE(nodes[n].talk->Answer("[Pause]", " ")) << NodeCaller(n);
+      ASSERT_TRUE(nodes[n].talk->Answer(kMainMenuPrompt, "q")) << NodeCaller(n);
     }
     for (int n = 0; n < kNodes; ++n) {
-      EXPECT_EQ(nodes[n].door->WaitForExit(seconds(20)), ExitedWith(0)) << Caller(n);
+      EXPECT_EQ(nodes[n].door->WaitForExit(seconds(20)), ExitedWith(0)) << NodeCaller(n);
     }
   }
   sysop.Stop();
@@ -272,10 +247,10 @@ TEST(ProgramSysopWhileNodesPlay, NoRecordIsLostOrDoubledAndEveryVisitIsOnFile) {
     const int level = level_of(n);
     if (deleted_in[n] >= 0) {
       const std::vector<std::int32_t> after(scores[n].begin() + deleted_in[n], scores[n].end());
-      expected.push_back(AfterGames(Caller(n), level, after));
+      expected.push_back(AfterGames(NodeCaller(n), level, after));
       continue;
     }
-    PlayerRecord caller = AfterGames(Caller(n), level, scores[n]);
+    PlayerRecord caller = AfterGames(NodeCaller(n), level, scores[n]);
     const PlayerRecord seed = SeededCaller(n);
     caller.Experience = static_cast<std::uint16_t>(caller.Experience + seed.Experience);
     caller.Stats[3] = seed.Stats[3];

@@ -135,4 +135,30 @@ std::string BoardHandshake(const std::string& user, const std::string& terminal)
   return "\0board\0"s + user + "\0"s + terminal + "/38400\0"s;
 }
 
+std::unique_ptr<PtySession> SshClient(const GameDirectory& dir, const ServerRun& server,
+                                      const std::string& user, std::vector<std::string> more,
+                                      std::vector<std::string> command, int rows, int columns) {
+  PtySession::Options options;
+  options.program = "/usr/bin/ssh";
+  options.args = {"-F", "/dev/null",
+                  "-o", "UserKnownHostsFile=" + dir.File("known_hosts"),
+                  "-o", "GlobalKnownHostsFile=/dev/null",
+                  "-o", "StrictHostKeyChecking=accept-new",
+                  "-o", "PubkeyAuthentication=no",
+                  "-o", "LogLevel=ERROR",
+                  "-o", "ConnectTimeout=10",
+                  "-p", std::to_string(server.SshPort()),
+                  "-l", user};
+  options.args.insert(options.args.end(), more.begin(), more.end());
+  options.args.push_back("127.0.0.1");
+  options.args.insert(options.args.end(), command.begin(), command.end());
+  options.env = {{"TERM", "xterm"}, {"HOME", dir.Path().string()}};
+  options.rows = rows;
+  options.columns = columns;
+  std::string error;
+  std::unique_ptr<PtySession> session = PtySession::Start(options, &error);
+  if (!session) ADD_FAILURE() << "ssh did not start: " << error;
+  return session;
+}
+
 }  // namespace kerblo::testing

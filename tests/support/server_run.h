@@ -60,6 +60,15 @@ int ConnectLoopback6(int port);
 std::unique_ptr<SocketCaller> TelnetCaller(int port);
 // An rlogin caller that has sent handshake; its screen reads CP437.
 std::unique_ptr<SocketCaller> RloginCaller(int port, const std::string& handshake);
+// The OpenSSH client calling the server's SSH listener as user, on a rows x
+// columns pty of its own, with the options more before the host and command
+// after it; its known hosts kept in dir and no key of its own offered, so
+// that the server asks for a password where the user is an account.
+std::unique_ptr<PtySession> SshClient(const GameDirectory& dir, const ServerRun& server,
+                                      const std::string& user, std::vector<std::string> more = {},
+                                      std::vector<std::string> command = {}, int rows = 25,
+                                      int columns = 80);
+
 // The handshake of a board sending its caller user ("[KB]rita") with terminal type.
 std::string BoardHandshake(const std::string& user, const std::string& terminal = "ansi");
 
