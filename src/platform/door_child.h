@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/server_process.h"
+#include "platform/child_process.h"
 
 namespace kerblo {
 

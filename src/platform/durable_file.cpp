@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos_error.h"
+#include "platform/file_ops.h"
 #include "platform/file_replace.h"
 
 namespace kerblo {
@@ -18,13 +19,9 @@ namespace {
 constexpr int kFileExistsError = 80;
 
 int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? DosErrorFromErrno(errno, FileCall::kWrite) : kDosWriteFault;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+  int error = 0;
+  (void)OsWrite(fd, bytes.data(), bytes.size(), error);
+  return error;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_ops.h"
+
 namespace kerblo {
 namespace {
 
@@ -114,15 +116,13 @@ GameTextAppend AppendGameTextLine(const std::string& path, const std::string& li
   GameTextAppend append;
   const int fd = OpenGameFile(path, O_RDWR, true, append.error);
   if (fd < 0) return append;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  int locked = 0;
-  do {
-    locked = fcntl(fd, F_OFD_SETLKW, &whole);
-  } while (locked != 0 && errno == EINTR);
+  // The whole file, as the nodes lock their data files: held by this open
+  // file description, waited for while another process holds it.
+  int lock_error = 0;
+  const bool locked = OsLock(fd, 0, 0, true, lock_error);
   std::string contents;
-  if (locked != 0) {
+  if (!locked) {
+    // OsLock leaves errno as the lock call set it; the log wants its words.
     append.error = ErrnoWords(errno);
   } else if (ReadAll(fd, SIZE_MAX, contents, append.error)) {
     append.result = GameTextAppend::Result::kRefused;

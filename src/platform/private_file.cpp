@@ -8,23 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_ops.h"
 #include "platform/file_replace.h"
 
 namespace kerblo {
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
-
 PrivateFileMade MakePrivateFileOnce(const std::string& path, std::string_view bytes,
                                     std::string& error) {
   const std::string temp = UniqueTempName(path);
@@ -33,7 +20,8 @@ PrivateFileMade MakePrivateFileOnce(const std::string& path, std::string_view by
     error = std::strerror(errno);
     return PrivateFileMade::kFailed;
   }
-  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+  int write_error = 0;
+  bool ok = OsWrite(fd, bytes.data(), bytes.size(), write_error) && fsync(fd) == 0;
   if (!ok) error = std::strerror(errno);
   if (close(fd) != 0 && ok) {
     ok = false;

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/file_ops.h"
+
 namespace kerblo {
 namespace {
 
@@ -29,14 +31,8 @@ std::string TempBase() {
 // A write lock of the whole file, held by the open file description: taken at
 // once or not at all.
 bool TryLock(int fd) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  int result = 0;
-  do {
-    result = fcntl(fd, F_OFD_SETLK, &whole);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  int error = 0;
+  return OsLock(fd, 0, 0, false, error);
 }
 
 bool IsServerDirectoryName(std::string_view name) {

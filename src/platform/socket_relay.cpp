@@ -10,8 +10,10 @@
 
 #include <cerrno>
 
+#include "platform/child_process.h"
+#include "platform/descriptors.h"
 #include "platform/door_child.h"
-#include "platform/server_process.h"
+#include "platform/system_clock.h"
 
 namespace kerblo {
 namespace {

@@ -1,4 +1,5 @@
-// Local time of day turned into PC clock readings.
+// Local time of day turned into PC clock readings, the steady clock, and the
+// UTC time of the server's log lines.
 #include "platform/system_clock.h"
 
 #include <time.h>
@@ -51,10 +52,19 @@ std::int32_t SystemClock::SecondsOfDayAt(std::int64_t seconds_since_epoch) {
 
 std::int64_t UtcSecondsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-std::int64_t MonotonicMs() {
+std::int64_t MonotonicMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+std::string LogTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts = {};
+  if (::gmtime_r(&now, &parts) == nullptr) return "?";
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return std::string(text, length);
 }
 
 }  // namespace kerblo

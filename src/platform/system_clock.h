@@ -1,5 +1,5 @@
 // The time of day from the system's local clock, at the PC clock's granularity,
-// and the steady clock that measures short intervals.
+// the steady clock that measures short intervals, and the time of a log line.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,9 @@ std::string LocalDateTimeText(std::int64_t seconds_since_epoch);
 std::int32_t ThisProcessId();
 
 // Milliseconds on the steady clock: for intervals, never set back.
-std::int64_t MonotonicMs();
+std::int64_t MonotonicMilliseconds();
+
+// The time now for a log line: "2026-12-25 19:05:32" in UTC.
+std::string LogTimeText();
 
 }  // namespace kerblo

@@ -15,7 +15,7 @@ namespace kerblo {
 class TerminalKeyboard : public Keyboard, public PolledKeyboard {
  public:
   // fd is only read, never waited on; the caller puts a terminal in raw mode.
-  explicit TerminalKeyboard(int fd, std::function<std::int64_t()> now_ms = MonotonicMs);
+  explicit TerminalKeyboard(int fd, std::function<std::int64_t()> now_ms = MonotonicMilliseconds);
 
   // Takes what the terminal has sent so far, without waiting.
   bool KeyPressed() override;

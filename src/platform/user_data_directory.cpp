@@ -1,4 +1,4 @@
-// ExecutableDirectory and EnterDataDirectory on Linux.
+// EnterDataDirectory on Linux.
 #include "platform/user_data_directory.h"
 
 #include <sys/stat.h>
@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 namespace kerblo {
 namespace {
@@ -38,20 +37,6 @@ bool MakeDirectories(const fs::path& directory, std::string& error) {
 }
 
 }  // namespace
-
-std::string ExecutableDirectory() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return "";
-    if (static_cast<std::size_t>(length) < buffer.size()) {
-      return fs::path(std::string(buffer.data(), static_cast<std::size_t>(length)))
-          .parent_path()
-          .string();
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 bool PathExists(const std::string& path) {
   struct stat info {};

@@ -1,14 +1,10 @@
-// The file-system side of fireside's installed copy: where its own program
-// lies, and the per-user data directory it plays in.
+// The file-system side of fireside's installed copy: the per-user data
+// directory it plays in, with the game's help linked into it.
 #pragma once
 
 #include <string>
 
 namespace kerblo {
-
-// The directory of the running program (from /proc/self/exe); empty when it
-// cannot be read.
-std::string ExecutableDirectory();
 
 // True when path names something that exists (links followed).
 bool PathExists(const std::string& path);

@@ -12,6 +12,7 @@
 #include "launcher/process_game_runner.h"
 #include "launcher/terminal_launcher_screen.h"
 #include "platform/poll_waiter.h"
+#include "platform/program_location.h"
 #include "platform/signals.h"
 #include "platform/standard_fds.h"
 #include "platform/terminal_keyboard.h"

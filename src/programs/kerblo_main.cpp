@@ -53,7 +53,7 @@ class PosixDoorLines : public kerblo::DoorLines {
     telnet = opened ? opening.telnet : nullptr;
     return opened;
   }
-  std::int64_t NowMs() override { return kerblo::MonotonicMs(); }
+  std::int64_t NowMs() override { return kerblo::MonotonicMilliseconds(); }
 
   // Raised by the receiver on every byte; made only once the door file is read.
   kerblo::WakeSignal* wake = nullptr;

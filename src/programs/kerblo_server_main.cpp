@@ -7,7 +7,8 @@
 
 #include "platform/exit_codes.h"
 #include "platform/file_names.h"
-#include "platform/server_process.h"
+#include "platform/program_location.h"
+#include "platform/small_files.h"
 #include "platform/standard_fds.h"
 #include "server/game_server.h"
 #include "server/server_options.h"
@@ -24,7 +25,7 @@ std::optional<std::string> ReadSettingsFile(const std::string& path) {
 
 // The door beside this program, else the first kerblo on PATH.
 std::string DefaultKerblo() {
-  std::string beside = kerblo::OwnProgramDirectory() + "/kerblo";
+  std::string beside = kerblo::ExecutableDirectory() + "/kerblo";
   if (kerblo::IsExecutableFile(beside)) return beside;
   return kerblo::FindOnPath("kerblo");
 }
@@ -32,7 +33,7 @@ std::string DefaultKerblo() {
 // The web page's files: beside this program in a build tree, else in the
 // installed share/kerblo/web.
 std::string DefaultWebRoot() {
-  const std::string dir = kerblo::OwnProgramDirectory();
+  const std::string dir = kerblo::ExecutableDirectory();
   if (kerblo::ReadSmallFile(dir + "/web/index.html", 1, false)) return dir + "/web";
   return dir + "/../share/kerblo/web";
 }

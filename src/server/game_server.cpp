@@ -13,11 +13,16 @@
 #include <optional>
 #include <vector>
 
+#include "platform/child_process.h"
+#include "platform/descriptors.h"
 #include "platform/exit_codes.h"
 #include "platform/file_names.h"
-#include "platform/server_process.h"
+#include "platform/program_location.h"
+#include "platform/server_signals.h"
 #include "platform/server_sockets.h"
 #include "platform/server_temp_directory.h"
+#include "platform/small_files.h"
+#include "platform/system_clock.h"
 #include "server/caller_limits.h"
 #include "server/ssh_host_key.h"
 #include "server/visit.h"
@@ -63,7 +68,7 @@ std::string BusyLineText(int nodes) {
 }
 
 // The system's clock: the monotonic one, and UTC for the log.
-class SystemClock final : public ServerClock {
+class MonotonicServerClock final : public ServerClock {
  public:
   std::int64_t NowMs() override { return MonotonicMilliseconds(); }
   std::string LogTime() override { return LogTimeText(); }
@@ -108,7 +113,7 @@ class SystemSpawner final : public ServerSpawner {
 }  // namespace
 
 ServerClock& SystemServerClock() {
-  static SystemClock clock;
+  static MonotonicServerClock clock;
   return clock;
 }
 

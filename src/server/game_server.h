@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/server_process.h"
+#include "platform/child_process.h"
+#include "platform/server_signals.h"
 #include "platform/server_sockets.h"
 #include "platform/server_temp_directory.h"
 #include "server/caller_limits.h"

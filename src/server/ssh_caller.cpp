@@ -14,7 +14,11 @@
 #include <set>
 #include <thread>
 
+#include "platform/child_process.h"
+#include "platform/descriptors.h"
+#include "platform/server_signals.h"
 #include "platform/server_sockets.h"
+#include "platform/system_clock.h"
 #include "records/player_name.h"
 
 namespace kerblo {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/server_process.h"
+#include "platform/child_process.h"
 #include "server/caller_channel.h"
 #include "server/name_dialogue.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/private_file.h"
-#include "platform/server_process.h"
+#include "platform/small_files.h"
 
 namespace kerblo {
 namespace {

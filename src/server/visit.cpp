@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/child_process.h"
+#include "platform/descriptors.h"
 #include "platform/game_text_file.h"
-#include "platform/server_process.h"
+#include "platform/server_signals.h"
+#include "platform/small_files.h"
 #include "platform/socket_relay.h"
+#include "platform/system_clock.h"
 #include "platform/telnet_library.h"
 #include "records/presence_file.h"
 #include "records/record_codec.h"

@@ -13,10 +13,14 @@
 #include <optional>
 #include <thread>
 
+#include "platform/child_process.h"
+#include "platform/descriptors.h"
 #include "platform/door_child.h"
 #include "platform/filtered_relay.h"
-#include "platform/server_process.h"
+#include "platform/server_signals.h"
 #include "platform/server_sockets.h"
+#include "platform/small_files.h"
+#include "platform/system_clock.h"
 #include "server/web_keys.h"
 #include "server/web_origin.h"
 #include "server/web_request.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/server_process.h"
+#include "platform/child_process.h"
 #include "server/caller_channel.h"
 #include "server/web_frame_watch.h"
 

@@ -92,7 +92,7 @@ std::optional<PlayerFile> PlayerFile::Open(const RecordFiles& files, Missing mis
     return std::nullopt;
   }
   const bool change = access == Access::kChange;
-  const std::int64_t deadline = MonotonicMs() + wait_ms;
+  const std::int64_t deadline = MonotonicMilliseconds() + wait_ms;
   const LockRange range = kRecordWritersLock;
   for (;;) {
     // Changing needs a handle that may write, for the writers' own lock;
@@ -117,7 +117,7 @@ std::optional<PlayerFile> PlayerFile::Open(const RecordFiles& files, Missing mis
         error = {1, FileError("lock", path, files.share.ShareError)};
         return std::nullopt;
       }
-      if (MonotonicMs() >= deadline) {
+      if (MonotonicMilliseconds() >= deadline) {
         error = {1, path + " stayed locked by a node for " + std::to_string(wait_ms / 1000) +
                         " s; nothing changed, try again"};
         return std::nullopt;

@@ -98,10 +98,5 @@ TEST_F(DataDirectory, AFileInTheWayIsAFailureThatNamesIt) {
   EXPECT_NE(error.find(scratch_.File("plain")), std::string::npos) << error;
 }
 
-TEST(ExecutableDirectory, IsTheDirectoryOfTheRunningProgram) {
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  EXPECT_EQ(ExecutableDirectory(), self.parent_path().string());
-}
-
 }  // namespace
 }  // namespace kerblo

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/descriptors.h"
 #include "platform/exit_codes.h"
 #include "support/scratch_dir.h"
 
