@@ -8,7 +8,6 @@
 #include "records/league_rankings.h"
 #include "records/rank_columns.h"
 #include "records/rankings_view.h"
-#include "terminal/cp437.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
@@ -38,28 +37,6 @@ std::optional<std::string> ReadBounded(const std::string& path, std::size_t most
   DosClose(handle, close_error);
   if (error != 0 || text.size() > most) return std::nullopt;
   return text;
-}
-
-std::string Rule(int count) {
-  std::string rule;
-  for (int i = 0; i < count; ++i) rule += Cp437FromUtf8("═");
-  return rule;
-}
-
-constexpr std::array<std::string_view, kRankKeys> kLabels = {
-    " Experience ", "   Insane   ", "Championship", "Intermediate", "   Novice   "};
-
-void WriteTitleBar(DoorConsole& console, RankKey key) {
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWrite(Rule(29) + "[");
-  console.DoorColor(PcColor::kLightMagenta);
-  console.DoorWrite("League Rankings");
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWrite("]" + Rule(17) + "[");
-  console.DoorColor(PcColor::kYellow);
-  console.DoorWrite(kLabels[key]);
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWriteLn("]" + Rule(2));
 }
 
 }  // namespace
@@ -105,7 +82,7 @@ std::optional<LeagueView> LoadLeagueView(const LeagueFiles& files, ShareState& s
 void ShowLeagueRankings(DoorConsole& console, const LeagueView& league,
                         const PlayerRecord& current_player, RankKey key, std::int64_t now) {
   const LeagueStandings& standings = league.Standings;
-  WriteTitleBar(console, key);
+  WriteRankTitleBar(console, "League Rankings", PcColor::kLightMagenta, key);
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
   const Rankings rankings = LeagueRankings(standings, key);
@@ -137,7 +114,7 @@ void ShowLeagueRankings(DoorConsole& console, const LeagueView& league,
                         " days old.");
   }
   console.DoorColor(PcColor::kCyan);
-  console.DoorWriteLn(Rule(79));
+  console.DoorWriteLn(DoubleRule(79));
 }
 
 }  // namespace kerblo
