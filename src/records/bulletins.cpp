@@ -184,12 +184,12 @@ Outcome WriteBulletins(const RecordFiles& files, bool* replaced) {
   if (!turn.BecomeNextReader()) return Outcome{};
   AllRankings tables;
   turn.StartReading();
-  const Outcome read = LoadAllRankings(files, tables);
+  Outcome read = LoadAllRankings(files, tables);
   turn.EndReading();
   if (!read.Ok()) return read;
   BulletinTexts texts;
   BuildBulletins(tables, texts);
-  const Outcome written = ReplaceBulletins(files, ans_path, bbs_path, texts);
+  Outcome written = ReplaceBulletins(files, ans_path, bbs_path, texts);
   if (replaced != nullptr) *replaced = written.Ok();
   return written;
 }

@@ -50,19 +50,12 @@ LeagueFiles LeagueFilesIn(const std::string& game_directory) {
 
 std::optional<std::string> LeagueTagOfConfig(std::string_view text) {
   std::optional<std::string> tag;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = TrimBlanks(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || TrimBlanks(line.substr(0, equals)).empty()) {
-      return std::nullopt;
-    }
-    if (TrimBlanks(line.substr(0, equals)) == "tag")
-      tag = std::string(TrimBlanks(line.substr(equals + 1)));
-  }
-  if (!tag || !IsLeagueTag(*tag)) return std::nullopt;
+  const bool whole = ForEachSettingLine(text, [&tag](const SettingLine& setting) {
+    if (!setting.has_equals || setting.name.empty()) return false;
+    if (setting.name == "tag") tag = std::string(setting.value);
+    return true;
+  });
+  if (!whole || !tag || !IsLeagueTag(*tag)) return std::nullopt;
   return tag;
 }
 

@@ -153,9 +153,9 @@ Outcome ShowRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
 
-  if (const Outcome saved = save(); !saved.Ok()) return saved;
+  if (Outcome saved = save(); !saved.Ok()) return saved;
   Rankings rankings;
-  if (const Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
+  if (Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
   for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
     ShowRankLine(console, rankings.RankTable[slot], key);
   }
