@@ -8,40 +8,50 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_error.h"
 #include "platform/file_ops.h"
 #include "platform/file_replace.h"
 
 namespace kerblo {
-PrivateFileMade MakePrivateFileOnce(const std::string& path, std::string_view bytes,
-                                    std::string& error) {
+namespace {
+
+// The failure of a call on the file, errno in the system's words (a write
+// that took nothing has no errno of its own: a write fault).
+Outcome Failed(int error_number) {
+  const int dos_error =
+      error_number == 0 ? kDosWriteFault : DosErrorFromErrno(error_number, FileCall::kWrite);
+  return Outcome(dos_error, std::strerror(error_number));
+}
+
+}  // namespace
+
+Outcome MakePrivateFileOnce(const std::string& path, std::string_view bytes, bool& made) {
+  made = false;
   const std::string temp = UniqueTempName(path);
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return PrivateFileMade::kFailed;
-  }
+  if (fd < 0) return Failed(errno);
   int write_error = 0;
   bool ok = OsWrite(fd, bytes.data(), bytes.size(), write_error) && fsync(fd) == 0;
-  if (!ok) error = std::strerror(errno);
+  int error_number = ok ? 0 : errno;
   if (close(fd) != 0 && ok) {
     ok = false;
-    error = std::strerror(errno);
+    error_number = errno;
   }
   if (!ok) {
     (void)unlink(temp.c_str());
-    return PrivateFileMade::kFailed;
+    return Failed(error_number);
   }
   // link(2) never replaces: a key another process made meanwhile is kept.
   const int linked = link(temp.c_str(), path.c_str());
   const int link_error = errno;
   (void)unlink(temp.c_str());
   if (linked != 0) {
-    if (link_error == EEXIST) return PrivateFileMade::kAlreadyThere;
-    error = std::strerror(link_error);
-    return PrivateFileMade::kFailed;
+    if (link_error == EEXIST) return {};
+    return Failed(link_error);
   }
   (void)SyncDirectoryOf(path);
-  return PrivateFileMade::kMade;
+  made = true;
+  return {};
 }
 
 bool IsPrivateFile(const std::string& path) {

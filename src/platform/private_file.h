@@ -5,16 +5,15 @@
 #include <string>
 #include <string_view>
 
-namespace kerblo {
+#include "platform/outcome.h"
 
-enum class PrivateFileMade { kMade, kAlreadyThere, kFailed };
+namespace kerblo {
 
 // Writes bytes under a temporary name beside path (mode 0600), flushes it to
 // the disk and links it in as path unless path exists by then (another process
-// made it first: kAlreadyThere), then flushes the directory. On kFailed, error
-// says why and nothing is left behind.
-PrivateFileMade MakePrivateFileOnce(const std::string& path, std::string_view bytes,
-                                    std::string& error);
+// made it first: made is false), then flushes the directory. On failure the
+// DOS error number and why in the system's words, with nothing left behind.
+Outcome MakePrivateFileOnce(const std::string& path, std::string_view bytes, bool& made);
 
 // Whether path names a regular file (or a link to one) that only its owner may
 // read or write.

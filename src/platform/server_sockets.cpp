@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/exit_codes.h"
+
 namespace kerblo {
 namespace {
 
@@ -62,8 +64,7 @@ std::optional<PeerAddress> ParseIpAddress(const std::string& host) {
   return std::nullopt;
 }
 
-ListenResult OpenListener(const std::string& host, int port, bool ipv6_only) {
-  ListenResult result;
+Outcome OpenListener(const std::string& host, int port, bool ipv6_only, Listening& listening) {
   sockaddr_storage storage{};
   socklen_t length = 0;
   int family = AF_INET;
@@ -80,37 +81,29 @@ ListenResult OpenListener(const std::string& host, int port, bool ipv6_only) {
     length = sizeof v6;
     family = AF_INET6;
   } else {
-    result.error = "not an IPv4 or IPv6 address: " + host;
-    return result;
+    return Outcome(kExitServerFailed, "not an IPv4 or IPv6 address: " + host);
   }
   const int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    result.error = std::strerror(errno);
-    return result;
-  }
+  if (fd < 0) return Outcome(kExitServerFailed, std::strerror(errno));
   const int on = 1;
   const int v6_only = ipv6_only ? 1 : 0;
+  sockaddr_storage bound{};
+  socklen_t bound_length = sizeof bound;
   if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
       (family == AF_INET6 &&
        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6_only, sizeof v6_only) != 0) ||
       bind(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0 ||
-      listen(fd, kBacklog) != 0) {
-    result.error = std::strerror(errno);
+      listen(fd, kBacklog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_length) != 0) {
+    Outcome failed(kExitServerFailed, std::strerror(errno));
     close(fd);
-    return result;
+    return failed;
   }
-  sockaddr_storage bound{};
-  socklen_t bound_length = sizeof bound;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_length) != 0) {
-    result.error = std::strerror(errno);
-    close(fd);
-    return result;
-  }
-  result.port =
+  listening.port =
       ntohs(bound.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(bound).sin_port
                                        : reinterpret_cast<const sockaddr_in6&>(bound).sin6_port);
-  result.fd = fd;
-  return result;
+  listening.fd = fd;
+  return {};
 }
 
 AcceptResult AcceptConnection(int listen_fd) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.h"
+
 namespace kerblo {
 
 // A peer's address as the limits compare it: IPv4 (an IPv4-mapped IPv6
@@ -22,16 +24,17 @@ struct PeerAddress {
   std::string Text() const;
 };
 
-struct ListenResult {
-  int fd = -1;  // non-blocking, close-on-exec; -1 on failure
+// A socket listening for callers: non-blocking, close-on-exec, and the port it took.
+struct Listening {
+  int fd = -1;
   int port = 0;
-  std::string error;  // why it failed
 };
 
 // Listens on host (an IPv4 or IPv6 address, without brackets) and port; port 0
-// takes a free one, which the result gives. An IPv6 listener takes IPv4
-// callers too ("::" then listens on both families) unless ipv6_only.
-ListenResult OpenListener(const std::string& host, int port, bool ipv6_only);
+// takes a free one, which listening gives. An IPv6 listener takes IPv4
+// callers too ("::" then listens on both families) unless ipv6_only. On
+// failure kExitServerFailed, and why in the system's words.
+Outcome OpenListener(const std::string& host, int port, bool ipv6_only, Listening& listening);
 
 // host as a peer address, if it is an IPv4 or IPv6 address.
 std::optional<PeerAddress> ParseIpAddress(const std::string& host);

@@ -38,7 +38,7 @@ std::string DefaultWebRoot() {
   return dir + "/../share/kerblo/web";
 }
 
-kerblo::OptionsResult ReloadSettings(kerblo::ServerOptions& options) {
+kerblo::Outcome ReloadSettings(kerblo::ServerOptions& options) {
   return kerblo::LoadServerOptions(g_args, ReadSettingsFile, options);
 }
 
@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
   }
   g_args.assign(argv + 1, argv + argc);
   kerblo::ServerOptions options;
-  const kerblo::OptionsResult loaded = kerblo::LoadServerOptions(g_args, ReadSettingsFile, options);
-  if (!loaded.ok) {
-    std::fprintf(stderr, "kerblo-server: %s\nTry kerblo-server --help.\n", loaded.error.c_str());
-    return kerblo::kExitServerSettings;
+  const kerblo::Outcome loaded = kerblo::LoadServerOptions(g_args, ReadSettingsFile, options);
+  if (!loaded.Ok()) {
+    std::fprintf(stderr, "kerblo-server: %s\nTry kerblo-server --help.\n", loaded.Why.c_str());
+    return loaded.ExitCode;
   }
   if (options.help) {
     std::fputs(kerblo::ServerUsage().c_str(), stdout);

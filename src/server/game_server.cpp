@@ -63,6 +63,11 @@ bool HasHelpFile(const std::string& dir) {
   });
 }
 
+// Why the server cannot serve, as its log line says it.
+Outcome CannotServe(const std::string& why) {
+  return Outcome(kExitServerFailed, "kerblo-server: " + why);
+}
+
 std::string BusyLineText(int nodes) {
   return "All " + std::to_string(nodes) + " nodes are busy.  Please call back later.";
 }
@@ -78,8 +83,8 @@ class MonotonicServerClock final : public ServerClock {
 // connection, its status pipe and standard error.
 class SystemSpawner final : public ServerSpawner {
  public:
-  ListenResult Listen(const std::string& host, int port, bool ipv6_only) override {
-    return OpenListener(host, port, ipv6_only);
+  Outcome Listen(const std::string& host, int port, bool ipv6_only, Listening& listening) override {
+    return OpenListener(host, port, ipv6_only, listening);
   }
   AcceptResult Accept(int listener_fd) override { return AcceptConnection(listener_fd); }
   int OpenSignals() override { return OpenServerSignals(); }
@@ -159,19 +164,26 @@ void GameServer::CloseAll() {
   own_dir_.Remove();
 }
 
-bool GameServer::Start() {
+Outcome GameServer::Start() {
+  const Outcome opened = Open();
+  if (opened.Ok()) {
+    started_ = true;
+  } else {
+    Log(opened.Why);
+  }
+  return opened;
+}
+
+Outcome GameServer::Open() {
   if (options_.listeners.empty()) {
-    Log("kerblo-server: nothing to listen on: give --telnet, --rlogin, --ssh or --web (see "
-        "--help)");
-    return false;
+    return CannotServe(
+        "nothing to listen on: give --telnet, --rlogin, --ssh or --web (see --help)");
   }
   if (!IsExecutableFile(options_.kerblo)) {
-    Log("kerblo-server: no door program at \"" + options_.kerblo + "\" (see --kerblo)");
-    return false;
+    return CannotServe("no door program at \"" + options_.kerblo + "\" (see --kerblo)");
   }
   if (OsPathKind(options_.dir) != PathKind::kDirectory) {
-    Log("kerblo-server: the game directory \"" + options_.dir + "\" cannot be used");
-    return false;
+    return CannotServe("the game directory \"" + options_.dir + "\" cannot be used");
   }
   if (!HasHelpFile(options_.dir)) {
     Log("warning: no " + std::string(kHelpFile) + " in " + options_.dir +
@@ -185,22 +197,19 @@ bool GameServer::Start() {
     if (own_dir_.Make()) runtime_dir_ = own_dir_.Path();
   }
   if (runtime_dir_.empty() || !EnsureDirectory(runtime_dir_)) {
-    Log("kerblo-server: no directory for the nodes' door files");
-    return false;
+    return CannotServe("no directory for the nodes' door files");
   }
   const bool serves_web =
       std::any_of(options_.listeners.begin(), options_.listeners.end(),
                   [](const ListenerAddress& l) { return l.kind == ListenerKind::kWeb; });
   if (serves_web && ReadSmallFile(options_.web_root + "/index.html", 1, false) == std::nullopt) {
-    Log("kerblo-server: no web page at \"" + options_.web_root + "/index.html\" (see --web-root)");
-    return false;
+    return CannotServe("no web page at \"" + options_.web_root + "/index.html\" (see --web-root)");
   }
   if (serves_web && !options_.web_tls_cert.empty()) {
     WebTlsPair pair;
     if (const std::string why = LoadWebTlsPair(options_.web_tls_cert, options_.web_tls_key, pair);
         !why.empty()) {
-      Log("kerblo-server: the web listener cannot speak TLS: " + why);
-      return false;
+      return CannotServe("the web listener cannot speak TLS: " + why);
     }
     web_tls_ = std::move(pair);
     Log("the web listener speaks TLS with " + options_.web_tls_cert);
@@ -210,10 +219,9 @@ bool GameServer::Start() {
                   [](const ListenerAddress& l) { return l.kind == ListenerKind::kSsh; });
   if (serves_ssh) {
     if (options_.ssh_host_key.empty()) options_.ssh_host_key = options_.dir + "/" + kSshHostKeyName;
-    const SshHostKey key = PrepareSshHostKey(options_.ssh_host_key);
-    if (!key.ok) {
-      Log("kerblo-server: no SSH host key: " + key.error);
-      return false;
+    SshHostKey key;
+    if (const Outcome prepared = PrepareSshHostKey(options_.ssh_host_key, key); !prepared.Ok()) {
+      return CannotServe("no SSH host key: " + prepared.Why);
     }
     Log(std::string(key.made ? "made the SSH host key " : "SSH host key ") + options_.ssh_host_key +
         ": " + key.fingerprint + " (" + key.public_line + ")");
@@ -221,9 +229,15 @@ bool GameServer::Start() {
   RaiseDescriptorLimit();
   signal_fd_ = spawner_.OpenSignals();
   if (signal_fd_ < 0) {
-    Log("kerblo-server: the signals cannot be watched");
-    return false;
+    return CannotServe("the signals cannot be watched");
   }
+  if (const Outcome listening = OpenListeners(); !listening.Ok()) return listening;
+  Log("serving " + std::to_string(options_.nodes) + " nodes from " + options_.dir + " with " +
+      options_.kerblo);
+  return {};
+}
+
+Outcome GameServer::OpenListeners() {
   for (const ListenerAddress& address : options_.listeners) {
     // An IPv6 listener takes the IPv4 callers too, unless told not to or an
     // IPv4 listener of its own is named for its port.
@@ -233,23 +247,20 @@ bool GameServer::Start() {
                                             return other.port == address.port && other.port != 0 &&
                                                    other.host.find(':') == std::string::npos;
                                           });
-    const ListenResult listening = spawner_.Listen(address.host, address.port, ipv6_only);
+    Listening listening;
+    const Outcome listened = spawner_.Listen(address.host, address.port, ipv6_only, listening);
     const std::string where =
         (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) +
         ":";
-    if (listening.fd < 0) {
-      Log("kerblo-server: cannot listen for " + std::string(KindName(address.kind)) + " on " +
-          where + std::to_string(address.port) + ": " + listening.error);
-      return false;
+    if (!listened.Ok()) {
+      return CannotServe("cannot listen for " + std::string(KindName(address.kind)) + " on " +
+                         where + std::to_string(address.port) + ": " + listened.Why);
     }
     Log("listening for " + std::string(KindName(address.kind)) + " callers on " + where +
         std::to_string(listening.port));
     listeners_.push_back(Listener{address, listening.fd});
   }
-  Log("serving " + std::to_string(options_.nodes) + " nodes from " + options_.dir + " with " +
-      options_.kerblo);
-  started_ = true;
-  return true;
+  return {};
 }
 
 void GameServer::AcceptFrom(Listener& listener) {
@@ -444,9 +455,9 @@ void GameServer::Reload() {
     return;
   }
   ServerOptions fresh;
-  const OptionsResult read = reload_(fresh);
-  if (!read.ok) {
-    Log("SIGHUP: settings kept: " + read.error);
+  const Outcome read = reload_(fresh);
+  if (!read.Ok()) {
+    Log("SIGHUP: settings kept: " + read.Why);
     if (web_tls_) (void)ReloadWebTls(options_.web_tls_cert, options_.web_tls_key);
     return;
   }
@@ -500,7 +511,7 @@ void GameServer::Stop() {
 }
 
 int GameServer::Run() {
-  if (!Start()) return kExitServerFailed;
+  if (const Outcome started = Start(); !started.Ok()) return started.ExitCode;
   for (;;) {
     if (const std::optional<int> code = Step(-1)) return *code;
   }

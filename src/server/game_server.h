@@ -20,7 +20,7 @@
 namespace kerblo {
 
 // How the server reads its settings file again on SIGHUP.
-using SettingsReader = OptionsResult (*)(ServerOptions& options);
+using SettingsReader = Outcome (*)(ServerOptions& options);
 
 // The server's time: for the limits, the pauses and the stop's deadline, and
 // for its log lines.
@@ -39,7 +39,9 @@ class ServerClock {
 class ServerSpawner {
  public:
   virtual ~ServerSpawner() = default;
-  virtual ListenResult Listen(const std::string& host, int port, bool ipv6_only) = 0;
+  // A listener on host and port; on failure why in the system's words.
+  virtual Outcome Listen(const std::string& host, int port, bool ipv6_only,
+                         Listening& listening) = 0;
   // One waiting connection of a listener's; fd -1 when none waits.
   virtual AcceptResult Accept(int listener_fd) = 0;
   // A descriptor readable when a signal came; -1 on failure.
@@ -76,9 +78,9 @@ class GameServer {
 
   // Start() and Step() until a Step gives the exit code.
   int Run();
-  // Checks the settings, opens the listeners and the signals; false, logged,
-  // when the server cannot serve.
-  bool Start();
+  // Checks the settings, opens the listeners and the signals. When the server
+  // cannot serve: kExitServerFailed, and the log's line for why (logged).
+  Outcome Start();
   // One wait of up to timeout_ms (-1: until something comes; shorter while
   // accepting is paused) and what came; the exit code once the server stopped.
   std::optional<int> Step(int timeout_ms);
@@ -102,6 +104,8 @@ class GameServer {
   };
 
   void Log(const std::string& text);
+  Outcome Open();
+  Outcome OpenListeners();
   void AcceptFrom(Listener& listener);
   bool Admitted(const PeerAddress& peer);
   void StartVisit(const Listener& listener, int fd, const PeerAddress& peer, AdmissionLease lease);

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/exit_codes.h"
 #include "server/rlogin.h"
 #include "server/web_origin.h"
 #include "terminal/number_reader.h"
@@ -66,7 +67,8 @@ std::optional<int> Number(std::string_view text, int min, int max) {
   return static_cast<int>(*value);
 }
 
-OptionsResult Error(std::string text) { return OptionsResult{false, std::move(text)}; }
+// A setting at fault: the server ends with its settings exit code.
+Outcome Error(std::string text) { return Outcome(kExitServerSettings, std::move(text)); }
 
 ListenerKind KindOf(std::string_view name) {
   if (name == "web") return ListenerKind::kWeb;
@@ -74,8 +76,7 @@ ListenerKind KindOf(std::string_view name) {
   return name == "telnet" ? ListenerKind::kTelnet : ListenerKind::kRlogin;
 }
 
-OptionsResult SetNumber(int& field, std::string_view name, std::string_view value, int min,
-                        int max) {
+Outcome SetNumber(int& field, std::string_view name, std::string_view value, int min, int max) {
   const std::optional<int> number = Number(value, min, max);
   if (!number) {
     return Error("--" + std::string(name) + " wants a number from " + std::to_string(min) + " to " +
@@ -86,7 +87,7 @@ OptionsResult SetNumber(int& field, std::string_view name, std::string_view valu
 }
 
 // The command line as settings by name, or an error.
-OptionsResult SplitCommandLine(const std::vector<std::string>& args, std::vector<Setting>& out) {
+Outcome SplitCommandLine(const std::vector<std::string>& args, std::vector<Setting>& out) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "-h") arg = "--help";
@@ -126,7 +127,7 @@ std::optional<ListenerAddress> ParseListenerAddress(std::string_view text, Liste
   return ListenerAddress{kind, std::string(host), *port};
 }
 
-OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::string_view value) {
+Outcome ApplySetting(ServerOptions& options, std::string_view name, std::string_view value) {
   if (name == "dir") {
     if (value.empty()) return Error("--dir wants a directory");
     options.dir = value;
@@ -212,25 +213,24 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
   return {};
 }
 
-OptionsResult ApplyConfigText(ServerOptions& options, std::string_view text) {
-  OptionsResult result;
+Outcome ApplyConfigText(ServerOptions& options, std::string_view text) {
+  Outcome result;
   ForEachSettingLine(text, [&](const SettingLine& setting) {
     const std::string where = "line " + std::to_string(setting.number) + ": ";
     const std::string_view name = setting.name;
     if (!setting.has_equals || name == "config" || name == "help" || name == "version") {
       result = Error(where + "not a setting: \"" + std::string(setting.line.substr(0, 80)) + "\"");
-    } else if (const OptionsResult applied = ApplySetting(options, name, setting.value);
-               !applied.ok) {
-      result = Error(where + applied.error);
+    } else if (const Outcome applied = ApplySetting(options, name, setting.value); !applied.Ok()) {
+      result = Error(where + applied.Why);
     }
-    return result.ok;
+    return result.Ok();
   });
   return result;
 }
 
-OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, ServerOptions& options) {
+Outcome ParseServerCommandLine(const std::vector<std::string>& args, ServerOptions& options) {
   std::vector<Setting> settings;
-  if (OptionsResult split = SplitCommandLine(args, settings); !split.ok) return split;
+  if (Outcome split = SplitCommandLine(args, settings); !split.Ok()) return split;
   std::set<std::string> replaced;
   for (const auto& [name, value] : settings) {
     if (IsList(name) && replaced.insert(name).second) {
@@ -246,16 +246,16 @@ OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, Serve
                       [kind](const ListenerAddress& l) { return l.kind == kind; });
       }
     }
-    if (OptionsResult applied = ApplySetting(options, name, value); !applied.ok) return applied;
+    if (Outcome applied = ApplySetting(options, name, value); !applied.Ok()) return applied;
   }
   return {};
 }
 
-OptionsResult LoadServerOptions(const std::vector<std::string>& args,
-                                std::optional<std::string> (*read_file)(const std::string& path),
-                                ServerOptions& options) {
+Outcome LoadServerOptions(const std::vector<std::string>& args,
+                          std::optional<std::string> (*read_file)(const std::string& path),
+                          ServerOptions& options) {
   ServerOptions first;
-  if (OptionsResult parsed = ParseServerCommandLine(args, first); !parsed.ok || first.help) {
+  if (Outcome parsed = ParseServerCommandLine(args, first); !parsed.Ok() || first.help) {
     options = first;
     return parsed;
   }
@@ -263,11 +263,11 @@ OptionsResult LoadServerOptions(const std::vector<std::string>& args,
   if (!first.config.empty()) {
     const std::optional<std::string> text = read_file(first.config);
     if (!text) return Error("cannot read the settings file " + first.config);
-    if (OptionsResult applied = ApplyConfigText(loaded, *text); !applied.ok) {
-      return Error(first.config + ", " + applied.error);
+    if (Outcome applied = ApplyConfigText(loaded, *text); !applied.Ok()) {
+      return Error(first.config + ", " + applied.Why);
     }
   }
-  if (OptionsResult parsed = ParseServerCommandLine(args, loaded); !parsed.ok) return parsed;
+  if (Outcome parsed = ParseServerCommandLine(args, loaded); !parsed.Ok()) return parsed;
   if (loaded.web_tls_cert.empty() != loaded.web_tls_key.empty()) {
     return Error("--web-tls-cert and --web-tls-key go together");
   }

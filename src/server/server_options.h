@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.h"
 #include "server/caller_limits.h"
 
 namespace kerblo {
@@ -60,33 +61,30 @@ struct ServerOptions {
   bool version = false;
 };
 
-// What reading settings came to: an error names the setting at fault.
-struct OptionsResult {
-  bool ok = true;
-  std::string error;
-};
+// Reading settings gives an Outcome: on failure kExitServerSettings, and its
+// Why names the setting at fault.
 
 // Parses "ADDR:PORT" ("127.0.0.1:2323", "[::1]:2323").
 std::optional<ListenerAddress> ParseListenerAddress(std::string_view text, ListenerKind kind);
 
 // Sets one setting by its long name (without "--"); listeners and address
 // ranges add to what is there.
-OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::string_view value);
+Outcome ApplySetting(ServerOptions& options, std::string_view name, std::string_view value);
 
 // Reads the text of a settings file: one "key = value" a line, blank lines and
 // lines starting with # ignored.
-OptionsResult ApplyConfigText(ServerOptions& options, std::string_view text);
+Outcome ApplyConfigText(ServerOptions& options, std::string_view text);
 
 // The command line (without the program's name). A --config file is read by the
 // caller with ApplyConfigText before the command line is applied again on top;
 // the command line's listeners and allowed ranges then replace the file's.
-OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, ServerOptions& options);
+Outcome ParseServerCommandLine(const std::vector<std::string>& args, ServerOptions& options);
 
 // Settings from the file at options.config (if any) under those of args:
 // read_file gives a file's text, or nullopt when it cannot be read.
-OptionsResult LoadServerOptions(const std::vector<std::string>& args,
-                                std::optional<std::string> (*read_file)(const std::string& path),
-                                ServerOptions& options);
+Outcome LoadServerOptions(const std::vector<std::string>& args,
+                          std::optional<std::string> (*read_file)(const std::string& path),
+                          ServerOptions& options);
 
 // The --help text.
 std::string ServerUsage();

@@ -5,22 +5,22 @@
 
 #include <string>
 
+#include "platform/outcome.h"
+
 namespace kerblo {
 
 // The host key's file in the game directory unless --ssh-host-key names another.
 inline constexpr const char* kSshHostKeyName = "ssh_host_ed25519_key";
 
 struct SshHostKey {
-  bool ok = false;
   bool made = false;        // made now, at this start
   std::string fingerprint;  // "SHA256:..." as ssh-keygen -l shows it
   std::string public_line;  // "ssh-ed25519 AAAA...", for a known_hosts line
-  std::string error;        // why not
 };
 
-// Loads the key at path, or makes a new Ed25519 key there (mode 0600) when
-// path names nothing. A key of another type, or one that others may read, is
-// refused.
-SshHostKey PrepareSshHostKey(const std::string& path);
+// Loads the key at path into key, or makes a new Ed25519 key there (mode
+// 0600) when path names nothing. A key of another type, or one that others
+// may read, is refused: kExitServerFailed, and why.
+Outcome PrepareSshHostKey(const std::string& path, SshHostKey& key);
 
 }  // namespace kerblo

@@ -61,10 +61,13 @@ class FakeSpawner final : public ServerSpawner {
     for (const int fd : kept_) CloseDescriptor(fd);
   }
 
-  ListenResult Listen(const std::string& host, int port, bool /*ipv6_only*/) override {
+  Outcome Listen(const std::string& host, int port, bool /*ipv6_only*/,
+                 Listening& listening) override {
+    if (!listen_failure.empty()) return Outcome(kExitServerFailed, listen_failure);
     listened.push_back(host + ":" + std::to_string(port));
     wakes_.emplace_back();
-    return ListenResult{.fd = wakes_.back().fd, .port = port, .error = {}};
+    listening = Listening{.fd = wakes_.back().fd, .port = port};
+    return {};
   }
   AcceptResult Accept(int /*listener_fd*/) override {
     if (waiting_.empty()) return AcceptResult{};
@@ -119,6 +122,7 @@ class FakeSpawner final : public ServerSpawner {
   ServerSignals signals;
   bool stubborn = false;  // the visits ignore SIGTERM
   std::vector<std::string> listened;
+  std::string listen_failure;  // set: every listener fails, saying this
   std::vector<StartedVisit> visits;
   std::vector<std::pair<pid_t, int>> signalled;
   std::vector<std::pair<pid_t, int>> group_signalled;
@@ -136,9 +140,9 @@ void AddToLog(const std::string& line, void* context) {
 }
 
 // What the next SIGHUP reads.
-OptionsResult reread_result;
+Outcome reread_result;
 ServerOptions reread_options;
-OptionsResult Reread(ServerOptions& options) {
+Outcome Reread(ServerOptions& options) {
   options = reread_options;
   return reread_result;
 }
@@ -166,7 +170,7 @@ class GameServerTest : public ::testing::Test {
   GameServer& Started() {
     server_.emplace(options_, &Reread, runtime_.Path().string(), clock_, spawner_, &AddToLog,
                     &log_);
-    EXPECT_TRUE(server_->Start()) << log_;
+    EXPECT_TRUE(server_->Start().Ok()) << log_;
     return *server_;
   }
   // One round of the loop; the exit code once it stopped.
@@ -181,6 +185,36 @@ class GameServerTest : public ::testing::Test {
   std::string log_;
   std::optional<GameServer> server_;
 };
+
+TEST_F(GameServerTest, AServerThatCannotServeSaysWhyOnceAndEndsWithItsExitCode) {
+  const struct {
+    const char* what;
+    void (*spoil)(ServerOptions& options, FakeSpawner& spawner);
+    std::string why;
+  } cases[] = {
+      {"no listener", [](ServerOptions& o, FakeSpawner&) { o.listeners.clear(); },
+       "kerblo-server: nothing to listen on: give --telnet, --rlogin, --ssh or --web (see "
+       "--help)"},
+      {"no door", [](ServerOptions& o, FakeSpawner&) { o.kerblo = "/nonexistent/kerblo"; },
+       "kerblo-server: no door program at \"/nonexistent/kerblo\" (see --kerblo)"},
+      {"port taken",
+       [](ServerOptions&, FakeSpawner& f) { f.listen_failure = "Address already in use"; },
+       "kerblo-server: cannot listen for telnet on 127.0.0.1:2323: Address already in use"},
+  };
+  for (const auto& c : cases) {
+    ServerOptions options = options_;
+    FakeSpawner spawner;
+    c.spoil(options, spawner);
+    std::string log;
+    GameServer server(options, &Reread, runtime_.Path().string(), clock_, spawner, &AddToLog, &log);
+    const Outcome started = server.Start();
+    EXPECT_EQ(started.ExitCode, kExitServerFailed) << c.what;
+    EXPECT_EQ(started.Why, c.why) << c.what;
+    // The log has the line once, as the Outcome says it.
+    EXPECT_EQ(log, "T " + c.why + "\n") << c.what;
+    EXPECT_EQ(server.Step(0), kExitServerFailed) << c.what;
+  }
+}
 
 TEST_F(GameServerTest, EveryNodeTakenGivesTheBusyLine) {
   options_.nodes = 2;
@@ -294,7 +328,7 @@ TEST_F(GameServerTest, SighupReadsTheSettingsAgainAndKeepsTheListeners) {
   options_.config = game_.File("kerblo-server.conf");
   options_.nodes = 1;
   Started();
-  reread_result = OptionsResult{};
+  reread_result = Outcome{};
   reread_options = options_;
   reread_options.nodes = 2;
   reread_options.listeners = {{ListenerKind::kTelnet, "127.0.0.1", 2424}};
@@ -311,7 +345,7 @@ TEST_F(GameServerTest, SighupReadsTheSettingsAgainAndKeepsTheListeners) {
   EXPECT_EQ(ReadToEnd(busy), "All 2 nodes are busy.  Please call back later.\r\n");
 
   // Settings that do not read leave those in use.
-  reread_result = OptionsResult{.ok = false, .error = "nodes: not a number"};
+  reread_result = Outcome(kExitServerSettings, "nodes: not a number");
   reread_options.nodes = 5;
   spawner_.signals.reload = true;
   (void)Step();

@@ -5,12 +5,14 @@
 
 #include <map>
 
+#include "platform/exit_codes.h"
+
 namespace kerblo {
 namespace {
 
 TEST(ServerOptions, DefaultsAreThoseTheManualGives) {
   ServerOptions options;
-  ASSERT_TRUE(ParseServerCommandLine({}, options).ok);
+  ASSERT_TRUE(ParseServerCommandLine({}, options).Ok());
   EXPECT_EQ(options.dir, ".");
   EXPECT_EQ(options.nodes, 32);
   EXPECT_EQ(options.minutes, 60);
@@ -49,31 +51,31 @@ TEST(ServerOptions, ListenerAddressesInBothFamilies) {
 
 TEST(ServerOptions, EveryOptionOnTheCommandLine) {
   ServerOptions options;
-  const OptionsResult result = ParseServerCommandLine({"--dir",
-                                                       "/srv/kerblo",
-                                                       "--kerblo=/usr/games/kerblo",
-                                                       "--telnet",
-                                                       "127.0.0.1:2323",
-                                                       "--telnet",
-                                                       "[::1]:2323",
-                                                       "--rlogin",
-                                                       "127.0.0.1:513",
-                                                       "--nodes",
-                                                       "8",
-                                                       "--minutes",
-                                                       "30",
-                                                       "--per-address",
-                                                       "2",
-                                                       "--per-second",
-                                                       "50",
-                                                       "--rlogin-allow",
-                                                       "192.0.2.0/24",
-                                                       "--rlogin-name",
-                                                       "client",
-                                                       "--terminal",
-                                                       "utf8"},
-                                                      options);
-  ASSERT_TRUE(result.ok) << result.error;
+  const Outcome result = ParseServerCommandLine({"--dir",
+                                                 "/srv/kerblo",
+                                                 "--kerblo=/usr/games/kerblo",
+                                                 "--telnet",
+                                                 "127.0.0.1:2323",
+                                                 "--telnet",
+                                                 "[::1]:2323",
+                                                 "--rlogin",
+                                                 "127.0.0.1:513",
+                                                 "--nodes",
+                                                 "8",
+                                                 "--minutes",
+                                                 "30",
+                                                 "--per-address",
+                                                 "2",
+                                                 "--per-second",
+                                                 "50",
+                                                 "--rlogin-allow",
+                                                 "192.0.2.0/24",
+                                                 "--rlogin-name",
+                                                 "client",
+                                                 "--terminal",
+                                                 "utf8"},
+                                                options);
+  ASSERT_TRUE(result.Ok()) << result.Why;
   EXPECT_EQ(options.dir, "/srv/kerblo");
   EXPECT_EQ(options.kerblo, "/usr/games/kerblo");
   ASSERT_EQ(options.listeners.size(), 3u);
@@ -109,25 +111,27 @@ TEST(ServerOptions, BadValuesAreRefusedWithTheSettingNamed) {
                                              {"--bogus", "1"},
                                              {"stray"}}) {
     ServerOptions options;
-    const OptionsResult result = ParseServerCommandLine(args, options);
-    EXPECT_FALSE(result.ok) << args[0];
-    EXPECT_NE(result.error.find(args[0].substr(args[0].starts_with("--") ? 2 : 0)),
-              std::string::npos)
-        << result.error;
+    const Outcome result = ParseServerCommandLine(args, options);
+    EXPECT_FALSE(result.Ok()) << args[0];
+    EXPECT_NE(result.Why.find(args[0].substr(args[0].starts_with("--") ? 2 : 0)), std::string::npos)
+        << result.Why;
   }
 }
 
 TEST(ServerOptions, AnUnknownOptionIsNamedSoAndNotAskedForAValue) {
   ServerOptions options;
-  EXPECT_EQ(ParseServerCommandLine({"--bogus"}, options).error, "unknown option \"--bogus\"");
-  EXPECT_EQ(ParseServerCommandLine({"--nodes"}, options).error, "--nodes wants a value");
-  ASSERT_TRUE(ParseServerCommandLine({"--ipv6-only", "--rlogin-tag", "KB"}, options).ok);
+  EXPECT_EQ(ParseServerCommandLine({"--bogus"}, options).Why, "unknown option \"--bogus\"");
+  // A setting at fault ends the server with the settings exit code.
+  EXPECT_EQ(ParseServerCommandLine({"--bogus"}, options).ExitCode, kExitServerSettings);
+  EXPECT_EQ(ApplyConfigText(options, "nodes = many\n").ExitCode, kExitServerSettings);
+  EXPECT_EQ(ParseServerCommandLine({"--nodes"}, options).Why, "--nodes wants a value");
+  ASSERT_TRUE(ParseServerCommandLine({"--ipv6-only", "--rlogin-tag", "KB"}, options).Ok());
   EXPECT_TRUE(options.ipv6_only);
   EXPECT_EQ(options.rlogin_tag, "KB");
   ServerOptions from_file;
-  ASSERT_TRUE(ApplyConfigText(from_file, "ipv6-only = yes\nrlogin-tag = BBS\n").ok);
+  ASSERT_TRUE(ApplyConfigText(from_file, "ipv6-only = yes\nrlogin-tag = BBS\n").Ok());
   EXPECT_TRUE(from_file.ipv6_only);
-  EXPECT_FALSE(ParseServerCommandLine({"--rlogin-tag", "K@B"}, options).ok);
+  EXPECT_FALSE(ParseServerCommandLine({"--rlogin-tag", "K@B"}, options).Ok());
 }
 
 std::map<std::string, std::string> g_files;
@@ -147,10 +151,10 @@ TEST(ServerOptions, TheFileUsesTheSameNamesAndTheCommandLineWins) {
       "minutes=45\n"
       "rlogin-allow = 10.1.0.0/16\n";
   ServerOptions options;
-  OptionsResult result = LoadServerOptions(
+  Outcome result = LoadServerOptions(
       {"--config", "/etc/kerblo.conf", "--nodes", "4", "--telnet", "127.0.0.1:23"}, ReadFake,
       options);
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.Ok()) << result.Why;
   EXPECT_EQ(options.nodes, 4);
   EXPECT_EQ(options.minutes, 45);
   // The command line's telnet listener replaces the file's; the file's rlogin one stays.
@@ -161,9 +165,9 @@ TEST(ServerOptions, TheFileUsesTheSameNamesAndTheCommandLineWins) {
 
   g_files["/bad.conf"] = "nodes = 8\nnodes 9\n";
   result = LoadServerOptions({"--config", "/bad.conf"}, ReadFake, options);
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("line 2"), std::string::npos) << result.error;
-  EXPECT_FALSE(LoadServerOptions({"--config", "/missing.conf"}, ReadFake, options).ok);
+  EXPECT_FALSE(result.Ok());
+  EXPECT_NE(result.Why.find("line 2"), std::string::npos) << result.Why;
+  EXPECT_FALSE(LoadServerOptions({"--config", "/missing.conf"}, ReadFake, options).Ok());
 }
 
 }  // namespace
@@ -171,12 +175,12 @@ TEST(ServerOptions, TheWebListenerItsOriginsAndItsPage) {
   g_files = {{"/etc/kerblo.conf",
               "web = 0.0.0.0:8080\nweb-origin = https://old.example.org\ntelnet = 0.0.0.0:23\n"}};
   ServerOptions options;
-  const OptionsResult result =
+  const Outcome result =
       LoadServerOptions({"--config", "/etc/kerblo.conf", "--web", "[::1]:8080", "--web-origin",
                          "HTTPS://Games.Example.org", "--web-origin", "http://127.0.0.1:8080",
                          "--web-root", "/srv/web"},
                         ReadFake, options);
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.Ok()) << result.Why;
   // The command line's web listeners and origins replace the file's; its telnet stays.
   ASSERT_EQ(options.listeners.size(), 2u);
   EXPECT_EQ(options.listeners[0], (ListenerAddress{ListenerKind::kTelnet, "0.0.0.0", 23}));
@@ -191,9 +195,9 @@ TEST(ServerOptions, TheSshListenerItsHostKeyAndTheWebListenersCertificate) {
               "ssh = 0.0.0.0:2222\nssh-host-key = /etc/kerblo/key\nweb = 0.0.0.0:443\n"
               "web-tls-cert = /etc/kerblo/cert.pem\nweb-tls-key = /etc/kerblo/key.pem\n"}};
   ServerOptions options;
-  OptionsResult result =
+  Outcome result =
       LoadServerOptions({"--config", "/etc/kerblo.conf", "--ssh", "[::]:22"}, ReadFake, options);
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.Ok()) << result.Why;
   // The command line's SSH listener replaces the file's; the web listener stays.
   ASSERT_EQ(options.listeners.size(), 2u);
   EXPECT_EQ(options.listeners[0], (ListenerAddress{ListenerKind::kWeb, "0.0.0.0", 443}));
@@ -207,9 +211,9 @@ TEST(ServerOptions, TheSshListenerItsHostKeyAndTheWebListenersCertificate) {
     ServerOptions half;
     result =
         LoadServerOptions({"--web", "127.0.0.1:8443", alone, "/etc/kerblo/x.pem"}, ReadFake, half);
-    EXPECT_FALSE(result.ok) << alone;
-    EXPECT_NE(result.error.find("--web-tls-cert and --web-tls-key go together"), std::string::npos)
-        << result.error;
+    EXPECT_FALSE(result.Ok()) << alone;
+    EXPECT_NE(result.Why.find("--web-tls-cert and --web-tls-key go together"), std::string::npos)
+        << result.Why;
   }
 }
 

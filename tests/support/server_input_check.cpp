@@ -72,8 +72,8 @@ std::string CheckRloginInput(std::string_view bytes) {
 
 std::string CheckServerConfig(std::string_view bytes) {
   ServerOptions options;
-  const OptionsResult result = ApplyConfigText(options, bytes);
-  if (!result.ok) return result.error.empty() ? "refused without a reason" : "";
+  const Outcome result = ApplyConfigText(options, bytes);
+  if (!result.Ok()) return result.Why.empty() ? "refused without a reason" : "";
   if (options.nodes < 1 || options.nodes > 9999) return "nodes out of range";
   if (options.minutes < 1 || options.minutes > 1440) return "minutes out of range";
   if (options.per_address < 1 || options.per_second < 1) return "a per-address limit out of range";
