@@ -8,6 +8,7 @@
 #include "platform/child_process.h"
 #include "platform/descriptors.h"
 #include "platform/game_text_file.h"
+#include "platform/outcome.h"
 #include "platform/server_signals.h"
 #include "platform/small_files.h"
 #include "platform/socket_relay.h"
@@ -38,10 +39,14 @@ void Report(int status_fd, char kind, const std::string& text) {
   (void)WriteWithin(status_fd, line, 1000);
 }
 
+// Tells the server why the visit ends before its door; the visit's exit code.
 int EndEarly(const VisitPlan& plan, const std::string& how) {
   Report(plan.status_fd, kStatusEnded, how);
   return kVisitEndedEarly;
 }
+
+// A step that ends the visit before its door, saying why.
+Outcome EndsVisit(std::string how) { return Outcome(kVisitEndedEarly, std::move(how)); }
 
 std::string GameFile(const VisitPlan& plan, std::string_view name) {
   return plan.options->dir + "/" + std::string(name);
@@ -59,9 +64,10 @@ bool HasRecord(const std::string& path, const std::string& name) {
   return false;
 }
 
-DoorLaunch Launch(const VisitPlan& plan, const std::string& name, bool telnet,
-                  const std::string& terminal_type, int line_fd) {
-  DoorLaunch launch;
+// The node's DOOR32.SYS for the caller name and the door's launch, its line
+// on line_fd (-1 while the line is still to be made).
+Outcome PrepareLaunch(const VisitPlan& plan, const std::string& name, bool telnet,
+                      const std::string& terminal_type, int line_fd, DoorLaunch& launch) {
   const std::string door_file = plan.node_dir + "/DOOR32.SYS";
   VisitDoorFile file;
   file.telnet = telnet;
@@ -69,7 +75,10 @@ DoorLaunch Launch(const VisitPlan& plan, const std::string& name, bool telnet,
   file.name = name;
   file.minutes = plan.options->minutes;
   file.node = plan.node;
-  if (!WriteSmallFile(door_file, FormatVisitDoorFile(file))) return launch;
+  if (!WriteSmallFile(door_file, FormatVisitDoorFile(file))) {
+    return EndsVisit("the node's DOOR32.SYS could not be written");
+  }
+  launch = DoorLaunch{};
   launch.program = plan.kerblo;
   launch.arguments = {door_file, "1"};
   launch.directory = plan.options->dir;
@@ -79,7 +88,23 @@ DoorLaunch Launch(const VisitPlan& plan, const std::string& name, bool telnet,
   } else {
     launch.unset_env.push_back("KERBLO_CALLER_TERM");
   }
-  return launch;
+  return {};
+}
+
+// The door of launch started on one end of a new socket pair, for a visit
+// that relays to it: door_fd is the visit's end, door the door's pid.
+Outcome SpawnRelayedDoor(DoorLaunch& launch, int& door_fd, pid_t& door) {
+  const auto pair = MakeSocketPair();
+  if (!pair) return EndsVisit("no socket pair for the door");
+  launch.line_fd = pair->second;
+  door = SpawnDoor(launch);
+  CloseDescriptor(pair->second);
+  if (door < 0) {
+    CloseDescriptor(pair->first);
+    return EndsVisit("the door could not be started");
+  }
+  door_fd = pair->first;
+  return {};
 }
 
 int RloginVisit(const VisitPlan& plan) {
@@ -107,17 +132,21 @@ int RloginVisit(const VisitPlan& plan) {
     return EndEarly(plan, "hung up at the rlogin handshake");
   }
 
-  const auto pair = MakeSocketPair();
-  if (!pair) return EndEarly(plan, "no socket pair for the door");
-  const DoorLaunch launch = Launch(plan, name, false, handshake.TerminalType(), pair->second);
-  if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
-  const pid_t door = SpawnDoor(launch);
-  CloseDescriptor(pair->second);
-  if (door < 0) return EndEarly(plan, "the door could not be started");
+  DoorLaunch launch;
+  if (const Outcome prepared =
+          PrepareLaunch(plan, name, false, handshake.TerminalType(), -1, launch);
+      !prepared.Ok()) {
+    return EndEarly(plan, prepared.Why);
+  }
+  int door_fd = -1;
+  pid_t door = -1;
+  if (const Outcome started = SpawnRelayedDoor(launch, door_fd, door); !started.Ok()) {
+    return EndEarly(plan, started.Why);
+  }
   Report(plan.status_fd, kStatusCaller, name);
   CloseDescriptor(plan.status_fd);
   RloginWindowFilter filter;
-  return RelayToDoor(plan.fd, pair->first, door, handshake.Rest(),
+  return RelayToDoor(plan.fd, door_fd, door, handshake.Rest(),
                      [&filter](std::string_view bytes) { return filter.Filter(bytes); });
 }
 
@@ -161,16 +190,17 @@ PlayerPasswords GamePasswords(const VisitPlan& plan, CallerChannel& channel) {
 }
 
 // A caller admitted under a name that is in a visit on another node now is
-// told so and let go: one visit per player at a time. The log's line for the
-// visit, naming the node; empty when the name is free.
-std::string AlreadyAtTable(const VisitPlan& plan, CallerChannel& channel, const std::string& name) {
+// told so and let go: one visit per player at a time. The visit then ends,
+// the log's line naming the node.
+Outcome CheckNotAtTable(const VisitPlan& plan, CallerChannel& channel, const std::string& name) {
   ShareState share;
   const RecordFiles files{plan.options->dir, share};
   const std::vector<Presence> visits = CallersNamed(files, name);
   if (visits.empty()) return {};
   (void)channel.Write(ansi::Color(ColorNumber(PcColor::kLightGrey)) + name +
                       " is already at the table.  Goodbye!\n\r");
-  return name + " is already at the table on node " + std::to_string(visits.front().node);
+  return EndsVisit(name + " is already at the table on node " +
+                   std::to_string(visits.front().node));
 }
 
 int TelnetVisit(const VisitPlan& plan) {
@@ -181,12 +211,16 @@ int TelnetVisit(const VisitPlan& plan) {
   const PlayerPasswords passwords = GamePasswords(plan, channel);
   const DialogueResult result = RunNameDialogue(channel, passwords, QuestionTimes(plan));
   if (!result.admitted) return EndEarly(plan, result.how);
-  if (const std::string held = AlreadyAtTable(plan, channel, result.name); !held.empty()) {
-    return EndEarly(plan, held);
+  if (const Outcome alone = CheckNotAtTable(plan, channel, result.name); !alone.Ok()) {
+    return EndEarly(plan, alone.Why);
   }
 
-  const DoorLaunch launch = Launch(plan, result.name, true, channel.TerminalType(), plan.fd);
-  if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
+  DoorLaunch launch;
+  if (const Outcome prepared =
+          PrepareLaunch(plan, result.name, true, channel.TerminalType(), plan.fd, launch);
+      !prepared.Ok()) {
+    return EndEarly(plan, prepared.Why);
+  }
   Report(plan.status_fd, kStatusCaller, result.name);
   ExecDoor(launch);
   return EndEarly(plan, "the door could not be started");
@@ -239,14 +273,16 @@ int WebVisit(const VisitPlan& plan) {
   const DialogueResult result =
       RunNameDialogue(caller, GamePasswords(plan, caller), QuestionTimes(plan));
   if (!result.admitted) return EndEarly(plan, caller.Fault().empty() ? result.how : caller.Fault());
-  if (const std::string held = AlreadyAtTable(plan, caller, result.name); !held.empty()) {
-    return EndEarly(plan, held);
+  if (const Outcome alone = CheckNotAtTable(plan, caller, result.name); !alone.Ok()) {
+    return EndEarly(plan, alone.Why);
   }
 
-  const auto pair = MakeSocketPair();
-  if (!pair) return EndEarly(plan, "no socket pair for the door");
-  DoorLaunch launch = Launch(plan, result.name, false, caller.TerminalType(), pair->second);
-  if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
+  DoorLaunch launch;
+  if (const Outcome prepared =
+          PrepareLaunch(plan, result.name, false, caller.TerminalType(), -1, launch);
+      !prepared.Ok()) {
+    return EndEarly(plan, prepared.Why);
+  }
   // The page's terminal takes UTF-8, whatever --terminal says of the others.
   std::erase(launch.unset_env, "KERBLO_CALLER_TERM");
   std::erase_if(launch.set_env,
@@ -254,12 +290,14 @@ int WebVisit(const VisitPlan& plan) {
   launch.set_env.emplace_back("KERBLO_CALLER_TERM", "utf8");
   // The signals are watched before the door starts, so that its end is never missed.
   const int signal_fd = OpenServerSignals();
-  const pid_t door = SpawnDoor(launch);
-  CloseDescriptor(pair->second);
-  if (door < 0) return EndEarly(plan, "the door could not be started");
+  int door_fd = -1;
+  pid_t door = -1;
+  if (const Outcome started = SpawnRelayedDoor(launch, door_fd, door); !started.Ok()) {
+    return EndEarly(plan, started.Why);
+  }
   Report(plan.status_fd, kStatusCaller, result.name);
   CloseDescriptor(plan.status_fd);
-  return caller.RelayToDoor(pair->first, door, signal_fd);
+  return caller.RelayToDoor(door_fd, door, signal_fd);
 }
 
 // An SSH caller: the login (an account's password, or none for a new player,
@@ -286,14 +324,15 @@ int SshVisit(const VisitPlan& plan) {
     if (!result.admitted) return EndEarly(plan, result.how);
     name = result.name;
   }
-  if (const std::string held = AlreadyAtTable(plan, caller, name); !held.empty()) {
-    return EndEarly(plan, held);
+  if (const Outcome alone = CheckNotAtTable(plan, caller, name); !alone.Ok()) {
+    return EndEarly(plan, alone.Why);
   }
 
-  const auto pair = MakeSocketPair();
-  if (!pair) return EndEarly(plan, "no socket pair for the door");
-  DoorLaunch launch = Launch(plan, name, false, login.terminal, pair->second);
-  if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
+  DoorLaunch launch;
+  if (const Outcome prepared = PrepareLaunch(plan, name, false, login.terminal, -1, launch);
+      !prepared.Ok()) {
+    return EndEarly(plan, prepared.Why);
+  }
   // The pty's window, which the door's line cannot tell it.
   if (login.columns > 0 && login.rows > 0) {
     launch.set_env.emplace_back("KERBLO_CALLER_WINDOW",
@@ -302,12 +341,14 @@ int SshVisit(const VisitPlan& plan) {
     launch.unset_env.push_back("KERBLO_CALLER_WINDOW");
   }
   const int signal_fd = OpenServerSignals();
-  const pid_t door = SpawnDoor(launch);
-  CloseDescriptor(pair->second);
-  if (door < 0) return EndEarly(plan, "the door could not be started");
+  int door_fd = -1;
+  pid_t door = -1;
+  if (const Outcome started = SpawnRelayedDoor(launch, door_fd, door); !started.Ok()) {
+    return EndEarly(plan, started.Why);
+  }
   Report(status_fd, kStatusCaller, name);
   // The status pipe stays open through the relay: refusals are still logged.
-  const int code = caller.RelayToDoor(pair->first, door, signal_fd);
+  const int code = caller.RelayToDoor(door_fd, door, signal_fd);
   CloseDescriptor(status_fd);
   return code;
 }
