@@ -645,5 +645,23 @@ TEST(ProgramServer, ADoorGetsItsLineOnDescriptor3AndNoOtherOfTheServers) {
   }
 }
 
+// A door that is gone by the time a caller comes is a visit that ended before
+// its door, not a door that ran and failed: the log says so, and the caller's
+// connection is closed.
+TEST(ProgramServer, ADoorThatCannotBeStartedIsLoggedAsSuch) {
+  GameDirectory dir;
+  dir.Put("door", "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(dir.File("door"), std::filesystem::perms::owner_all);
+  ServerRun server(dir, {"--kerblo", dir.File("door")});
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  std::filesystem::remove(dir.File("door"));
+  const auto board = RloginCaller(server.RloginPort(), BoardHandshake("[KB]ann"));
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(server.WaitForLog("127.0.0.1 node 1 - ended: left before the door: the door could "
+                                "not be started\n"))
+      << server.Log();
+  EXPECT_TRUE(board->WaitUntil([&] { return board->Closed(); }, seconds(10)));
+}
+
 }  // namespace
 }  // namespace kerblo::testing
