@@ -165,7 +165,7 @@ void GameServer::CloseAll() {
 }
 
 Outcome GameServer::Start() {
-  const Outcome opened = Open();
+  Outcome opened = Open();
   if (opened.Ok()) {
     started_ = true;
   } else {
@@ -231,7 +231,7 @@ Outcome GameServer::Open() {
   if (signal_fd_ < 0) {
     return CannotServe("the signals cannot be watched");
   }
-  if (const Outcome listening = OpenListeners(); !listening.Ok()) return listening;
+  if (Outcome listening = OpenListeners(); !listening.Ok()) return listening;
   Log("serving " + std::to_string(options_.nodes) + " nodes from " + options_.dir + " with " +
       options_.kerblo);
   return {};
