@@ -134,7 +134,9 @@ struct TypeOutcome {
 
 std::ostream& operator<<(std::ostream& out, const TypeOutcome& outcome) {
   out << "data: [" << outcome.data << "] replies:";
-  for (const unsigned char c : outcome.replies) out << ' ' << std::hex << int{c} << std::dec;
+  for (const char c : outcome.replies) {
+    out << ' ' << std::hex << static_cast<int>(static_cast<unsigned char>(c)) << std::dec;
+  }
   return out << " type: [" << outcome.type << "]";
 }
 
