@@ -132,8 +132,8 @@ TEST(TelnetChannel, AnOversizedOrGarbledTypeIsKeptCutAndPrintable) {
   connection.ClientSends({IAC + SB + TTYPE + "\x00"s + std::string(900, 'v'), std::string(900, 'v'),
                           "t100" + IAC + SE + "k"});
   EXPECT_EQ(connection.Channel().TerminalType(), std::string(TelnetFilter::kMaxTerminalType, 'v'));
-  connection.ClientSends({IAC + SB + TTYPE + "\x00\x1b]0;pwned\x07xterm\r\n"s + IAC + SE});
-  EXPECT_EQ(connection.Channel().TerminalType(), "]0;pwnedxterm");
+  connection.ClientSends({IAC + SB + TTYPE + "\x00\x1b]0;title\x07xterm\r\n"s + IAC + SE});
+  EXPECT_EQ(connection.Channel().TerminalType(), "]0;titlexterm");
   EXPECT_EQ(connection.TakeData(), "k");
 }
 
