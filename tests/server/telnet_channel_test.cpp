@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/server_process.h"
+#include "platform/descriptors.h"
 #include "platform/server_sockets.h"
 #include "support/linked_telnet.h"
 
