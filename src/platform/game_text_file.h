@@ -8,30 +8,25 @@
 #include <functional>
 #include <string>
 
+#include "platform/outcome.h"
+
 namespace kerblo {
 
-// A text file read whole: error is empty when it was read (a missing file is an
-// empty text), else why not ("permission denied", "not a regular file", "a
-// symbolic link to nothing").
-struct GameTextRead {
-  std::string text;
-  std::string error;
-};
-// The first max bytes of the file at path.
-GameTextRead ReadGameTextFile(const std::string& path, std::size_t max);
+// A file that cannot be used gives its DOS error number and why in a few words
+// ("permission denied", "not a regular file", "a symbolic link to nothing").
 
-// What became of a line offered to a text file.
-struct GameTextAppend {
-  enum class Result { kAppended, kRefused, kFailed };
-  Result result = Result::kFailed;
-  std::string error;  // why it failed, as for GameTextRead
-};
+// The first max bytes of the file at path into text (a missing file is an
+// empty text; text is empty on failure).
+Outcome ReadGameTextFile(const std::string& path, std::size_t max, std::string& text);
+
 // Appends line to the text file at path (created mode 0600 when missing) while
 // holding a lock on it, but only when accept says yes to what the file holds
-// then; so two processes claiming the same entry at once cannot both have it.
-// A file whose last line has no line end gets one first. A write that fails
-// or falls short is cut back off, so the file is left as it was.
-GameTextAppend AppendGameTextLine(const std::string& path, const std::string& line,
-                                  const std::function<bool(const std::string& contents)>& accept);
+// then (appended tells which); so two processes claiming the same entry at
+// once cannot both have it. A file whose last line has no line end gets one
+// first. A write that fails or falls short is cut back off, so the file is
+// left as it was.
+Outcome AppendGameTextLine(const std::string& path, const std::string& line,
+                           const std::function<bool(const std::string& contents)>& accept,
+                           bool& appended);
 
 }  // namespace kerblo

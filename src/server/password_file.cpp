@@ -26,26 +26,23 @@ std::string PasswordLine(std::string_view name, std::string_view hash) {
 }
 
 PasswordLookup LookUpPassword(const std::string& path, std::size_t max, std::string_view name) {
-  const GameTextRead read = ReadGameTextFile(path, max);
-  if (!read.error.empty())
-    return PasswordLookup{std::nullopt, std::string(kPasswordFileName) + ": " + read.error};
-  return PasswordLookup{FindPasswordHash(read.text, name), {}};
+  std::string text;
+  if (const Outcome read = ReadGameTextFile(path, max, text); !read.Ok()) {
+    return PasswordLookup{std::nullopt, std::string(kPasswordFileName) + ": " + read.Why};
+  }
+  return PasswordLookup{FindPasswordHash(text, name), {}};
 }
 
 PasswordClaim ClaimPassword(const std::string& path, const std::string& name,
                             const std::string& hash) {
-  const GameTextAppend append = AppendGameTextLine(
+  bool appended = false;
+  const Outcome append = AppendGameTextLine(
       path, PasswordLine(name, hash),
-      [&name](const std::string& now) { return !FindPasswordHash(now, name).has_value(); });
-  switch (append.result) {
-    case GameTextAppend::Result::kAppended:
-      return PasswordClaim{true, {}};
-    case GameTextAppend::Result::kRefused:
-      return PasswordClaim{false, {}};
-    case GameTextAppend::Result::kFailed:
-      break;
-  }
-  return PasswordClaim{false, std::string(kPasswordFileName) + ": " + append.error};
+      [&name](const std::string& now) { return !FindPasswordHash(now, name).has_value(); },
+      appended);
+  if (!append.Ok()) return PasswordClaim{false, std::string(kPasswordFileName) + ": " + append.Why};
+  // Not appended: the name was taken by then.
+  return PasswordClaim{appended, {}};
 }
 
 std::string HashPassword(std::string_view password) {

@@ -54,9 +54,9 @@ std::string GameFile(const VisitPlan& plan, std::string_view name) {
 
 bool HasRecord(const std::string& path, const std::string& name) {
   // Read as the door reads it: a FIFO or a device under the name holds nobody up.
-  const GameTextRead read = ReadGameTextFile(path, kMaxRecordFile);
-  if (!read.error.empty()) return false;
-  const std::string* bytes = &read.text;
+  std::string text;
+  if (!ReadGameTextFile(path, kMaxRecordFile, text).Ok()) return false;
+  const std::string* bytes = &text;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
   for (std::size_t at = 0; at + kRecordSize <= bytes->size(); at += kRecordSize) {
     if (RecordNameIs(ConstRecordBytes(data + at, kRecordSize), StoredName(name))) return true;

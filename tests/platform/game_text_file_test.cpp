@@ -9,16 +9,35 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
+#include "platform/dos_error.h"
 #include "support/scratch_dir.h"
 
 namespace kerblo {
 namespace {
 
 using testing::ScratchDir;
-using Result = GameTextAppend::Result;
-
 bool NotTaken(const std::string& contents) { return contents.find("Rita\t") == std::string::npos; }
+
+// What became of a line offered to the file at path.
+struct Appended {
+  Outcome outcome;
+  bool appended = false;
+};
+Appended Append(const std::string& path, const std::string& line) {
+  Appended result;
+  result.outcome = AppendGameTextLine(path, line, NotTaken, result.appended);
+  return result;
+}
+
+// The text of the file at path, or the failure's words.
+std::string Read(const std::string& path, Outcome* outcome = nullptr) {
+  std::string text;
+  const Outcome read = ReadGameTextFile(path, 1000, text);
+  if (outcome != nullptr) *outcome = read;
+  return read.Ok() ? text : "[" + read.Why + "]";
+}
 
 TEST(GameTextFile, ALineIsAppendedAfterTheLastWhichGetsItsLineEndFirst) {
   struct Case {
@@ -39,9 +58,9 @@ TEST(GameTextFile, ALineIsAppendedAfterTheLastWhichGetsItsLineEndFirst) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     if (c.before) dir.Put("KERBLO.PWD", *c.before);
-    const GameTextAppend append =
-        AppendGameTextLine(dir.File("KERBLO.PWD"), "Rita\th1\n", NotTaken);
-    EXPECT_EQ(append.result, Result::kAppended) << append.error;
+    const Appended append = Append(dir.File("KERBLO.PWD"), "Rita\th1\n");
+    EXPECT_TRUE(append.outcome.Ok()) << append.outcome.Why;
+    EXPECT_TRUE(append.appended);
     EXPECT_EQ(dir.Get("KERBLO.PWD"), c.after);
     struct stat info {};
     ASSERT_EQ(stat(dir.File("KERBLO.PWD").c_str(), &info), 0);
@@ -54,9 +73,9 @@ TEST(GameTextFile, ALineIsAppendedAfterTheLastWhichGetsItsLineEndFirst) {
 TEST(GameTextFile, ALineRefusedLeavesTheFileAsItWas) {
   ScratchDir dir;
   dir.Put("KERBLO.PWD", "Rita\th0");
-  const GameTextAppend append = AppendGameTextLine(dir.File("KERBLO.PWD"), "Rita\th1\n", NotTaken);
-  EXPECT_EQ(append.result, Result::kRefused);
-  EXPECT_EQ(append.error, "");
+  const Appended append = Append(dir.File("KERBLO.PWD"), "Rita\th1\n");
+  EXPECT_TRUE(append.outcome.Ok()) << append.outcome.Why;
+  EXPECT_FALSE(append.appended);
   EXPECT_EQ(dir.Get("KERBLO.PWD"), "Rita\th0");
 }
 
@@ -70,15 +89,14 @@ TEST(GameTextFile, AWriteThatFallsShortIsCutBackOff) {
   rlimit small = saved;
   small.rlim_cur = before.size() + 4;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const GameTextAppend append =
-      AppendGameTextLine(dir.File("KERBLO.PWD"), "Rita\t$argon2id$hash\n", NotTaken);
+  const Appended append = Append(dir.File("KERBLO.PWD"), "Rita\t$argon2id$hash\n");
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-  EXPECT_EQ(append.result, Result::kFailed);
-  EXPECT_EQ(append.error, "a write fell short (is the disk full?)");
+  EXPECT_EQ(append.outcome.ExitCode, kDosWriteFault);
+  EXPECT_EQ(append.outcome.Why, "a write fell short (is the disk full?)");
+  EXPECT_FALSE(append.appended);
   EXPECT_EQ(dir.Get("KERBLO.PWD"), before);
   // The next claim, with room again, is a line of its own.
-  EXPECT_EQ(AppendGameTextLine(dir.File("KERBLO.PWD"), "Rita\th1\n", NotTaken).result,
-            Result::kAppended);
+  EXPECT_TRUE(Append(dir.File("KERBLO.PWD"), "Rita\th1\n").appended);
   EXPECT_EQ(dir.Get("KERBLO.PWD"), "Ann\th0\nRita\th1\n");
 }
 
@@ -86,19 +104,18 @@ TEST(GameTextFile, ALinkIsFollowedAndALinkToNothingRefused) {
   ScratchDir dir;
   dir.Put("players.pwd", "Ann\th0\n");
   std::filesystem::create_symlink(dir.File("players.pwd"), dir.File("KERBLO.PWD"));
-  EXPECT_EQ(ReadGameTextFile(dir.File("KERBLO.PWD"), 1000).text, "Ann\th0\n");
-  EXPECT_EQ(AppendGameTextLine(dir.File("KERBLO.PWD"), "Rita\th1\n", NotTaken).result,
-            Result::kAppended);
+  EXPECT_EQ(Read(dir.File("KERBLO.PWD")), "Ann\th0\n");
+  EXPECT_TRUE(Append(dir.File("KERBLO.PWD"), "Rita\th1\n").appended);
   EXPECT_EQ(dir.Get("players.pwd"), "Ann\th0\nRita\th1\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("KERBLO.PWD")));
 
   std::filesystem::create_symlink(dir.File("elsewhere.pwd"), dir.File("DANGLING.PWD"));
-  const GameTextRead read = ReadGameTextFile(dir.File("DANGLING.PWD"), 1000);
-  EXPECT_EQ(read.error, "a symbolic link to nothing");
-  const GameTextAppend append =
-      AppendGameTextLine(dir.File("DANGLING.PWD"), "Rita\th1\n", NotTaken);
-  EXPECT_EQ(append.result, Result::kFailed);
-  EXPECT_EQ(append.error, "a symbolic link to nothing");
+  Outcome read;
+  EXPECT_EQ(Read(dir.File("DANGLING.PWD"), &read), "[a symbolic link to nothing]");
+  EXPECT_EQ(read.ExitCode, kDosFileNotFound);
+  const Appended append = Append(dir.File("DANGLING.PWD"), "Rita\th1\n");
+  EXPECT_EQ(append.outcome.ExitCode, kDosFileNotFound);
+  EXPECT_EQ(append.outcome.Why, "a symbolic link to nothing");
   EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.pwd")));
 }
 
@@ -111,20 +128,23 @@ TEST(GameTextFile, WhatIsNotARegularFileIsRefusedAtOnce) {
   std::filesystem::create_symlink("/dev/zero", dir.File("device"));
   for (const char* name : {"fifo", "directory", "device"}) {
     SCOPED_TRACE(name);
-    const GameTextRead read = ReadGameTextFile(dir.File(name), 1000);
-    EXPECT_EQ(read.error, "not a regular file");
-    EXPECT_EQ(read.text, "");
-    const GameTextAppend append = AppendGameTextLine(dir.File(name), "Rita\th1\n", NotTaken);
-    EXPECT_EQ(append.result, Result::kFailed);
-    EXPECT_EQ(append.error, "not a regular file");
+    std::string text = "left over";
+    const Outcome read = ReadGameTextFile(dir.File(name), 1000, text);
+    EXPECT_EQ(read.ExitCode, kDosAccessDenied);
+    EXPECT_EQ(read.Why, "not a regular file");
+    EXPECT_EQ(text, "");
+    const Appended append = Append(dir.File(name), "Rita\th1\n");
+    EXPECT_EQ(append.outcome.ExitCode, kDosAccessDenied);
+    EXPECT_EQ(append.outcome.Why, "not a regular file");
+    EXPECT_FALSE(append.appended);
   }
 }
 
 TEST(GameTextFile, AMissingFileReadsEmptyAndAnUnreadableOneSaysWhy) {
   ScratchDir dir;
-  const GameTextRead missing = ReadGameTextFile(dir.File("KERBLO.PWD"), 1000);
-  EXPECT_EQ(missing.error, "");
-  EXPECT_EQ(missing.text, "");
+  Outcome missing;
+  EXPECT_EQ(Read(dir.File("KERBLO.PWD"), &missing), "");
+  EXPECT_TRUE(missing.Ok()) << missing.Why;
   EXPECT_FALSE(std::filesystem::exists(dir.File("KERBLO.PWD")));
 
   dir.Put("KERBLO.PWD", "Ann\th0\n");
@@ -132,9 +152,10 @@ TEST(GameTextFile, AMissingFileReadsEmptyAndAnUnreadableOneSaysWhy) {
   if (access(dir.File("KERBLO.PWD").c_str(), R_OK) == 0) {
     GTEST_SKIP() << "this user reads a file of mode 0 (the program test drops that right)";
   }
-  EXPECT_EQ(ReadGameTextFile(dir.File("KERBLO.PWD"), 1000).error, "permission denied");
-  EXPECT_EQ(AppendGameTextLine(dir.File("KERBLO.PWD"), "Rita\th1\n", NotTaken).error,
-            "permission denied");
+  Outcome denied;
+  EXPECT_EQ(Read(dir.File("KERBLO.PWD"), &denied), "[permission denied]");
+  EXPECT_EQ(denied.ExitCode, kDosAccessDenied);
+  EXPECT_EQ(Append(dir.File("KERBLO.PWD"), "Rita\th1\n").outcome.Why, "permission denied");
 }
 
 }  // namespace
