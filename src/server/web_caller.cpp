@@ -29,7 +29,8 @@ constexpr std::size_t kChunk = 16384;                   // the most one output f
 constexpr std::size_t kHighWater = std::size_t{65536};  // a side holding this much stops the other
 constexpr int kWriteLimitMs = 10000;
 constexpr int kHeaderBytes = 512;
-constexpr std::int64_t kIdleWakeMs = 60000;
+constexpr int kIdleWakeMs = 60000;
+constexpr int kUnwatchedDoorMs = 100;
 
 int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t len);
 
@@ -198,7 +199,9 @@ class WebCaller::Impl {
   }
 
   int RelayToDoor(int door_fd, pid_t door, int signal_fd) {
-    door_pid_ = door;
+    DoorProcess child(door);
+    DoorRelayPolicy policy(child);
+    policy_ = &policy;
     relaying_ = true;
     lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
     lws_sock_file_fd_type door_socket{};
@@ -211,37 +214,29 @@ class WebCaller::Impl {
     to_door_ += keys_;
     keys_.clear();
     if (door_ != nullptr && !to_door_.empty()) lws_callback_on_writable(door_);
-    TakeSignals();
-    std::int64_t deadline = -1;
+    policy.TakeSignals(signal_fd);
     for (;;) {
-      if (exit_code_ >= 0 && deadline < 0) {
-        deadline = MonotonicMilliseconds() + kDoorLastWordsMs;
-        if (ws_ != nullptr) {
-          closing_ = true;
-          lws_callback_on_writable(ws_);
-        }
+      const bool caller_open = !gone_ && ws_ != nullptr;
+      // The WebSocket closes itself: until it has, the caller has its close to get.
+      const RelayTurn turn = policy.Turn(RelaySides{.caller_open = caller_open,
+                                                    .door_open = door_ != nullptr,
+                                                    .for_door = !to_door_.empty(),
+                                                    .for_caller = caller_open},
+                                         MonotonicMilliseconds());
+      if (turn.stop) break;
+      if (turn.door_eof) ShutDownSending(door_fd);
+      if (turn.close_caller && caller_open) {
+        closing_ = true;
+        lws_callback_on_writable(ws_);
       }
-      if (exit_code_ >= 0 && (gone_ || ws_ == nullptr)) break;
-      if (deadline >= 0 && MonotonicMilliseconds() >= deadline) break;
-      if (gone_ && door_ != nullptr && !door_told_eof_) {
-        // The player has gone: the door reads end of file and hangs up.
-        ShutDownSending(door_fd);
-        door_told_eof_ = true;
-      }
-      if (gone_ && (door_ == nullptr || signals_ == nullptr) && exit_code_ < 0) {
-        const ChildEnd end = WaitChild(door_pid_);
-        exit_code_ = DoorExitCode(end.exit_code, end.signal);
-        break;
-      }
-      // Idle callers cost nothing: every event comes on a descriptor.
-      ServiceUntil(deadline >= 0 ? deadline : MonotonicMilliseconds() + kIdleWakeMs);
+      // Idle callers cost nothing: every event comes on a descriptor, the
+      // door's end on the signals' (without it, the door is looked at often).
+      int wait_ms = turn.wait_ms;
+      if (wait_ms < 0) wait_ms = signals_ != nullptr ? kIdleWakeMs : kUnwatchedDoorMs;
+      ServiceUntil(MonotonicMilliseconds() + wait_ms);
     }
-    if (exit_code_ < 0) {
-      SendSignal(door_pid_, kTerminateSignal);
-      const ChildEnd end = WaitChild(door_pid_);
-      exit_code_ = DoorExitCode(end.exit_code, end.signal);
-    }
-    return exit_code_;
+    policy_ = nullptr;
+    return policy.Finish();
   }
 
   int Handle(lws* wsi, lws_callback_reasons reason, void* in, std::size_t len) {
@@ -287,7 +282,7 @@ class WebCaller::Impl {
       case LWS_CALLBACK_RAW_CLOSE:
         return 0;
       case LWS_CALLBACK_RAW_RX_FILE:
-        TakeSignals();
+        if (policy_ != nullptr) policy_->TakeSignals(lws_get_socket_fd(wsi));
         return 0;
       default:
         return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
@@ -360,7 +355,7 @@ class WebCaller::Impl {
       keys_ += keys;
       return 0;
     }
-    if (door_ == nullptr || door_told_eof_) return 0;
+    if (door_ == nullptr) return 0;
     to_door_ += keys;
     lws_callback_on_writable(door_);
     if (to_door_.size() >= kHighWater) {
@@ -416,19 +411,6 @@ class WebCaller::Impl {
     return 0;
   }
 
-  void TakeSignals() {
-    if (!relaying_) return;
-    int fd = -1;
-    if (signals_ != nullptr) fd = lws_get_socket_fd(signals_);
-    const ServerSignals taken = fd >= 0 ? TakeServerSignals(fd) : ServerSignals{};
-    if (taken.stop) SendSignal(door_pid_, kTerminateSignal);
-    while (exit_code_ < 0) {
-      const std::optional<ChildEnd> end = ReapChild();
-      if (!end) break;
-      if (end->pid == door_pid_) exit_code_ = DoorExitCode(end->exit_code, end->signal);
-    }
-  }
-
   // Passes what of the caller's bytes may pass to libwebsockets; a broken frame
   // is put in the place of a client's close with its status, which
   // libwebsockets answers with the same status before it closes.
@@ -468,11 +450,9 @@ class WebCaller::Impl {
   bool page_sent_ = false;
   bool relaying_ = false;
   bool closing_ = false;  // the door has ended: close once its last words are out
-  bool door_told_eof_ = false;
   bool door_paused_ = false;
   bool page_paused_ = false;
-  pid_t door_pid_ = -1;
-  int exit_code_ = -1;
+  DoorRelayPolicy* policy_ = nullptr;  // while the relay runs
   std::string refusal_;
 };
 
