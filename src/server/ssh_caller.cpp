@@ -173,9 +173,8 @@ class SshCaller::Impl {
 
     for (;;) {
       // Every write here is whole before the round ends: nothing is left over.
-      const RelayTurn turn =
-          policy.Turn(RelaySides{.caller_open = !gone_, .door_open = door_open},
-                      MonotonicMilliseconds());
+      const RelayTurn turn = policy.Turn(RelaySides{.caller_open = !gone_, .door_open = door_open},
+                                         MonotonicMilliseconds());
       if (turn.stop) break;
       if (turn.door_eof) ShutDownSending(door_fd);
       std::vector<PollEntry> entries{

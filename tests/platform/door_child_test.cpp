@@ -98,8 +98,8 @@ TEST(DoorRelayPolicy, TheSignalsThatEndAVisitAskTheDoorToEndAndAChildsEndDoesNot
     int signal_number;
     bool passed_on;
   };
-  for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, true},
-                        Case{SIGCHLD, false}}) {
+  for (const Case& c :
+       {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, true}, Case{SIGCHLD, false}}) {
     SCOPED_TRACE(c.signal_number);
     sigset_t set;
     sigemptyset(&set);
@@ -114,8 +114,8 @@ TEST(DoorRelayPolicy, TheSignalsThatEndAVisitAskTheDoorToEndAndAChildsEndDoesNot
     EXPECT_TRUE(door.calls.empty());
     ASSERT_EQ(raise(c.signal_number), 0);  // pending on this thread, read by the descriptor
     policy.TakeSignals(fd);
-    EXPECT_EQ(door.calls, c.passed_on ? std::vector<std::string>{"terminate"}
-                                      : std::vector<std::string>{});
+    EXPECT_EQ(door.calls,
+              c.passed_on ? std::vector<std::string>{"terminate"} : std::vector<std::string>{});
     close(fd);
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
   }
@@ -182,8 +182,8 @@ TEST(DoorRelayPolicy, TheDoorsLastWordsGoOutUntilTheyAreDoneOrTheirTimeIsOver) {
     EXPECT_EQ(policy.Finish(), 3);
   }
   // Cut: a caller who does not take them, or a door's socket that stays open.
-  for (const RelaySides sides : {RelaySides{.for_caller = true},
-                                 RelaySides{.door_open = true, .for_caller = false}}) {
+  for (const RelaySides sides :
+       {RelaySides{.for_caller = true}, RelaySides{.door_open = true, .for_caller = false}}) {
     FakeDoor door;
     DoorRelayPolicy policy(door);
     door.ended = true;
