@@ -33,7 +33,8 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
     const std::string name = process.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(process.path() / "stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string line((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
     // "pid (name) state ppid ...": the name may hold spaces and parentheses.
     const std::size_t after_name = line.rfind(") ");
     if (after_name == std::string::npos) continue;
