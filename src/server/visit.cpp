@@ -266,20 +266,20 @@ int WebVisit(const VisitPlan& plan) {
       plan.fd,
       WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins, plan.web_tls},
       head);
-  std::string how;
-  if (!caller.AwaitGame(kHandshakeLimitMs, how)) {
-    return EndEarly(plan, caller.Fault().empty() ? how : caller.Fault());
+  if (const Outcome game = caller.AwaitGame(kHandshakeLimitMs); !game.Ok()) {
+    return EndEarly(plan, caller.Fault().empty() ? game.Why : caller.Fault());
   }
+  WebSocketChannel& channel = caller.Channel();
   const DialogueResult result =
-      RunNameDialogue(caller, GamePasswords(plan, caller), QuestionTimes(plan));
+      RunNameDialogue(channel, GamePasswords(plan, channel), QuestionTimes(plan));
   if (!result.admitted) return EndEarly(plan, caller.Fault().empty() ? result.how : caller.Fault());
-  if (const Outcome alone = CheckNotAtTable(plan, caller, result.name); !alone.Ok()) {
+  if (const Outcome alone = CheckNotAtTable(plan, channel, result.name); !alone.Ok()) {
     return EndEarly(plan, alone.Why);
   }
 
   DoorLaunch launch;
   if (const Outcome prepared =
-          PrepareLaunch(plan, result.name, false, caller.TerminalType(), -1, launch);
+          PrepareLaunch(plan, result.name, false, channel.TerminalType(), -1, launch);
       !prepared.Ok()) {
     return EndEarly(plan, prepared.Why);
   }
@@ -297,7 +297,7 @@ int WebVisit(const VisitPlan& plan) {
   }
   Report(plan.status_fd, kStatusCaller, result.name);
   CloseDescriptor(plan.status_fd);
-  return caller.RelayToDoor(door_fd, door, signal_fd);
+  return channel.RelayToDoor(door_fd, door, signal_fd);
 }
 
 // An SSH caller: the login (an account's password, or none for a new player,
