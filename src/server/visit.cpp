@@ -7,7 +7,6 @@
 
 #include "platform/game_text_file.h"
 #include "platform/server_process.h"
-#include "platform/socket_relay.h"
 #include "platform/telnet_library.h"
 #include "records/presence_file.h"
 #include "records/record_codec.h"
@@ -75,19 +74,28 @@ DoorLaunch Launch(const VisitPlan& plan, const std::string& name, bool telnet,
   } else {
     launch.unset_env.push_back("KERBLO_CALLER_TERM");
   }
+  // Only an rlogin caller's line speaks rlogin; none inherits it from the server.
+  launch.unset_env.push_back("KERBLO_CALLER_PROTOCOL");
   return launch;
 }
 
 int RloginVisit(const VisitPlan& plan) {
+  // The handshake is read exactly: the bytes after it (the caller's first
+  // keys, a window-size message) stay on the connection for the door.
   RloginHandshake handshake;
   const std::int64_t deadline = MonotonicMilliseconds() + kHandshakeLimitMs;
-  std::array<std::uint8_t, 512> buffer{};
+  std::array<std::uint8_t, RloginHandshake::kMaxBytes + 1> buffer{};
   while (handshake.Current() == RloginHandshake::State::kReading) {
     const std::int64_t left = deadline - MonotonicMilliseconds();
     if (left <= 0) return EndEarly(plan, "rlogin handshake not finished in 10 s");
-    const IoResult got = ReadWithin(plan.fd, buffer, static_cast<int>(left));
+    const IoResult got = PeekWithin(plan.fd, buffer, static_cast<int>(left));
     if (got.status == IoStatus::kClosed) return EndEarly(plan, "rlogin handshake cut off");
+    const std::size_t before = handshake.Taken();
     handshake.Feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), got.count));
+    if (handshake.Current() == RloginHandshake::State::kRefused) break;
+    if (!TakeBytes(plan.fd, handshake.Taken() - before)) {
+      return EndEarly(plan, "rlogin handshake cut off");
+    }
   }
   if (handshake.Current() == RloginHandshake::State::kRefused) {
     return EndEarly(plan, "not an rlogin handshake");
@@ -103,18 +111,15 @@ int RloginVisit(const VisitPlan& plan) {
     return EndEarly(plan, "hung up at the rlogin handshake");
   }
 
-  const auto pair = MakeSocketPair();
-  if (!pair) return EndEarly(plan, "no socket pair for the door");
-  const DoorLaunch launch = Launch(plan, name, false, handshake.TerminalType(), pair->second);
+  // The door speaks rlogin on the connection itself: it takes the window-size
+  // messages out of the caller's bytes and asks the client for its window.
+  DoorLaunch launch = Launch(plan, name, false, handshake.TerminalType(), plan.fd);
   if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
-  const pid_t door = SpawnDoor(launch);
-  CloseDescriptor(pair->second);
-  if (door < 0) return EndEarly(plan, "the door could not be started");
+  std::erase(launch.unset_env, "KERBLO_CALLER_PROTOCOL");
+  launch.set_env.emplace_back("KERBLO_CALLER_PROTOCOL", "rlogin");
   Report(plan.status_fd, kStatusCaller, name);
-  CloseDescriptor(plan.status_fd);
-  RloginWindowFilter filter;
-  return RelayToDoor(plan.fd, pair->first, door, handshake.Rest(),
-                     [&filter](std::string_view bytes) { return filter.Filter(bytes); });
+  ExecDoor(launch);
+  return EndEarly(plan, "the door could not be started");
 }
 
 // The limits of the questions: the settings' (shortened only by tests) on the steady clock.

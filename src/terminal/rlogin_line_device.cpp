@@ -1,0 +1,47 @@
+// RloginLineDevice: the window-size filter between the connection and the serial driver.
+#include "terminal/rlogin_line_device.h"
+
+#include <algorithm>
+#include <cassert>
+#include <string>
+
+namespace kerblo {
+
+RloginLineDevice::RloginLineDevice(std::unique_ptr<LineDevice> connection, bool window_asked)
+    : connection_(std::move(connection)), window_asked_(window_asked) {
+  assert(connection_ != nullptr);
+}
+
+DeviceResult RloginLineDevice::Read(std::span<std::uint8_t> buffer, int timeout_ms) {
+  if (raw_.size() < buffer.size()) raw_.resize(buffer.size());
+  const DeviceResult got =
+      connection_->Read(std::span<std::uint8_t>(raw_.data(), buffer.size()), timeout_ms);
+  std::string data;
+  bool news = got.hung_up;
+  {
+    std::lock_guard lock(state_mutex_);
+    if (got.hung_up) gone_ = true;
+    if (got.count > 0) {
+      const bool had_window = filter_.Window().has_value();
+      data =
+          filter_.Filter(std::string_view(reinterpret_cast<const char*>(raw_.data()), got.count));
+      news = news || (!had_window && filter_.Window().has_value());
+    }
+  }
+  if (news) window_news_.notify_all();
+  // The filter only ever takes bytes out.
+  assert(data.size() <= got.count);
+  const std::size_t count = std::min(data.size(), buffer.size());
+  std::copy_n(data.begin(), count, buffer.begin());
+  return {count, got.hung_up, got.ending};
+}
+
+std::optional<WindowSize> RloginLineDevice::WaitForWindowSize(std::chrono::milliseconds limit) {
+  std::unique_lock lock(state_mutex_);
+  if (window_asked_) {
+    window_news_.wait_for(lock, limit, [this] { return gone_ || filter_.Window().has_value(); });
+  }
+  return filter_.Window();
+}
+
+}  // namespace kerblo
