@@ -503,9 +503,13 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
     // The client is asked for its window as an rlogin server asks: the request
     // byte as urgent data, which the client takes out of the stream. A line
     // that is no socket cannot be asked, and its window is not waited for.
-    const bool asked = IsSocket(name.fd) && send(name.fd, &kRloginWindowRequest, 1,
-                                                 MSG_OOB | MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
-    auto rlogin = std::make_unique<RloginLineDevice>(std::move(opened.device), asked);
+    RloginLineDevice::WindowAsk ask;
+    if (IsSocket(name.fd)) {
+      ask = [fd = name.fd] {
+        return send(fd, &kRloginWindowRequest, 1, MSG_OOB | MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+      };
+    }
+    auto rlogin = std::make_unique<RloginLineDevice>(std::move(opened.device), std::move(ask));
     opened.window = rlogin.get();
     opened.device = std::move(rlogin);
   }

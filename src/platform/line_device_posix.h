@@ -78,8 +78,8 @@ struct OpenedLine {
 // raw at the settings' speed and framing, CLOCAL on, HUPCL and software flow
 // control off, DTR and RTS raised. A descriptor must be open and be a terminal
 // or a socket; on a telnet one the door's offers (the window size asked for
-// among them) have gone out when it returns, and on an rlogin one the urgent
-// request for the client's window.
+// among them) have gone out when it returns; on an rlogin one the urgent
+// request for the client's window goes out when the window is first waited for.
 // A tcp: line is connected within kConnectTimeoutMs. A write to a gone line is
 // only an error: sockets are written without SIGPIPE, and for the other kinds
 // the program's signal set-up (InstallSignalHandlers) ignores it.

@@ -7,8 +7,8 @@
 
 namespace kerblo {
 
-RloginLineDevice::RloginLineDevice(std::unique_ptr<LineDevice> connection, bool window_asked)
-    : connection_(std::move(connection)), window_asked_(window_asked) {
+RloginLineDevice::RloginLineDevice(std::unique_ptr<LineDevice> connection, WindowAsk ask_window)
+    : connection_(std::move(connection)), ask_window_(std::move(ask_window)) {
   assert(connection_ != nullptr);
 }
 
@@ -38,7 +38,15 @@ DeviceResult RloginLineDevice::Read(std::span<std::uint8_t> buffer, int timeout_
 
 std::optional<WindowSize> RloginLineDevice::WaitForWindowSize(std::chrono::milliseconds limit) {
   std::unique_lock lock(state_mutex_);
-  if (window_asked_) {
+  if (filter_.Window() || gone_) return filter_.Window();
+  if (!asked_ && ask_window_) {
+    // The request goes out without the lock: the receiver may read meanwhile.
+    lock.unlock();
+    const bool asked = ask_window_();
+    lock.lock();
+    asked_ = asked;
+  }
+  if (asked_) {
     window_news_.wait_for(lock, limit, [this] { return gone_ || filter_.Window().has_value(); });
   }
   return filter_.Window();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,13 +22,17 @@ namespace kerblo {
 
 class RloginLineDevice : public LineDevice, public WindowReport {
  public:
-  // Takes over the connection. window_asked: the client has been asked for its
-  // window (the urgent request went out), so an answer is worth waiting for.
-  RloginLineDevice(std::unique_ptr<LineDevice> connection, bool window_asked);
+  // Asks the client for its window (the urgent request); false when it cannot.
+  using WindowAsk = std::function<bool()>;
 
-  // The window the client reported: at once when one has come, else waits at
-  // most limit for it when it was asked for, read by whoever reads the device
-  // meanwhile (the serial driver's receiver).
+  // Takes over the connection; ask_window (may be empty: nothing can be
+  // asked) is called once, when the window is first waited for.
+  RloginLineDevice(std::unique_ptr<LineDevice> connection, WindowAsk ask_window);
+
+  // The window the client reported: at once when one has come, else the
+  // client is asked for it, once, and waited for at most limit, read by
+  // whoever reads the device meanwhile (the serial driver's receiver). Asked
+  // only here, so that the request follows the door's first text.
   std::optional<WindowSize> WaitForWindowSize(std::chrono::milliseconds limit) override;
 
   // The caller's bytes; count 0 when all that came was window-size messages.
@@ -42,7 +47,8 @@ class RloginLineDevice : public LineDevice, public WindowReport {
 
  private:
   std::unique_ptr<LineDevice> connection_;
-  const bool window_asked_;
+  WindowAsk ask_window_;
+  bool asked_ = false;             // the request went out
   std::vector<std::uint8_t> raw_;  // the receiver's read buffer
   // Guards the filter between the receiver and a wait for the window.
   std::mutex state_mutex_;

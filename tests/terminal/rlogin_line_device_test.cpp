@@ -76,11 +76,20 @@ class RloginLineDeviceTest : public ::testing::Test {
     return std::string(buffer.begin(), buffer.begin() + static_cast<long>(got.count));
   }
 
+  // Asks as the platform does: counted, and answered as the test says.
+  RloginLineDevice::WindowAsk Ask(bool can) {
+    return [this, can] {
+      ++asks_;
+      return can;
+    };
+  }
+
   ScriptedDevice::Shared connection_;
+  int asks_ = 0;
 };
 
 TEST_F(RloginLineDeviceTest, KeysPassAndAMessageSplitAcrossReadsGivesTheWindow) {
-  RloginLineDevice device(std::make_unique<ScriptedDevice>(connection_), true);
+  RloginLineDevice device(std::make_unique<ScriptedDevice>(connection_), Ask(true));
   const std::string message = WindowMessage(20, 60);
   Arrive("p" + message.substr(0, 3));
   EXPECT_EQ(ReadData(device), "p");
@@ -93,23 +102,32 @@ TEST_F(RloginLineDeviceTest, KeysPassAndAMessageSplitAcrossReadsGivesTheWindow) 
   EXPECT_EQ(ReadData(device),
             "\xff"
             "1");
-  EXPECT_EQ(device.WaitForWindowSize(milliseconds(0)), (WindowSize{60, 20}));
+  // A window the client sent unasked is the answer: nothing more is asked.
+  EXPECT_EQ(device.WaitForWindowSize(milliseconds(20000)), (WindowSize{60, 20}));
+  EXPECT_EQ(asks_, 0);
   // The door's bytes pass as they are.
   EXPECT_EQ(device.Write("\xff\xffss", 100).count, 4u);
   std::lock_guard lock(connection_.mutex);
   EXPECT_EQ(connection_.written, "\xff\xffss");
 }
 
-TEST_F(RloginLineDeviceTest, TheWaitEndsWhenTheReceiverReadsTheAnswer) {
-  RloginLineDevice device(std::make_unique<ScriptedDevice>(connection_), true);
+TEST_F(RloginLineDeviceTest, TheClientIsAskedAtTheFirstWaitAndItsAnswerEndsTheWait) {
+  // The answer comes only once the request has gone out.
+  RloginLineDevice device(std::make_unique<ScriptedDevice>(connection_), [this] {
+    ++asks_;
+    Arrive(WindowMessage(24, 100));
+    return true;
+  });
+  EXPECT_EQ(asks_, 0) << "nothing is asked before the door waits";
   std::thread receiver([&] {
     std::array<std::uint8_t, 64> buffer{};
     while (!device.Read(buffer, 50).hung_up) {
     }
   });
-  Arrive(WindowMessage(24, 100));
   // A generous limit: the answer ends the wait long before it.
   EXPECT_EQ(device.WaitForWindowSize(milliseconds(20000)), (WindowSize{100, 24}));
+  EXPECT_EQ(device.WaitForWindowSize(milliseconds(20000)), (WindowSize{100, 24}));
+  EXPECT_EQ(asks_, 1);
   {
     std::lock_guard lock(connection_.mutex);
     connection_.hung_up = true;
@@ -118,19 +136,28 @@ TEST_F(RloginLineDeviceTest, TheWaitEndsWhenTheReceiverReadsTheAnswer) {
   receiver.join();
 }
 
-TEST_F(RloginLineDeviceTest, AHangUpEndsTheWaitAndAnUnaskedLineIsNotWaitedOn) {
-  RloginLineDevice asked(std::make_unique<ScriptedDevice>(connection_), true);
-  {
+TEST_F(RloginLineDeviceTest, AHangUpEndsTheWaitAndALineThatCannotAskIsNotWaitedOn) {
+  RloginLineDevice asked(std::make_unique<ScriptedDevice>(connection_), Ask(true));
+  std::thread receiver([&] {
+    std::array<std::uint8_t, 64> buffer{};
+    while (!asked.Read(buffer, 50).hung_up) {
+    }
+  });
+  std::thread hang_up([&] {
     std::lock_guard lock(connection_.mutex);
     connection_.hung_up = true;
-  }
-  std::array<std::uint8_t, 64> buffer{};
-  EXPECT_TRUE(asked.Read(buffer, 10).hung_up);
+    connection_.changed.notify_all();
+  });
   EXPECT_EQ(asked.WaitForWindowSize(milliseconds(20000)), std::nullopt);
+  hang_up.join();
+  receiver.join();
 
-  ScriptedDevice::Shared quiet;
-  RloginLineDevice unasked(std::make_unique<ScriptedDevice>(quiet), false);
-  EXPECT_EQ(unasked.WaitForWindowSize(milliseconds(20000)), std::nullopt);
+  for (const bool has_ask : {false, true}) {
+    ScriptedDevice::Shared quiet;
+    RloginLineDevice unasked(std::make_unique<ScriptedDevice>(quiet),
+                             has_ask ? Ask(false) : RloginLineDevice::WindowAsk{});
+    EXPECT_EQ(unasked.WaitForWindowSize(milliseconds(20000)), std::nullopt) << has_ask;
+  }
 }
 
 }  // namespace
