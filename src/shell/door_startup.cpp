@@ -160,7 +160,7 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
     return LoadVisitRecord(visit.console, record_files_, visit.info.CallerName, player_);
   };
   hooks.save_player = [this](Door&) {
-    const Outcome saved = SaveVisitRecord(record_files_, player_);
+    Outcome saved = SaveVisitRecord(record_files_, player_);
     player_.presence = nullptr;
     presence_.Release();
     return saved;

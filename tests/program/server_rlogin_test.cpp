@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/dialogue.h"
 #include "support/door_texts.h"
@@ -65,7 +67,8 @@ TEST(ProgramServerRlogin, AWindowMessageCutAcrossWritesIsNoKey) {
   // Five writes apart, so that the door reads it in pieces.
   const std::string message = WindowMessage(25, 'Q');
   talk.Mark();
-  for (const auto& [at, size] : {std::pair{0, 1}, {1, 2}, {3, 3}, {6, 1}, {7, 5}}) {
+  for (const auto& [at, size] :
+       {std::pair<std::size_t, std::size_t>{0, 1}, {1, 2}, {3, 3}, {6, 1}, {7, 5}}) {
     ASSERT_TRUE(caller->Type(message.substr(at, size)));
     caller->ReadFor(milliseconds(30));
   }
