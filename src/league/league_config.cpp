@@ -81,23 +81,19 @@ std::string Apply(LeagueConfig& config, Seen& seen, std::string_view name, std::
 ConfigResult ParseLeagueConfig(std::string_view text, const std::string& dir) {
   LeagueConfig config;
   Seen seen;
-  int line_number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = TrimBlanks(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    ++line_number;
-    if (line.empty() || line.front() == '#') continue;
-    const std::size_t equals = line.find('=');
-    const std::string where = "line " + std::to_string(line_number) + ": ";
-    if (equals == std::string_view::npos) {
-      return {std::nullopt,
-              where + "not a setting: \"" + std::string(TrimBlanks(line.substr(0, 40))) + "\""};
+  std::string error;
+  ForEachSettingLine(text, [&](const SettingLine& setting) {
+    const std::string where = "line " + std::to_string(setting.number) + ": ";
+    if (!setting.has_equals) {
+      error =
+          where + "not a setting: \"" + std::string(TrimBlanks(setting.line.substr(0, 40))) + "\"";
+    } else if (std::string why = Apply(config, seen, setting.name, setting.value, dir);
+               !why.empty()) {
+      error = where + why;
     }
-    const std::string error = Apply(config, seen, TrimBlanks(line.substr(0, equals)),
-                                    TrimBlanks(line.substr(equals + 1)), dir);
-    if (!error.empty()) return {std::nullopt, where + error};
-  }
+    return error.empty();
+  });
+  if (!error.empty()) return {std::nullopt, error};
   const char* missing = nullptr;
   if (!seen.role) {
     missing = "role";

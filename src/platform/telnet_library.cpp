@@ -42,7 +42,8 @@ std::optional<TelnetCalls> LoadTelnetCallsFrom(const std::string& file, std::str
       !Find(library, "telnet_free", calls.free, missing) ||
       !Find(library, "telnet_recv", calls.recv, missing) ||
       !Find(library, "telnet_send", calls.send, missing) ||
-      !Find(library, "telnet_negotiate", calls.negotiate, missing)) {
+      !Find(library, "telnet_negotiate", calls.negotiate, missing) ||
+      !Find(library, "telnet_ttype_send", calls.ttype_send, missing)) {
     error = failed + missing;
     dlclose(library);
     return std::nullopt;

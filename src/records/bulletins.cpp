@@ -9,7 +9,6 @@
 #include "records/rank_columns.h"
 #include "sharedfile/shared_file.h"
 #include "terminal/ansi.h"
-#include "terminal/cp437.h"
 
 namespace kerblo {
 namespace {
@@ -19,7 +18,7 @@ constexpr std::string_view kCreditLine =
     "Written by Championship Kerblo 1.00 - play it in the doors of this board!";
 static_assert(kCreditLine.size() <= 79);
 
-std::string Rule(int count) { return BulletinRule(count); }
+std::string Rule(int count) { return DoubleRule(count); }
 
 std::string ColumnSequence(RankColumn column) {
   switch (column) {
@@ -96,11 +95,6 @@ int WriteTemporary(const RecordFiles& files, const std::string& path, const std:
 }
 
 }  // namespace
-
-std::string BulletinRule(int count) {
-  static const char kDoubleLine = Cp437FromUtf8("═").front();
-  return std::string(static_cast<std::size_t>(count), kDoubleLine);
-}
 
 void WriteBulletinLine(BulletinTexts& texts, const PlayerRecord& record, RankKey key) {
   for (const RankCell& cell : RankRowCells(record, key)) {
@@ -190,12 +184,12 @@ Outcome WriteBulletins(const RecordFiles& files, bool* replaced) {
   if (!turn.BecomeNextReader()) return Outcome{};
   AllRankings tables;
   turn.StartReading();
-  const Outcome read = LoadAllRankings(files, tables);
+  Outcome read = LoadAllRankings(files, tables);
   turn.EndReading();
   if (!read.Ok()) return read;
   BulletinTexts texts;
   BuildBulletins(tables, texts);
-  const Outcome written = ReplaceBulletins(files, ans_path, bbs_path, texts);
+  Outcome written = ReplaceBulletins(files, ans_path, bbs_path, texts);
   if (replaced != nullptr) *replaced = written.Ok();
   return written;
 }

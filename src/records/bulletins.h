@@ -40,9 +40,6 @@ void AppendBulletinTables(const AllRankings& tables, BulletinTexts& texts);
 Outcome ReplaceBulletins(const RecordFiles& files, const std::string& ans_path,
                          const std::string& bbs_path, const BulletinTexts& texts);
 
-// The bulletin's rule of count "═".
-std::string BulletinRule(int count);
-
 // A temporary older than this was left by a program that died before renaming it.
 inline constexpr int kStaleBulletinSeconds = 600;
 

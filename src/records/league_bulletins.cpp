@@ -5,6 +5,7 @@
 
 #include "platform/file_replace.h"
 #include "records/league_rankings.h"
+#include "records/rank_columns.h"
 #include "terminal/ansi.h"
 
 namespace kerblo {
@@ -26,8 +27,8 @@ void BuildLeagueBulletins(const LeagueStandings& standings, BulletinTexts& texts
   const std::string cyan = ansi::Sgr({36});
   const std::string yellow = ansi::Sgr({33});
 
-  texts.ans.append(ansi::ClearScreen() + ansi::Sgr({1, 36}) + BulletinRule(79)).append(kLineEnd);
-  texts.bbs.append(BulletinRule(79)).append(kLineEnd);
+  texts.ans.append(ansi::ClearScreen() + ansi::Sgr({1, 36}) + DoubleRule(79)).append(kLineEnd);
+  texts.bbs.append(DoubleRule(79)).append(kLineEnd);
 
   const std::string heading_lead =
       Centring(kHeadingStart.size() + 2 + kHeadingEnd.size()) + std::string(kHeadingStart);

@@ -8,7 +8,6 @@
 #include "records/league_rankings.h"
 #include "records/rank_columns.h"
 #include "records/rankings_view.h"
-#include "terminal/cp437.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
@@ -40,28 +39,6 @@ std::optional<std::string> ReadBounded(const std::string& path, std::size_t most
   return text;
 }
 
-std::string Rule(int count) {
-  std::string rule;
-  for (int i = 0; i < count; ++i) rule += Cp437FromUtf8("═");
-  return rule;
-}
-
-constexpr std::array<std::string_view, kRankKeys> kLabels = {
-    " Experience ", "   Insane   ", "Championship", "Intermediate", "   Novice   "};
-
-void WriteTitleBar(DoorConsole& console, RankKey key) {
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWrite(Rule(29) + "[");
-  console.DoorColor(PcColor::kLightMagenta);
-  console.DoorWrite("League Rankings");
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWrite("]" + Rule(17) + "[");
-  console.DoorColor(PcColor::kYellow);
-  console.DoorWrite(kLabels[key]);
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWriteLn("]" + Rule(2));
-}
-
 }  // namespace
 
 LeagueFiles LeagueFilesIn(const std::string& game_directory) {
@@ -73,19 +50,12 @@ LeagueFiles LeagueFilesIn(const std::string& game_directory) {
 
 std::optional<std::string> LeagueTagOfConfig(std::string_view text) {
   std::optional<std::string> tag;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = TrimBlanks(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || TrimBlanks(line.substr(0, equals)).empty()) {
-      return std::nullopt;
-    }
-    if (TrimBlanks(line.substr(0, equals)) == "tag")
-      tag = std::string(TrimBlanks(line.substr(equals + 1)));
-  }
-  if (!tag || !IsLeagueTag(*tag)) return std::nullopt;
+  const bool whole = ForEachSettingLine(text, [&tag](const SettingLine& setting) {
+    if (!setting.has_equals || setting.name.empty()) return false;
+    if (setting.name == "tag") tag = std::string(setting.value);
+    return true;
+  });
+  if (!whole || !tag || !IsLeagueTag(*tag)) return std::nullopt;
   return tag;
 }
 
@@ -105,7 +75,7 @@ std::optional<LeagueView> LoadLeagueView(const LeagueFiles& files, ShareState& s
 void ShowLeagueRankings(DoorConsole& console, const LeagueView& league,
                         const PlayerRecord& current_player, RankKey key, std::int64_t now) {
   const LeagueStandings& standings = league.Standings;
-  WriteTitleBar(console, key);
+  WriteRankTitleBar(console, "League Rankings", PcColor::kLightMagenta, key);
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
   const Rankings rankings = LeagueRankings(standings, key);
@@ -137,7 +107,7 @@ void ShowLeagueRankings(DoorConsole& console, const LeagueView& league,
                         " days old.");
   }
   console.DoorColor(PcColor::kCyan);
-  console.DoorWriteLn(Rule(79));
+  console.DoorWriteLn(DoubleRule(79));
 }
 
 }  // namespace kerblo

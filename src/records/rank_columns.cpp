@@ -2,9 +2,15 @@
 #include "records/rank_columns.h"
 
 #include "records/experience_title.h"
+#include "terminal/cp437.h"
 #include "terminal/text_util.h"
 
 namespace kerblo {
+
+std::string DoubleRule(int count) {
+  static const char kDoubleLine = Cp437FromUtf8("═").front();
+  return std::string(static_cast<std::size_t>(count), kDoubleLine);
+}
 
 std::vector<RankCell> RankRowCells(const PlayerRecord& record, RankKey key) {
   std::vector<RankCell> cells;

@@ -22,6 +22,9 @@ struct RankCell {
 // there, wins, score, average (truncated toward zero) and high score.
 std::vector<RankCell> RankRowCells(const PlayerRecord& record, RankKey key);
 
+// A rule of count "═" in code page 437, under and over the rankings' lists.
+std::string DoubleRule(int count);
+
 // The column headers with their widths.
 inline constexpr const char* kExperienceHeader = "User Name           Experience     Title";
 inline constexpr const char* kLevelHeader =

@@ -202,7 +202,7 @@ Outcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings) 
   // same procedure over the same comparisons leaves the same order as sorting
   // the records themselves, and a swap moves a few bytes instead of a record.
   std::array<RankSelection, 1> selection{RankSelection(key)};
-  const Outcome read = OfferRecordFile(files, selection);
+  Outcome read = OfferRecordFile(files, selection);
   selection[0].Finish(rankings);
   return read;
 }
@@ -210,7 +210,7 @@ Outcome LoadRankings(const RecordFiles& files, RankKey key, Rankings& rankings) 
 Outcome LoadAllRankings(const RecordFiles& files, AllRankings& all) {
   std::array<RankSelection, kRankKeys> selections{
       RankSelection(0), RankSelection(1), RankSelection(2), RankSelection(3), RankSelection(4)};
-  const Outcome read = OfferRecordFile(files, selections);
+  Outcome read = OfferRecordFile(files, selections);
   for (int key = 0; key < kRankKeys; ++key) selections[key].Finish(all[key]);
   return read;
 }

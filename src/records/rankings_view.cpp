@@ -8,7 +8,6 @@
 #include "door/status_line.h"
 #include "door/watchdog.h"
 #include "records/rank_columns.h"
-#include "terminal/cp437.h"
 
 namespace kerblo {
 namespace {
@@ -53,25 +52,6 @@ constexpr std::array<KeyChoice, 5> kChoices = {{
     {"   4:Novice", "Novice.", "   Novice   ", PcColor::kLightGreen},
 }};
 
-std::string Rule(int count) {
-  std::string rule;
-  for (int i = 0; i < count; ++i) rule += Cp437FromUtf8("═");
-  return rule;
-}
-
-void WriteTitleBar(DoorConsole& console, RankKey key) {
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWrite(Rule(31) + "[");
-  console.DoorColor(PcColor::kLightCyan);
-  console.DoorWrite("View Rankings");
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWrite("]" + Rule(17) + "[");
-  console.DoorColor(PcColor::kYellow);
-  console.DoorWrite(kChoices[key].label);
-  console.DoorColor(PcColor::kCyan);
-  console.DoorWriteLn("]" + Rule(2));
-}
-
 // Keys until one of "0" to "4" arrives or the visit must end.
 std::uint8_t WaitForRankKey(Door& door) {
   std::uint8_t key_char = 0;
@@ -83,6 +63,22 @@ std::uint8_t WaitForRankKey(Door& door) {
 }
 
 }  // namespace
+
+void WriteRankTitleBar(DoorConsole& console, std::string_view name, PcColor name_color,
+                       RankKey key) {
+  // The name's bracket closes at the same column whatever its length.
+  constexpr int kNameEnds = 46;
+  console.DoorColor(PcColor::kCyan);
+  console.DoorWrite(DoubleRule(kNameEnds - 2 - static_cast<int>(name.size())) + "[");
+  console.DoorColor(name_color);
+  console.DoorWrite(name);
+  console.DoorColor(PcColor::kCyan);
+  console.DoorWrite("]" + DoubleRule(17) + "[");
+  console.DoorColor(PcColor::kYellow);
+  console.DoorWrite(kChoices[key].label);
+  console.DoorColor(PcColor::kCyan);
+  console.DoorWriteLn("]" + DoubleRule(2));
+}
 
 void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key) {
   for (const RankCell& cell : RankRowCells(record, key)) {
@@ -153,13 +149,13 @@ Outcome ShowRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
     return Outcome{};
   }
 
-  WriteTitleBar(console, key);
+  WriteRankTitleBar(console, "View Rankings", PcColor::kLightCyan, key);
   console.DoorNewLine();
   console.DoorWriteLn(key == 0 ? kExperienceHeader : kLevelHeader);
 
-  if (const Outcome saved = save(); !saved.Ok()) return saved;
+  if (Outcome saved = save(); !saved.Ok()) return saved;
   Rankings rankings;
-  if (const Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
+  if (Outcome loaded = LoadRankings(files, key, rankings); !loaded.Ok()) return loaded;
   for (int slot = 1; slot <= rankings.RowsShown(); ++slot) {
     ShowRankLine(console, rankings.RankTable[slot], key);
   }
@@ -169,7 +165,7 @@ Outcome ShowRankings(Door& door, const RecordFiles& files, const PlayerRecord& c
   console.DoorWriteLn("Your stats: ");
   ShowRankLine(console, current_player, key);
   console.DoorColor(PcColor::kCyan);
-  console.DoorWriteLn(Rule(79));
+  console.DoorWriteLn(DoubleRule(79));
   console.DoorNewLine();
   console.DoorNewLine();
   return Outcome{};

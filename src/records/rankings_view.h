@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "door/door.h"
 #include "records/league_rankings_view.h"
@@ -15,6 +16,10 @@ namespace kerblo {
 
 // Writes one rankings row for record under key to the caller.
 void ShowRankLine(DoorConsole& console, const PlayerRecord& record, RankKey key);
+// A rankings list's title bar: the list's name in name_color and key's label,
+// each in brackets on a double rule 80 columns wide.
+void WriteRankTitleBar(DoorConsole& console, std::string_view name, PcColor name_color,
+                       RankKey key);
 
 // The whole view. Saves current_player first, so that the caller's latest games
 // are ranked. Returns when the caller has seen the list or must leave (LeaveNow);

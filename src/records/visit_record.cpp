@@ -45,7 +45,7 @@ PlayerRecord WithGains(const PlayerRecord* on_file, const VisitRecord& visit) {
 
 Outcome LoadVisitRecord(DoorConsole& console, const RecordFiles& files, std::string_view name,
                         VisitRecord& visit) {
-  const Outcome loaded = LoadPlayer(console, files, name, visit.current, &visit.place);
+  Outcome loaded = LoadPlayer(console, files, name, visit.current, &visit.place);
   visit.saved = visit.current;
   visit.best_wins = {};
   return loaded;
@@ -67,7 +67,7 @@ Outcome SaveVisitRecord(const RecordFiles& files, VisitRecord& visit) {
     stored = WithGains(on_file, visit);
     return stored;
   };
-  const Outcome saved = UpdatePlayer(files, update, &visit.place);
+  Outcome saved = UpdatePlayer(files, update, &visit.place);
   if (saved.Ok()) {
     visit.current = stored;
     visit.saved = stored;

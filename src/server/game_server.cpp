@@ -192,9 +192,9 @@ bool GameServer::Start() {
   }
   if (serves_web && !options_.web_tls_cert.empty()) {
     WebTlsPair pair;
-    if (const std::string why = LoadWebTlsPair(options_.web_tls_cert, options_.web_tls_key, pair);
-        !why.empty()) {
-      Log("kerblo-server: the web listener cannot speak TLS: " + why);
+    if (const Outcome loaded = LoadWebTlsPair(options_.web_tls_cert, options_.web_tls_key, pair);
+        !loaded.Ok()) {
+      Log("kerblo-server: the web listener cannot speak TLS: " + loaded.Why);
       return false;
     }
     web_tls_ = std::move(pair);
@@ -418,10 +418,11 @@ void GameServer::ReapVisits() {
 // the one served now.
 bool GameServer::ReloadWebTls(const std::string& cert_file, const std::string& key_file) {
   WebTlsPair pair;
-  const std::string why = cert_file.empty() ? std::string("the settings name no certificate now")
-                                            : LoadWebTlsPair(cert_file, key_file, pair);
-  if (!why.empty()) {
-    Log("SIGHUP: the web listener's certificate kept: " + why);
+  const Outcome loaded = cert_file.empty()
+                             ? Outcome(kExitServerFailed, "the settings name no certificate now")
+                             : LoadWebTlsPair(cert_file, key_file, pair);
+  if (!loaded.Ok()) {
+    Log("SIGHUP: the web listener's certificate kept: " + loaded.Why);
     return false;
   }
   web_tls_ = std::move(pair);

@@ -3,9 +3,11 @@
 #include "server/name_dialogue.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "records/player_name.h"
 #include "terminal/ansi.h"
+#include "terminal/key_decoder.h"
 
 namespace kerblo {
 namespace {
@@ -14,9 +16,7 @@ constexpr int kWrongPasswordsAllowed = 3;
 constexpr std::size_t kMaxPassword = 64;
 constexpr std::size_t kMinPassword = 4;
 constexpr char kCr = '\r';
-constexpr char kBackspace = 8;
-constexpr char kDelete = 127;
-constexpr char kEsc = 27;
+constexpr char kBackspace = 8;  // the decoder's, for DEL too
 constexpr std::string_view kLineEnd = "\n\r";
 
 const std::string kQuestion = ansi::Color(ColorNumber(PcColor::kWhite));
@@ -24,12 +24,11 @@ const std::string kText = ansi::Color(ColorNumber(PcColor::kLightGrey));
 const std::string kWarning = ansi::Color(ColorNumber(PcColor::kLightRed));
 const std::string kAnswer = ansi::Color(ColorNumber(PcColor::kYellow));
 
-enum class Outcome { kLine, kGone, kIdle, kTooLong, kTooMuch };
+// How a wait for the caller's key ended: kLine when a key came.
+enum class Typed { kLine, kGone, kIdle, kTooLong, kTooMuch };
 
 // A key that is typed into an answer, which alone keeps the caller from idling.
-bool TypedIntoAnswer(char c) {
-  return (c >= 32 && c < 127) || c == kCr || c == kBackspace || c == kDelete;
-}
+bool TypedIntoAnswer(char c) { return (c >= 32 && c < 127) || c == kCr || c == kBackspace; }
 
 class Questions {
  public:
@@ -47,16 +46,16 @@ class Questions {
 
   // One line typed: visible characters echoed (as stars when hidden) up to max,
   // backspace takes one back, CR ends it.
-  Outcome ReadLine(std::size_t max, bool hidden, std::string& line) {
+  Typed ReadLine(std::size_t max, bool hidden, std::string& line) {
     line.clear();
     for (;;) {
       char c = 0;
-      if (const Outcome o = NextKey(c); o != Outcome::kLine) return o;
+      if (const Typed o = NextKey(c); o != Typed::kLine) return o;
       if (c == kCr) {
         Say(kLineEnd);
-        return Outcome::kLine;
+        return Typed::kLine;
       }
-      if (c == kBackspace || c == kDelete) {
+      if (c == kBackspace) {
         if (!line.empty()) {
           line.pop_back();
           Say("\b \b");
@@ -69,62 +68,51 @@ class Questions {
   }
 
   // Y or N (any case); other keys are ignored.
-  Outcome YesNo(bool& yes) {
+  Typed YesNo(bool& yes) {
     Say(kQuestion + "(Yes/No)");
     for (;;) {
       char key = 0;
-      if (const Outcome o = NextKey(key); o != Outcome::kLine) return o;
+      if (const Typed o = NextKey(key); o != Typed::kLine) return o;
       const char c = static_cast<char>(key & ~0x20);
       if (c == 'Y' || c == 'N') {
         yes = c == 'Y';
         Say(kAnswer + (yes ? " Yes!" : " No!") + std::string(kLineEnd));
-        return Outcome::kLine;
+        return Typed::kLine;
       }
     }
   }
 
  private:
   // The next key typed (kLine), waiting up to the idle time since the last key
-  // typed into an answer, and no longer than the dialogue's own limit. An
-  // escape sequence (ESC, then [ or O, its parameters and its final letter) is
-  // no key: it is dropped whole, however it was cut across reads.
-  Outcome NextKey(char& key) {
+  // typed into an answer, and no longer than the dialogue's own limit. The
+  // bytes go through the door's key decoder, on the time they were read: an
+  // escape sequence (a cursor or function key) is no key and is dropped
+  // whole, however it was cut across reads, DEL is Backspace, and an ESC that
+  // nothing continues is the ESC key, which no answer takes.
+  Typed NextKey(char& key) {
     for (;;) {
       if (gone_) {
         // A write failed: the channel tells whether the caller went or was sent away.
         std::string ignored;
-        return channel_.Read(ignored, 0) == ChannelRead::kTooMuch ? Outcome::kTooMuch
-                                                                  : Outcome::kGone;
+        return channel_.Read(ignored, 0) == ChannelRead::kTooMuch ? Typed::kTooMuch : Typed::kGone;
       }
-      while (pending_.empty()) {
-        const std::int64_t now = times_.now_ms();
-        const std::int64_t overall_left = started_ms_ + times_.overall_ms - now;
-        const std::int64_t idle_left = last_key_ms_ + times_.idle_ms - now;
-        if (idle_left <= 0) return Outcome::kIdle;
-        if (overall_left <= 0) return Outcome::kTooLong;
-        const ChannelRead read =
-            channel_.Read(pending_, static_cast<int>(std::min(overall_left, idle_left)));
-        if (read == ChannelRead::kClosed) return Outcome::kGone;
-        if (read == ChannelRead::kTooMuch) return Outcome::kTooMuch;
+      if (keys_.HasKey()) {
+        key = static_cast<char>(keys_.TakeKey());
+        if (TypedIntoAnswer(key)) last_key_ms_ = times_.now_ms();
+        return Typed::kLine;
       }
-      const char c = pending_.front();
-      pending_.erase(0, 1);
-      switch (sequence_) {
-        case Sequence::kNone:
-          if (c != kEsc) {
-            if (TypedIntoAnswer(c)) last_key_ms_ = times_.now_ms();
-            key = c;
-            return Outcome::kLine;
-          }
-          sequence_ = Sequence::kAfterEsc;
-          break;
-        case Sequence::kAfterEsc:
-          sequence_ = (c == '[' || c == 'O') ? Sequence::kParameters : Sequence::kNone;
-          break;
-        case Sequence::kParameters:
-          if (c >= 0x40 && c <= 0x7e) sequence_ = Sequence::kNone;
-          break;
-      }
+      const std::int64_t now = times_.now_ms();
+      const std::int64_t overall_left = started_ms_ + times_.overall_ms - now;
+      const std::int64_t idle_left = last_key_ms_ + times_.idle_ms - now;
+      if (idle_left <= 0) return Typed::kIdle;
+      if (overall_left <= 0) return Typed::kTooLong;
+      std::string bytes;
+      const ChannelRead read =
+          channel_.Read(bytes, static_cast<int>(std::min(overall_left, idle_left)));
+      if (read == ChannelRead::kClosed) return Typed::kGone;
+      if (read == ChannelRead::kTooMuch) return Typed::kTooMuch;
+      const std::int64_t read_at = times_.now_ms();
+      for (const char c : bytes) keys_.Feed(static_cast<std::uint8_t>(c), read_at);
     }
   }
 
@@ -132,27 +120,25 @@ class Questions {
   const DialogueTimes& times_;
   std::int64_t started_ms_;
   std::int64_t last_key_ms_;
-  std::string pending_;
-  enum class Sequence { kNone, kAfterEsc, kParameters };
-  Sequence sequence_ = Sequence::kNone;
+  KeyDecoder keys_{KeyDecoder::Sequences::kDropped};
   bool gone_ = false;
 };
 
-DialogueResult Ended(Questions& ask, Outcome outcome, const std::string& how) {
-  if (outcome == Outcome::kIdle) {
+DialogueResult Ended(Questions& ask, Typed outcome, const std::string& how) {
+  if (outcome == Typed::kIdle) {
     ask.Say(kLineEnd);
     ask.Say(kText + "No key for a minute.  Goodbye!" + std::string(kLineEnd));
     return DialogueResult{false, {}, "idle at the questions"};
   }
-  if (outcome == Outcome::kTooLong) {
+  if (outcome == Typed::kTooLong) {
     ask.Say(kLineEnd);
     ask.Say(kText + "The questions took too long.  Goodbye!" + std::string(kLineEnd));
     return DialogueResult{false, {}, "too long at the questions"};
   }
-  if (outcome == Outcome::kTooMuch) {
+  if (outcome == Typed::kTooMuch) {
     return DialogueResult{false, {}, "sent more than 64 KiB at the questions"};
   }
-  return DialogueResult{false, {}, outcome == Outcome::kGone ? "hung up at the questions" : how};
+  return DialogueResult{false, {}, outcome == Typed::kGone ? "hung up at the questions" : how};
 }
 
 }  // namespace
@@ -168,7 +154,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
   for (;;) {
     std::string typed;
     ask.Ask("Enter your name: ");
-    if (Outcome o = ask.ReadLine(kNameLength, false, typed); o != Outcome::kLine) {
+    if (Typed o = ask.ReadLine(kNameLength, false, typed); o != Typed::kLine) {
       return Ended(ask, o, {});
     }
     name = CapitalizeName(typed);
@@ -184,7 +170,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
     }
     ask.Say(kQuestion + name + ", is that correct? ");
     bool yes = false;
-    if (Outcome o = ask.YesNo(yes); o != Outcome::kLine) return Ended(ask, o, {});
+    if (Typed o = ask.YesNo(yes); o != Typed::kLine) return Ended(ask, o, {});
     if (yes) break;
   }
 
@@ -210,7 +196,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
     std::string first;
     std::string second;
     ask.Ask("Choose a password: ");
-    if (Outcome o = ask.ReadLine(kMaxPassword, true, first); o != Outcome::kLine) {
+    if (Typed o = ask.ReadLine(kMaxPassword, true, first); o != Typed::kLine) {
       return Ended(ask, o, {});
     }
     if (first.size() < kMinPassword) {
@@ -218,7 +204,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
       continue;
     }
     ask.Ask("Type the password again: ");
-    if (Outcome o = ask.ReadLine(kMaxPassword, true, second); o != Outcome::kLine) {
+    if (Typed o = ask.ReadLine(kMaxPassword, true, second); o != Typed::kLine) {
       return Ended(ask, o, {});
     }
     if (first != second) {
@@ -253,7 +239,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
   for (int tries = 1;; ++tries) {
     std::string typed;
     ask.Ask("Enter your password: ");
-    if (Outcome o = ask.ReadLine(kMaxPassword, true, typed); o != Outcome::kLine) {
+    if (Typed o = ask.ReadLine(kMaxPassword, true, typed); o != Typed::kLine) {
       return Ended(ask, o, {});
     }
     if (passwords.matches(*stored, typed)) return DialogueResult{true, name, {}};

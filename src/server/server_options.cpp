@@ -213,24 +213,19 @@ OptionsResult ApplySetting(ServerOptions& options, std::string_view name, std::s
 }
 
 OptionsResult ApplyConfigText(ServerOptions& options, std::string_view text) {
-  int line_number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = TrimBlanks(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    ++line_number;
-    if (line.empty() || line.front() == '#') continue;
-    const std::size_t equals = line.find('=');
-    const std::string_view name = TrimBlanks(line.substr(0, equals));
-    if (equals == std::string_view::npos || name == "config" || name == "help" ||
-        name == "version") {
-      return Error("line " + std::to_string(line_number) + ": not a setting: \"" +
-                   std::string(line.substr(0, 80)) + "\"");
+  OptionsResult result;
+  ForEachSettingLine(text, [&](const SettingLine& setting) {
+    const std::string where = "line " + std::to_string(setting.number) + ": ";
+    const std::string_view name = setting.name;
+    if (!setting.has_equals || name == "config" || name == "help" || name == "version") {
+      result = Error(where + "not a setting: \"" + std::string(setting.line.substr(0, 80)) + "\"");
+    } else if (const OptionsResult applied = ApplySetting(options, name, setting.value);
+               !applied.ok) {
+      result = Error(where + applied.error);
     }
-    const OptionsResult applied = ApplySetting(options, name, TrimBlanks(line.substr(equals + 1)));
-    if (!applied.ok) return Error("line " + std::to_string(line_number) + ": " + applied.error);
-  }
-  return {};
+    return result.ok;
+  });
+  return result;
 }
 
 OptionsResult ParseServerCommandLine(const std::vector<std::string>& args, ServerOptions& options) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/door_child.h"
 #include "platform/server_sockets.h"
 #include "records/player_name.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int kWrongPasswordsAllowed = 3;
 constexpr long kKeyExchangeSeconds = 10;
-// How long the door's last words may take to reach the caller after it ended.
-constexpr std::int64_t kLastWordsMs = 3000;
 constexpr int kDoorWriteLimitMs = 10000;
 
 }  // namespace
@@ -167,47 +166,36 @@ class SshCaller::Impl {
     std::string to_door = std::move(keys_);
     keys_.clear();
     bool door_open = true;
-    bool door_told_eof = false;
-    int exit_code = -1;
-    std::int64_t deadline = -1;  // once the door has ended
+    DoorProcess child(door);
+    DoorRelayPolicy policy(child);
     std::array<std::uint8_t, 4096> buffer{};
     const int session_fd = ssh_get_fd(session_);
 
     for (;;) {
-      if (exit_code >= 0 && (!door_open || gone_)) break;
-      if (deadline >= 0 && MonotonicMilliseconds() >= deadline) break;
-      if (gone_ && !door_told_eof) {
-        // The caller has gone: the door reads end of file and hangs up.
-        ShutDownSending(door_fd);
-        door_told_eof = true;
-      }
+      // Every write here is whole before the round ends: nothing is left over.
+      const RelayTurn turn = policy.Turn(RelaySides{.caller_open = !gone_, .door_open = door_open},
+                                         MonotonicMilliseconds());
+      if (turn.stop) break;
+      if (turn.door_eof) ShutDownSending(door_fd);
       std::vector<PollEntry> entries{
           {.fd = signal_fd, .want_read = true},
           {.fd = gone_ ? -1 : session_fd, .want_read = !gone_},
           {.fd = door_open ? door_fd : -1, .want_read = door_open},
       };
-      if (!PollAll(entries, deadline >= 0 ? 100 : -1)) break;
+      if (!PollAll(entries, turn.wait_ms)) break;
 
-      if (entries[0].readable) {
-        const ServerSignals signals = TakeServerSignals(signal_fd);
-        if (signals.stop) SendSignal(door, kTerminateSignal);
-        if (signals.child && exit_code < 0) {
-          if (const std::optional<ChildEnd> end = ReapChild(); end && end->pid == door) {
-            exit_code = end->signal != 0 ? 128 + end->signal : end->exit_code;
-            deadline = MonotonicMilliseconds() + kLastWordsMs;
-          }
-        }
-      }
+      if (entries[0].readable) policy.TakeSignals(signal_fd);
       if (entries[1].readable || entries[1].hung_up) {
         if (ssh_event_dopoll(event_, 0) == SSH_ERROR || Closed()) gone_ = true;
         to_door += keys_;
         keys_.clear();
       }
-      // The keys go on at once: the door's socket takes a few bytes without a wait.
-      if (door_open && !door_told_eof && !to_door.empty()) {
+      // The keys go on at once (the last ones too, that came with the caller's
+      // close): the door's socket takes a few bytes without a wait.
+      if (door_open && !to_door.empty()) {
         if (!WriteWithin(door_fd, to_door, kDoorWriteLimitMs)) door_open = false;
-        to_door.clear();
       }
+      to_door.clear();
       if (entries[2].readable || entries[2].hung_up) {
         const IoResult got = ReadWithin(door_fd, buffer, 0);
         if (got.status == IoStatus::kClosed) {
@@ -217,11 +205,7 @@ class SshCaller::Impl {
         }
       }
     }
-    if (exit_code < 0) {
-      // The caller is gone and so is the door's socket, or the door overstayed its last words.
-      const ChildEnd end = WaitChild(door);
-      exit_code = end.signal != 0 ? 128 + end.signal : end.exit_code;
-    }
+    const int exit_code = policy.Finish();
     if (!gone_ && channel_ != nullptr) {
       (void)ssh_channel_request_send_exit_status(channel_, exit_code);
       (void)ssh_channel_send_eof(channel_);

@@ -64,10 +64,9 @@ class SshCaller : public CallerChannel {
   std::int64_t StartedMs() const;
 
   // Relays between the channel and door_fd, the door's socket, until the door
-  // has ended; the caller gets the door's last words, its exit status and a
-  // close. When the caller goes, the door reads end of file. signal_fd is
-  // OpenServerSignals': SIGTERM and SIGINT go on to the door. The door's exit
-  // code, or 128 + the signal that ended it.
+  // has ended, as DoorRelayPolicy says; the caller gets the door's last words,
+  // its exit status and a close. signal_fd is OpenServerSignals'. The visit's
+  // exit code.
   int RelayToDoor(int door_fd, pid_t door, int signal_fd);
 
   class Impl;

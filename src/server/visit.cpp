@@ -233,20 +233,20 @@ int WebVisit(const VisitPlan& plan) {
       plan.fd,
       WebSettings{plan.options->web_root + "/index.html", plan.options->web_origins, plan.web_tls},
       head);
-  std::string how;
-  if (!caller.AwaitGame(kHandshakeLimitMs, how)) {
-    return EndEarly(plan, caller.Fault().empty() ? how : caller.Fault());
+  if (const Outcome game = caller.AwaitGame(kHandshakeLimitMs); !game.Ok()) {
+    return EndEarly(plan, caller.Fault().empty() ? game.Why : caller.Fault());
   }
+  WebSocketChannel& channel = caller.Channel();
   const DialogueResult result =
-      RunNameDialogue(caller, GamePasswords(plan, caller), QuestionTimes(plan));
+      RunNameDialogue(channel, GamePasswords(plan, channel), QuestionTimes(plan));
   if (!result.admitted) return EndEarly(plan, caller.Fault().empty() ? result.how : caller.Fault());
-  if (const std::string held = AlreadyAtTable(plan, caller, result.name); !held.empty()) {
+  if (const std::string held = AlreadyAtTable(plan, channel, result.name); !held.empty()) {
     return EndEarly(plan, held);
   }
 
   const auto pair = MakeSocketPair();
   if (!pair) return EndEarly(plan, "no socket pair for the door");
-  DoorLaunch launch = Launch(plan, result.name, false, caller.TerminalType(), pair->second);
+  DoorLaunch launch = Launch(plan, result.name, false, channel.TerminalType(), pair->second);
   if (launch.program.empty()) return EndEarly(plan, "the node's DOOR32.SYS could not be written");
   // The page's terminal takes UTF-8, whatever --terminal says of the others.
   std::erase(launch.unset_env, "KERBLO_CALLER_TERM");
@@ -260,7 +260,7 @@ int WebVisit(const VisitPlan& plan) {
   if (door < 0) return EndEarly(plan, "the door could not be started");
   Report(plan.status_fd, kStatusCaller, result.name);
   CloseDescriptor(plan.status_fd);
-  return caller.RelayToDoor(pair->first, door, signal_fd);
+  return channel.RelayToDoor(pair->first, door, signal_fd);
 }
 
 // An SSH caller: the login (an account's password, or none for a new player,

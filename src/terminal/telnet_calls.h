@@ -18,6 +18,8 @@ struct TelnetCalls {
   void (*recv)(telnet_t* telnet, const char* buffer, std::size_t size) = nullptr;
   void (*send)(telnet_t* telnet, const char* buffer, std::size_t size) = nullptr;
   void (*negotiate)(telnet_t* telnet, unsigned char cmd, unsigned char opt) = nullptr;
+  // Asks the client to send its terminal type (IAC SB TTYPE SEND IAC SE).
+  void (*ttype_send)(telnet_t* telnet) = nullptr;
 };
 
 }  // namespace kerblo

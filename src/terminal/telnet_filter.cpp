@@ -14,19 +14,13 @@ constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 
 // The door echoes and sends character at a time; it accepts the client's
-// character-at-a-time mode too, and its window size when it asks for it.
-// libtelnet refuses every other option.
-const telnet_telopt_t kOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {-1, 0, 0},
-};
-const telnet_telopt_t kOptionsWithWindowSize[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
-    {-1, 0, 0},
-};
+// character-at-a-time mode too, and its window size and terminal type when it
+// asks for them. libtelnet refuses every other option.
+constexpr telnet_telopt_t kEcho = {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT};
+constexpr telnet_telopt_t kSuppressGoAhead = {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO};
+constexpr telnet_telopt_t kWindowSize = {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO};
+constexpr telnet_telopt_t kTerminalType = {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO};
+constexpr telnet_telopt_t kTableEnd = {-1, 0, 0};
 
 // A window-size report: columns and rows, each 16 bits, high byte first.
 constexpr std::size_t kWindowReportSize = 4;
@@ -42,9 +36,15 @@ constexpr std::string_view kHereAnswer = "\r\n[Yes]\r\n";
 
 TelnetFilter::TelnetFilter(const TelnetCalls& calls) : TelnetFilter(calls, Options{}) {}
 
-TelnetFilter::TelnetFilter(const TelnetCalls& calls, Options options) : calls_(calls) {
-  telnet_ = calls_.init(options.ask_window_size ? kOptionsWithWindowSize : kOptions,
-                        &TelnetFilter::OnEvent, 0, this);
+TelnetFilter::TelnetFilter(const TelnetCalls& calls, Options options)
+    : calls_(calls), ask_terminal_type_(options.ask_terminal_type) {
+  std::size_t options_in = 0;
+  option_table_[options_in++] = kEcho;
+  option_table_[options_in++] = kSuppressGoAhead;
+  if (options.ask_window_size) option_table_[options_in++] = kWindowSize;
+  if (options.ask_terminal_type) option_table_[options_in++] = kTerminalType;
+  option_table_[options_in] = kTableEnd;
+  telnet_ = calls_.init(option_table_.data(), &TelnetFilter::OnEvent, 0, this);
   assert(telnet_ != nullptr && "libtelnet could not allocate its state");
   calls_.negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   calls_.negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
@@ -52,6 +52,7 @@ TelnetFilter::TelnetFilter(const TelnetCalls& calls, Options options) : calls_(c
     window_answer_ = WindowAnswer::kAwaited;
     calls_.negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
   }
+  if (options.ask_terminal_type) calls_.negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
 }
 
 TelnetFilter::~TelnetFilter() { calls_.free(telnet_); }
@@ -100,9 +101,22 @@ void TelnetFilter::Handle(const telnet_event_t& event) {
     case TELNET_EV_IAC:
       if (event.iac.cmd == TELNET_AYT) AddReply(kHereAnswer);
       break;
+    case TELNET_EV_WILL:
+      // libtelnet tells of the client's agreement only when it changes the
+      // option's state, so the type is asked for once per agreement, the
+      // request in its place among the answers.
+      if (ask_terminal_type_ && event.neg.telopt == TELNET_TELOPT_TTYPE) {
+        calls_.ttype_send(telnet_);
+      }
+      break;
     case TELNET_EV_SUBNEGOTIATION:
       if (event.sub.telopt == TELNET_TELOPT_NAWS) {
         TakeWindowReport(std::string_view(event.sub.buffer, event.sub.size));
+      }
+      break;
+    case TELNET_EV_TTYPE:
+      if (ask_terminal_type_ && event.ttype.cmd == TELNET_TTYPE_IS) {
+        TakeTerminalType(event.ttype.name);
       }
       break;
     case TELNET_EV_COMPRESS:
@@ -143,6 +157,16 @@ void TelnetFilter::TakeWindowReport(std::string_view report) {
   };
   window_ = {field(0), field(2)};
   window_answer_ = WindowAnswer::kReported;
+}
+
+void TelnetFilter::TakeTerminalType(const char* name) {
+  // libtelnet hands the report over up to its first NUL.
+  terminal_type_.clear();
+  for (const char* c = name; c != nullptr && *c != kNul; ++c) {
+    if (*c < ' ' || *c > '~') continue;
+    if (terminal_type_.size() == kMaxTerminalType) break;
+    terminal_type_ += *c;
+  }
 }
 
 void TelnetFilter::AddReply(std::string_view bytes) {

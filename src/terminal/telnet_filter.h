@@ -4,6 +4,7 @@
 // are made safe for the connection. Pure: bytes in, bytes out.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,10 +28,18 @@ class TelnetFilter {
   // reads again; nothing grows without bound.
   static constexpr std::size_t kMaxReplyBytes = 4096;
 
+  // The most of a terminal type that is kept.
+  static constexpr std::size_t kMaxTerminalType = 40;
+
   struct Options {
     // The opening offers also ask for the client's window size (IAC DO NAWS),
     // and its reports are kept; without it the option is refused.
     bool ask_window_size = false;
+    // The opening offers also ask for the client's terminal type (IAC DO
+    // TTYPE, after the window size when both are asked); once the client
+    // agrees it is asked to send it (IAC SB TTYPE SEND IAC SE), and what it
+    // sends is kept. Without it the option is refused and reports ignored.
+    bool ask_terminal_type = false;
   };
 
   // How far the question of the window size has got.
@@ -44,7 +53,7 @@ class TelnetFilter {
   // Starts the door's side of the connection on libtelnet's calls, which must
   // outlive the filter: the answers to take first offer the door's echo and
   // character-at-a-time mode (IAC WILL ECHO, IAC WILL SGA), then ask for the
-  // window size when the options say so (IAC DO NAWS).
+  // window size and the terminal type when the options say so.
   explicit TelnetFilter(const TelnetCalls& calls);
   TelnetFilter(const TelnetCalls& calls, Options options);
   ~TelnetFilter();
@@ -66,14 +75,24 @@ class TelnetFilter {
   // The client's last window report; zero in both while there is none.
   WindowSize Window() const { return window_; }
 
+  // The terminal type the client last reported when it was asked: its
+  // printable bytes (space to tilde), at most kMaxTerminalType of them; ""
+  // while there is none.
+  const std::string& TerminalType() const { return terminal_type_; }
+
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Handle(const telnet_event_t& event);
   void AddData(std::string_view bytes);
   void AddReply(std::string_view bytes);
   void TakeWindowReport(std::string_view report);
+  void TakeTerminalType(const char* name);
 
   const TelnetCalls& calls_;
+  // What libtelnet agrees to and refuses, by the options; it reads the table
+  // for as long as the filter lives. Room for four options and the end.
+  std::array<telnet_telopt_t, 5> option_table_{};
+  bool ask_terminal_type_ = false;
   telnet_t* telnet_ = nullptr;
   std::string data_;
   std::string replies_;
@@ -87,6 +106,7 @@ class TelnetFilter {
   bool input_abandoned_ = false;
   WindowAnswer window_answer_ = WindowAnswer::kNotAsked;
   WindowSize window_;
+  std::string terminal_type_;
 };
 
 }  // namespace kerblo

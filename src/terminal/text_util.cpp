@@ -43,4 +43,22 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+bool ForEachSettingLine(std::string_view text,
+                        const std::function<bool(const SettingLine&)>& take) {
+  SettingLine setting;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    setting.line = TrimBlanks(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++setting.number;
+    if (setting.line.empty() || setting.line.front() == '#') continue;
+    const std::size_t equals = setting.line.find('=');
+    setting.has_equals = equals != std::string_view::npos;
+    setting.name = TrimBlanks(setting.line.substr(0, equals));
+    setting.value = setting.has_equals ? TrimBlanks(setting.line.substr(equals + 1)) : "";
+    if (!take(setting)) return false;
+  }
+  return true;
+}
+
 }  // namespace kerblo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,17 @@ char UpperCase(char c);
 // The text without the spaces and tabs before it and the spaces, tabs and CR
 // after it: a value of a "key = value" line or a header, whatever its line end.
 std::string_view TrimBlanks(std::string_view text);
+
+// A line of a settings file of "name = value" lines, blanks trimmed.
+struct SettingLine {
+  int number = 0;          // 1 for the text's first line
+  std::string_view line;   // the whole line
+  std::string_view name;   // before the first '='
+  std::string_view value;  // after it
+  bool has_equals = false;
+};
+// Calls take for each line of text that is neither blank nor a comment ('#'
+// first), in order, while it returns true; false when take stopped it.
+bool ForEachSettingLine(std::string_view text, const std::function<bool(const SettingLine&)>& take);
 
 }  // namespace kerblo

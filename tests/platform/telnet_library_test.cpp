@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "terminal/telnet_filter.h"
@@ -21,6 +23,12 @@ TEST(TelnetLibrary, LoadedOnceAndSpeaksTelnet) {
   TelnetFilter filter(*calls);
   EXPECT_EQ(filter.TakeReplies(), "\xff\xfb\x01\xff\xfb\x03");
   EXPECT_EQ(filter.Encode("a\xff"), "a\xff\xff");
+  // One that asks for the terminal type sends the request once the client agrees.
+  TelnetFilter asking(*calls, TelnetFilter::Options{.ask_terminal_type = true});
+  EXPECT_EQ(asking.TakeReplies(), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18");
+  const std::string agreed = "\xff\xfb\x18";
+  asking.Receive(std::span(reinterpret_cast<const std::uint8_t*>(agreed.data()), agreed.size()));
+  EXPECT_EQ(asking.TakeReplies(), "\xff\xfa\x18\x01\xff\xf0");
 }
 
 TEST(TelnetLibrary, AMissingOrWrongLibraryIsRefusedWithTheReason) {

@@ -320,6 +320,34 @@ TEST(ProgramServer, TelnetTerminalTypeChoosesUtf8ForTodaysTerminals) {
   EXPECT_EQ(visit.caller->Data().find('\xcd'), std::string::npos);
 }
 
+TEST(ProgramServer, ATelnetClientThatRefusesTheTerminalTypeTypesItsNameAsAtTheDoor) {
+  GameDirectory dir;
+  ServerRun server(dir);
+  ASSERT_TRUE(server.Ok()) << server.Log();
+  TelnetVisit visit(server.TelnetPort());
+  ASSERT_NE(visit.caller, nullptr);
+  ASSERT_TRUE(visit.talk->WaitFor("Enter your name: "));
+  visit.caller->Type("\xff\xfc\x18");  // WONT TERMINAL-TYPE
+  // Cursor keys, DEL, and ESC with a letter after it (Alt+a), as the door's
+  // own prompts would take them: the name is Rita.
+  visit.caller->Type(
+      "ri\x1b[A\x1bODtx\x7f\x1b"
+      "a\r");
+  ASSERT_TRUE(visit.talk->Answer("(Yes/No)", "y"));
+  EXPECT_TRUE(visit.caller->Screen().Seen("Enter your name: rita\n"));
+  EXPECT_TRUE(visit.caller->Screen().Seen("Rita, is that correct? (Yes/No)"));
+  ASSERT_TRUE(visit.talk->Answer("Choose a password: ", "gilda1946\r"));
+  ASSERT_TRUE(visit.talk->Answer("Type the password again: ", "gilda1946\r"));
+  ASSERT_TRUE(visit.talk->WaitFor(kMainMenuPrompt, seconds(15)));
+  // No terminal type: the menu's double lines come as code page 437.
+  EXPECT_NE(visit.caller->Data().find('\xcd'), std::string::npos);
+  EXPECT_EQ(visit.caller->Data().find("\xe2\x95\x90"), std::string::npos);
+  // The refusal asked nothing more of the client: no request for the type.
+  EXPECT_EQ(visit.caller->Output().find("\xff\xfa\x18"), std::string::npos);
+  visit.caller->Type("q");
+  EXPECT_TRUE(server.WaitForLog("Rita ended: door exit code 0"));
+}
+
 TEST(ProgramServer, TheCallerAfterTheLastNodeGetsTheBusyLine) {
   GameDirectory dir;
   ServerRun server(dir, {"--nodes", "2"});

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -257,6 +258,35 @@ TEST(ProgramSsh, ASmallWindowIsToldAndClosingTheClientEndsTheDoorWithTheGameReco
       << server.Log();
   const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
   const PlayerRecord* player = FindRecord(stored, "Small Window");
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->Stats[kNovice].Games, 1);
+}
+
+// A visit sent a hang-up (as any of the signals that end a visit) passes it
+// on: the door leaves as after a hang-up, the game recorded, and the client
+// is told the door's exit status.
+TEST(ProgramSsh, AHangUpSentToTheVisitEndsTheDoorWithTheGameRecorded) {
+  GameDirectory dir;
+  ServerRun server(dir, kSshArgs);
+  ASSERT_GT(server.SshPort(), 0) << server.Log();
+  const auto ssh = SshClient(dir, server, "new", {"-tt"});
+  ASSERT_NE(ssh, nullptr);
+  ASSERT_TRUE(ClaimBySsh(*ssh, "hugo hangup", "hugo-pass")) << ssh->Screen().Text();
+  Dialogue talk(*ssh);
+  ssh->Type("p");
+  ASSERT_TRUE(talk.Answer("Your choice? ", std::to_string(kNovice)));
+  ASSERT_TRUE(talk.Answer("(Yes/No)", "n"));
+  ASSERT_TRUE(talk.Answer("[Pause]", " "));
+  ASSERT_TRUE(talk.WaitFor("What do you do? [?=Help] "));
+  const std::vector<pid_t> visits = server.VisitsAtTheDoor();
+  ASSERT_EQ(visits.size(), 1u);
+  ASSERT_EQ(kill(visits.front(), SIGHUP), 0);
+  ASSERT_TRUE(server.WaitForLog("Hugo Hangup ended: door exit code 0")) << server.Log();
+  const std::optional<ExitStatus> client = ssh->WaitForExit(seconds(10));
+  ASSERT_TRUE(client.has_value());
+  EXPECT_EQ(*client, (ExitStatus{.code = 0, .signal = 0}));
+  const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+  const PlayerRecord* player = FindRecord(stored, "Hugo Hangup");
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->Stats[kNovice].Games, 1);
 }

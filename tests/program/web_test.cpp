@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -569,6 +570,35 @@ TEST(ProgramWeb, ClosingThePageEndsTheDoorWithinASecondWithTheGameInPlayRecorded
   const PlayerRecord* cleo = FindRecord(stored, "Cleo");
   ASSERT_NE(cleo, nullptr);
   EXPECT_EQ(cleo->Stats[kNovice].Games, 1);
+}
+
+// A web visit sent a hang-up, an interrupt or a stop passes it on: the door
+// leaves as after a hang-up, with the game in play recorded.
+TEST(ProgramWeb, ASignalThatEndsAVisitEndsItsDoorWithTheGameInPlayRecorded) {
+  GameDirectory dir;
+  ServerRun server(dir, kWebArgs);
+  struct Case {
+    int signal_number;
+    std::string name;
+    std::string password;
+  };
+  for (const Case& c : {Case{SIGHUP, "hal", "hal-pass"}, Case{SIGINT, "ida", "ida-pass"}}) {
+    SCOPED_TRACE(c.name);
+    BrowserPage page;
+    ASSERT_TRUE(PageOpen(server, page));
+    ASSERT_TRUE(ClaimName(page, c.name, c.password));
+    ASSERT_TRUE(ToTheTable(page));
+    const std::vector<pid_t> visits = server.VisitsAtTheDoor();
+    ASSERT_EQ(visits.size(), 1u);
+    ASSERT_EQ(kill(visits.front(), c.signal_number), 0);
+    std::string shown = c.name;
+    shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));
+    ASSERT_TRUE(server.WaitForLog(shown + " ended: door exit code 0")) << server.Log();
+    const std::vector<PlayerRecord> stored = ReadRecordFile(dir.File("KERBLO.DAT"));
+    const PlayerRecord* player = FindRecord(stored, shown);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->Stats[kNovice].Games, 1);
+  }
 }
 
 // A command's standard output and error together, for the TLS checks.

@@ -166,9 +166,9 @@ TEST(NameDialogue, EndsOnSilenceAHangUpOrAnEmptyName) {
 
 TEST(NameDialogue, OnlyKeysTypedIntoTheAnswerKeepTheCallerFromIdling) {
   // Every 20 s a read of telnet commands only (nothing for the dialogue), an
-  // arrow key or a control key: the minute still runs out, at the name or at
-  // the password.
-  for (const std::string& filler : {""s, "\x1b[A"s, "\x1bOB"s, "\x01"s}) {
+  // arrow key, a control key, an ESC or the start of a sequence: the minute
+  // still runs out, at the name or at the password.
+  for (const std::string& filler : {""s, "\x1b[A"s, "\x1bOB"s, "\x01"s, "\x1b"s, "\x1b["s}) {
     for (const bool at_password : {false, true}) {
       const std::vector<std::string> reads =
           at_password ? std::vector<std::string>{"rita\r", "y",    filler, filler,
@@ -225,6 +225,57 @@ TEST(NameDialogue, LineEditingAndNamesOfOtherBoards) {
   const std::string seen = Plain(channel.written);
   EXPECT_NE(seen.find("belongs to a player of another board"), std::string::npos);
   EXPECT_NE(seen.find("Welcome back, Ohn!"), std::string::npos);
+}
+
+TEST(NameDialogue, KeysCutAcrossReadsAreTheDoorsKeys) {
+  // Each case: the reads at the name question, all at once, and the name
+  // they leave (confirmed, then a new password).
+  const struct {
+    const char* what;
+    std::vector<std::string> reads;
+    const char* name;
+  } cases[] = {
+      {"an arrow key in three reads", {"ri", "\x1b", "[", "Ata\r"}, "Rita"},
+      {"F5 in four reads", {"ri\x1b", "[1", "5", "~ta\r"}, "Rita"},
+      {"an arrow key of the application keypad", {"rit\x1bO", "Ca\r"}, "Rita"},
+      {"the Linux console's F1", {"rita\x1b[[", "A\r"}, "Rita"},
+      {"a lone ESC, then a letter in the next read", {"rit", "\x1b", "a\r"}, "Rita"},
+      {"ESC and a letter in one read",
+       {"rit\x1b"
+        "a\r"},
+       "Rita"},
+      {"a sequence broken off by Enter", {"rita\x1b[", "\r"}, "Rita"},
+      {"DEL cut from what it takes back", {"ritx", "\x7f", "a\r"}, "Rita"},
+      {"control keys and bytes above 126",
+       {"r\x01i\x9bt\xe9"
+        "a\r"},
+       "Rita"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> reads = c.reads;
+    for (const char* rest : {"y", "secret\r", "secret\r"}) reads.emplace_back(rest);
+    ScriptedChannel channel(reads, 0);
+    FakePasswords passwords;
+    const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
+    ASSERT_TRUE(result.admitted) << Plain(channel.written);
+    EXPECT_EQ(result.name, c.name);
+    // The echo shows the name's letters only: nothing of a sequence.
+    const std::string seen = Plain(channel.written);
+    EXPECT_NE(seen.find("Enter your name: ri"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find_first_of("[~O"), std::string::npos) << seen;
+  }
+}
+
+TEST(NameDialogue, AnEscapeThatNothingContinuesSoonStartsNoSequence) {
+  // The rest of an arrow key a second after its ESC is keys of its own, as the
+  // door takes them: the ESC alone was the ESC key.
+  ScriptedChannel channel({"ri", "\x1b", "[A", "\b\bta\r", "y", "secret\r", "secret\r"}, 1000);
+  FakePasswords passwords;
+  const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
+  ASSERT_TRUE(result.admitted) << Plain(channel.written);
+  EXPECT_EQ(result.name, "Rita");
+  EXPECT_NE(Plain(channel.written).find("ri[A"), std::string::npos) << Plain(channel.written);
 }
 
 TEST(NameDialogue, ANameClaimedMeanwhileAsksForTheOtherCallersPassword) {

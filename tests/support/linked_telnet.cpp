@@ -4,8 +4,8 @@
 namespace kerblo::testing {
 
 const TelnetCalls& LinkedTelnetCalls() {
-  static const TelnetCalls calls{&telnet_init, &telnet_free, &telnet_recv, &telnet_send,
-                                 &telnet_negotiate};
+  static const TelnetCalls calls{&telnet_init, &telnet_free,      &telnet_recv,
+                                 &telnet_send, &telnet_negotiate, &telnet_ttype_send};
   return calls;
 }
 

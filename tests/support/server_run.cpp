@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 
 namespace kerblo::testing {
 namespace {
@@ -24,6 +25,37 @@ int PortIn(const std::string& log, const std::string& kind) {
 }
 
 }  // namespace
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(process.path() / "stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const std::size_t after_name = line.rfind(") ");
+    if (after_name == std::string::npos) continue;
+    std::istringstream fields(line.substr(after_name + 2));
+    std::string state;
+    pid_t parent = -1;
+    if (fields >> state >> parent && parent == pid) {
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return children;
+}
+
+std::vector<pid_t> ServerRun::VisitsAtTheDoor() const {
+  std::vector<pid_t> visits;
+  if (!session_) return visits;
+  for (const pid_t visit : ChildrenOf(session_->Pid())) {
+    if (!ChildrenOf(visit).empty()) visits.push_back(visit);
+  }
+  return visits;
+}
 
 ServerRun::ServerRun(const GameDirectory& dir, std::vector<std::string> args,
                      std::vector<std::string> launcher)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <memory>
@@ -43,6 +44,8 @@ class ServerRun {
       const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The node's DOOR32.SYS while its visit lasts.
   std::string NodeDoorFile(int node) const;
+  // The visits' processes that have started their door (a child of their own) now.
+  std::vector<pid_t> VisitsAtTheDoor() const;
 
  private:
   const GameDirectory& dir_;
@@ -51,6 +54,9 @@ class ServerRun {
   int telnet_port_ = 0;
   int rlogin_port_ = 0;
 };
+
+// The processes whose parent is pid, now.
+std::vector<pid_t> ChildrenOf(pid_t pid);
 
 // A connection to 127.0.0.1:port (or [::1]:port), -1 when refused.
 int ConnectLoopback(int port);

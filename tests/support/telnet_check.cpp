@@ -55,6 +55,15 @@ std::string CheckWith(std::string_view input, TelnetFilter::Options options) {
   if (!options.ask_window_size && whole.WindowState() != TelnetFilter::WindowAnswer::kNotAsked) {
     return "a window kept that was never asked for";
   }
+  const std::string& type = whole.TerminalType();
+  if (type != pieces.TerminalType()) return "the pieces gave another terminal type than the whole";
+  if (!options.ask_terminal_type && !type.empty()) {
+    return "a terminal type kept that was never asked for";
+  }
+  if (type.size() > TelnetFilter::kMaxTerminalType) return "a terminal type beyond its limit";
+  for (const char c : type) {
+    if (c < ' ' || c > '~') return "a terminal type with a byte that is not printable";
+  }
   return {};
 }
 
@@ -62,7 +71,10 @@ std::string CheckWith(std::string_view input, TelnetFilter::Options options) {
 
 std::string CheckTelnetFilter(std::string_view input) {
   if (std::string broken = CheckWith(input, {}); !broken.empty()) return broken;
-  return CheckWith(input, {.ask_window_size = true});
+  if (std::string broken = CheckWith(input, {.ask_window_size = true}); !broken.empty()) {
+    return broken;
+  }
+  return CheckWith(input, {.ask_terminal_type = true});
 }
 
 }  // namespace kerblo::testing

@@ -123,6 +123,105 @@ TEST(TelnetFilter, AskingForTheWindowKeepsWhatTheClientReports) {
   }
 }
 
+// What a filter that asks for the terminal type gives for the pieces: the
+// data, the answers and the type kept, once its opening offers were taken.
+struct TypeOutcome {
+  std::string data;
+  std::string replies;
+  std::string type;
+  bool operator==(const TypeOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TypeOutcome& outcome) {
+  out << "data: [" << outcome.data << "] replies:";
+  for (const char c : outcome.replies) {
+    out << ' ' << std::hex << static_cast<int>(static_cast<unsigned char>(c)) << std::dec;
+  }
+  return out << " type: [" << outcome.type << "]";
+}
+
+TypeOutcome FeedAskingTheType(const std::vector<std::string>& pieces) {
+  TelnetFilter filter(LinkedTelnetCalls(), TelnetFilter::Options{.ask_terminal_type = true});
+  filter.TakeReplies();
+  TypeOutcome outcome;
+  for (const std::string& piece : pieces) {
+    filter.Receive(Bytes(piece));
+    outcome.data += filter.TakeData();
+    outcome.replies += filter.TakeReplies();
+  }
+  outcome.type = filter.TerminalType();
+  return outcome;
+}
+
+TEST(TelnetFilter, AskingForTheTerminalTypeOffersItLastOfAll) {
+  TelnetFilter alone(LinkedTelnetCalls(), TelnetFilter::Options{.ask_terminal_type = true});
+  EXPECT_EQ(alone.TakeReplies(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + TTYPE);
+  TelnetFilter both(LinkedTelnetCalls(),
+                    TelnetFilter::Options{.ask_window_size = true, .ask_terminal_type = true});
+  EXPECT_EQ(both.TakeReplies(),
+            IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + NAWS + IAC + DO + TTYPE);
+  EXPECT_EQ(both.TerminalType(), "");
+}
+
+TEST(TelnetFilter, AskingForTheTerminalTypeKeepsWhatTheClientSends) {
+  const std::string request = IAC + SB + TTYPE + "\x01"s + IAC + SE;
+  const auto report = [](const std::string& type) {
+    return IAC + SB + TTYPE + "\x00"s + type + IAC + SE;
+  };
+  const struct {
+    const char* what;
+    std::string client;
+    TypeOutcome out;
+  } cases[] = {
+      {"agreement, then the report between keys",
+       "a" + IAC + WILL + TTYPE + "b" + report("XTERM-256COLOR") + "c",
+       {"abc", request, "XTERM-256COLOR"}},
+      {"the request in its place among the answers",
+       IAC + WILL + NAWS + IAC + WILL + TTYPE + IAC + WILL + LINEMODE,
+       {"", IAC + DONT + NAWS + request + IAC + DONT + LINEMODE, ""}},
+      {"agreement said twice is asked once",
+       IAC + WILL + TTYPE + IAC + WILL + TTYPE + report("vt100"),
+       {"", request, "vt100"}},
+      {"refused: no request, and the keys go on",
+       IAC + WONT + TTYPE + "rita\r",
+       {"rita\r", "", ""}},
+      {"never answered", "rita\r", {"rita\r", "", ""}},
+      {"a report of 5000 bytes keeps 40",
+       IAC + WILL + TTYPE + report(std::string(5000, 'A')) + "k",
+       {"k", request, std::string(TelnetFilter::kMaxTerminalType, 'A')}},
+      {"control bytes, 255 and bytes above 126 are dropped",
+       report("xt\x1b[2Jerm\r\n" + IAC + IAC + "\x7f\xe9") + "k",
+       {"k", "", "xt[2Jerm"}},
+      {"a NUL ends the type", report("ansi\0bbs"s), {"", "", "ansi"}},
+      {"the last report holds", report("dumb") + report("linux"), {"", "", "linux"}},
+      {"an empty report", report("") + "y", {"y", "", ""}},
+      {"a request of the client's is no report",
+       IAC + SB + TTYPE + "\x01"s + IAC + SE,
+       {"", "", ""}},
+      {"the door's terminal type asked of it: refused",
+       IAC + DO + TTYPE,
+       {"", IAC + WONT + TTYPE, ""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FeedAskingTheType({c.client}), c.out) << c.what;
+    for (std::size_t at = 1; at < c.client.size(); ++at) {
+      EXPECT_EQ(FeedAskingTheType({c.client.substr(0, at), c.client.substr(at)}), c.out)
+          << c.what << ", split at " << at;
+    }
+    std::vector<std::string> single_bytes;
+    for (const char b : c.client) single_bytes.emplace_back(1, b);
+    EXPECT_EQ(FeedAskingTheType(single_bytes), c.out) << c.what << ", a byte at a time";
+  }
+}
+
+TEST(TelnetFilter, NotAskingForTheTerminalTypeRefusesItAndIgnoresAReport) {
+  TelnetFilter filter(LinkedTelnetCalls(), TelnetFilter::Options{.ask_window_size = true});
+  filter.TakeReplies();
+  filter.Receive(Bytes(IAC + WILL + TTYPE + IAC + SB + TTYPE + "\x00xterm"s + IAC + SE));
+  EXPECT_EQ(filter.TakeReplies(), IAC + DONT + TTYPE);
+  EXPECT_EQ(filter.TerminalType(), "");
+}
+
 TEST(TelnetFilter, NotAskingForTheWindowIgnoresAReport) {
   TelnetFilter filter(LinkedTelnetCalls());
   filter.TakeReplies();

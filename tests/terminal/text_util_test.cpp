@@ -1,7 +1,10 @@
-// NumberText, MinutesText and PadText against hand-picked values.
+// NumberText, MinutesText, PadText and the settings lines against hand-picked values.
 #include "terminal/text_util.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace kerblo {
 namespace {
@@ -56,6 +59,42 @@ TEST(PadText, CutsOrPadsToExactWidth) {
   EXPECT_EQ(PadText("", 3), "   ");
   EXPECT_EQ(PadText("abc", 0), "");
   EXPECT_EQ(PadText("abc", 3), "abc");
+}
+
+// A line as the reader gave it: "number|name|value|=" (the last field when it had one).
+std::vector<std::string> SettingLines(std::string_view text, int stop_after = 0) {
+  std::vector<std::string> seen;
+  const bool whole = ForEachSettingLine(text, [&](const SettingLine& setting) {
+    seen.push_back(std::to_string(setting.number) + "|" + std::string(setting.name) + "|" +
+                   std::string(setting.value) + (setting.has_equals ? "|=" : "|"));
+    return static_cast<int>(seen.size()) != stop_after;
+  });
+  seen.push_back(whole ? "whole" : "stopped");
+  return seen;
+}
+
+TEST(ForEachSettingLine, SkipsBlanksAndCommentsAndTrimsEachSide) {
+  const std::string text =
+      "# a comment\n"
+      "\n"
+      "  \t \r\n"
+      "dir = /srv/kerblo\r\n"
+      "\tnodes=4  \n"
+      "  # an indented comment\n"
+      "url = http://host/?a=b\n"
+      "no equals here\n"
+      "= empty name\n"
+      "last";
+  EXPECT_EQ(
+      SettingLines(text),
+      (std::vector<std::string>{"4|dir|/srv/kerblo|=", "5|nodes|4|=", "7|url|http://host/?a=b|=",
+                                "8|no equals here||", "9||empty name|=", "10|last||", "whole"}));
+}
+
+TEST(ForEachSettingLine, StopsWhenTold) {
+  EXPECT_EQ(SettingLines("a=1\nb=2\nc=3\n", 2),
+            (std::vector<std::string>{"1|a|1|=", "2|b|2|=", "stopped"}));
+  EXPECT_EQ(SettingLines(""), (std::vector<std::string>{"whole"}));
 }
 
 }  // namespace

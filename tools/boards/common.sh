@@ -26,6 +26,21 @@ verdict() {
 }
 passed=0 failed=0 skipped=0
 
+# skip_board <board> <why>: the board is not there to try; ends the trial with 0.
+skip_board() {
+  verdict SKIP "$1" - board "$2"
+  summary "$1"
+  exit 0
+}
+
+# fail_board <board> <step> <why>: a step the rest cannot go on without failed;
+# ends the trial with 1.
+fail_board() {
+  verdict FAIL "$1" - "$2" "$3"
+  summary "$1"
+  exit 1
+}
+
 # need_packages <package>...: installs what is missing when root, or says
 # which are missing.
 need_packages() {
@@ -52,6 +67,22 @@ install_door() {
     -DKERBLO_LINK_COMPILE_COMMANDS=OFF >"$build.log" 2>&1 &&
     cmake --build "$build" -j "${JOBS:-4}" >>"$build.log" 2>&1 &&
     cmake --install "$build" --prefix "$prefix" >>"$build.log" 2>&1
+}
+
+# prepare_door <board> <work> <prefix> [dir...]: the trial's packages, an
+# emptied work directory (and the dirs given, made), and this tree installed
+# under prefix; sets kerblo and kit to the installed door and its kit.
+prepare_door() {
+  local board=$1 work=$2 prefix=$3
+  shift 3
+  need_packages cmake ninja-build python3-pyte || fail_board "$board" packages "see above"
+  rm -rf "$work"
+  mkdir -p "$work" "$@"
+  install_door "$prefix" "$work/kerblo-build" ||
+    fail_board "$board" door-install "see $work/kerblo-build.log"
+  verdict PASS "$board" - door-install
+  # shellcheck disable=SC2034  # used by the scripts that source this one
+  kerblo=$prefix/games/kerblo kit=$prefix/share/kerblo
 }
 
 # free_port: a TCP port on 127.0.0.1 that nothing listens on now.

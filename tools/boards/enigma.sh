@@ -36,39 +36,14 @@ bbs=$work/enigma
 door_dir=$work/door
 user="Dora Door" password=kerblo123
 
-if [ ! -f "$src/main.js" ] || [ ! -d "$src/node_modules/hjson" ]; then
-  verdict SKIP $board - board "no ENiGMA with its modules in $src: check it out, run npm install in it, then set ENIGMA_DIR"
-  summary $board
-  exit 0
-fi
-if ! command -v node >/dev/null; then
-  verdict SKIP $board - board "no node to run the board with"
-  summary $board
-  exit 0
-fi
-need_packages cmake ninja-build python3-pyte || {
-  verdict FAIL $board - packages "see above"
-  summary $board
-  exit 1
-}
-
-rm -rf "$work"
-mkdir -p "$work" "$door_dir"
-if install_door "$prefix" "$work/kerblo-build"; then
-  verdict PASS $board - door-install
-else
-  verdict FAIL $board - door-install "see $work/kerblo-build.log"
-  summary $board
-  exit 1
-fi
-kerblo=$prefix/games/kerblo
-kit=$prefix/share/kerblo
+{ [ -f "$src/main.js" ] && [ -d "$src/node_modules/hjson" ]; } ||
+  skip_board $board "no ENiGMA with its modules in $src: check it out, run npm install in it, then set ENIGMA_DIR"
+command -v node >/dev/null || skip_board $board "no node to run the board with"
+prepare_door $board "$work" "$prefix" "$door_dir"
 ln -s "$kit/how2play.doc" "$door_dir/"
 
 cp -a "$src" "$bbs" && rm -rf "$bbs/.git" "$bbs/config/config.hjson" "$bbs/config/menus" "$bbs/db" "$bbs/logs" || {
-  verdict FAIL $board - board "copying $src failed"
-  summary $board
-  exit 1
+  fail_board $board board "copying $src failed"
 }
 mkdir -p "$bbs/logs" "$bbs/db"
 port=$(free_port)
@@ -79,17 +54,13 @@ if (cd "$bbs" && "$python" "$boards_dir/pty-answer.py" 'Create a new configurati
   grep -q 'Configuration generated' "$work/config-new.log"; then
   verdict PASS $board - config "oputil.js config new"
 else
-  verdict FAIL $board - config "oputil.js config new: see $work/config-new.log"
-  summary $board
-  exit 1
+  fail_board $board config "oputil.js config new: see $work/config-new.log"
 fi
 if (cd "$bbs" && node "$boards_dir/enigma-setup.js" "$port" "$kit/enigma-doors.hjson" "$door_dir" \
   "$user" "$password") >"$work/entries.txt" 2>"$work/setup.log"; then
   verdict PASS $board - kit "$(wc -l <"$work/entries.txt") entries of enigma-doors.hjson in the doors menu, caller \"$user\" added"
 else
-  verdict FAIL $board - kit "$(tail -2 "$work/setup.log" | tr '\n' ' ')"
-  summary $board
-  exit 1
+  fail_board $board kit "$(tail -2 "$work/setup.log" | tr '\n' ' ')"
 fi
 entries=()
 while IFS=$'\t' read -r command program; do
@@ -105,9 +76,7 @@ done <"$work/entries.txt"
 enigma_pid=$!
 trap 'kill $enigma_pid 2>/dev/null; wait $enigma_pid 2>/dev/null' EXIT
 if ! wait_port "$port" 60; then
-  verdict FAIL $board - start "the telnet server did not listen on $port: $(tail -2 "$work/enigma.log" | tr '\n' ' ')"
-  summary $board
-  exit 1
+  fail_board $board start "the telnet server did not listen on $port: $(tail -2 "$work/enigma.log" | tr '\n' ' ')"
 fi
 verdict PASS $board - start "telnet server on 127.0.0.1:$port"
 

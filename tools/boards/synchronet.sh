@@ -35,38 +35,17 @@ bbs=$work/sbbs
 user="Dora Door" password=kerblo123
 
 for program in sbbs jsexec makeuser; do
-  if [ ! -x "$src/exec/$program" ]; then
-    verdict SKIP $board - board "no built Synchronet in $src (exec/$program missing): build it from its sources as its BUILDING.md says, then set SBBS_DIR"
-    summary $board
-    exit 0
-  fi
+  [ -x "$src/exec/$program" ] ||
+    skip_board $board "no built Synchronet in $src (exec/$program missing): build it from its sources as its BUILDING.md says, then set SBBS_DIR"
 done
-need_packages cmake ninja-build python3-pyte || {
-  verdict FAIL $board - packages "see above"
-  summary $board
-  exit 1
-}
-
-rm -rf "$work"
-mkdir -p "$work"
-if install_door "$prefix" "$work/kerblo-build"; then
-  verdict PASS $board - door-install
-else
-  verdict FAIL $board - door-install "see $work/kerblo-build.log"
-  summary $board
-  exit 1
-fi
-kerblo=$prefix/games/kerblo
-kit=$prefix/share/kerblo
+prepare_door $board "$work" "$prefix"
 
 # The trial board: a copy of the configuration, texts and programs (the links
 # in exec/ followed), with nodes 1 to 4.
 mkdir -p "$bbs/data/user" "$bbs/xtrn"
 cp -a "$src/ctrl" "$src/text" "$src/node1" "$bbs/" &&
   cp -aL "$src/exec" "$bbs/exec" || {
-  verdict FAIL $board - board "copying $src failed"
-  summary $board
-  exit 1
+  fail_board $board board "copying $src failed"
 }
 for n in 2 3 4; do cp -a "$bbs/node1" "$bbs/node$n"; done
 export SBBSCTRL=$bbs/ctrl
@@ -141,18 +120,14 @@ for prog in progs.values():
 EOF
 )
 if [ ${#entries[@]} -eq 0 ]; then
-  verdict FAIL $board - entries "install-xtrn added no kerblo entry to ctrl/xtrn.ini"
-  summary $board
-  exit 1
+  fail_board $board entries "install-xtrn added no kerblo entry to ctrl/xtrn.ini"
 fi
 
 (cd "$bbs" && exec setsid ./exec/sbbs t! "tp$port" nd ne nh >"$work/sbbs.log" 2>&1) &
 sbbs_pid=$!
 trap 'kill $sbbs_pid 2>/dev/null; wait $sbbs_pid 2>/dev/null' EXIT
 if ! wait_port "$port" 60; then
-  verdict FAIL $board - start "the terminal server did not listen on $port: $(tail -2 "$work/sbbs.log" | tr '\n' ' ')"
-  summary $board
-  exit 1
+  fail_board $board start "the terminal server did not listen on $port: $(tail -2 "$work/sbbs.log" | tr '\n' ' ')"
 fi
 verdict PASS $board - start "terminal server on 127.0.0.1:$port"
 

@@ -40,29 +40,10 @@ door_dir=$work/door
 user="Dora Door" password=KERBLO12
 
 for program in bbs/bbs wwivconfig/wwivconfig wwivd/wwivd wwivutil/wwivutil; do
-  if [ ! -x "$src/$program" ]; then
-    verdict SKIP $board - board "no built WWIV in $src ($program missing): build it from its sources as its README says, then set WWIV_BUILD"
-    summary $board
-    exit 0
-  fi
+  [ -x "$src/$program" ] ||
+    skip_board $board "no built WWIV in $src ($program missing): build it from its sources as its README says, then set WWIV_BUILD"
 done
-need_packages cmake ninja-build python3-pyte || {
-  verdict FAIL $board - packages "see above"
-  summary $board
-  exit 1
-}
-
-rm -rf "$work"
-mkdir -p "$work" "$bbs" "$door_dir"
-if install_door "$prefix" "$work/kerblo-build"; then
-  verdict PASS $board - door-install
-else
-  verdict FAIL $board - door-install "see $work/kerblo-build.log"
-  summary $board
-  exit 1
-fi
-kerblo=$prefix/games/kerblo
-kit=$prefix/share/kerblo
+prepare_door $board "$work" "$prefix" "$bbs" "$door_dir"
 
 for program in bbs/bbs wwivconfig/wwivconfig wwivd/wwivd wwivutil/wwivutil; do
   cp "$src/$program" "$bbs/"
@@ -71,9 +52,7 @@ cp "$src"/release/*.zip "$bbs/"
 if (cd "$bbs" && ./wwivconfig --initialize) >"$work/initialize.log" 2>&1; then
   verdict PASS $board - board "wwivconfig --initialize"
 else
-  verdict FAIL $board - board "wwivconfig --initialize: $(tail -2 "$work/initialize.log" | tr '\n' ' ')"
-  summary $board
-  exit 1
+  fail_board $board board "wwivconfig --initialize: $(tail -2 "$work/initialize.log" | tr '\n' ' ')"
 fi
 
 # The kit: run-kerblo beside the door's data, as the page installs it.
@@ -120,9 +99,7 @@ verdict PASS $board - chains "the STDIO and socket chains of docs/bbs-wwiv.md in
 wwivd_pid=$!
 trap 'kill $wwivd_pid 2>/dev/null; wait $wwivd_pid 2>/dev/null' EXIT
 if ! wait_port "$port" 60; then
-  verdict FAIL $board - start "wwivd did not listen on $port: $(tail -2 "$work/wwivd.log" | tr '\n' ' ')"
-  summary $board
-  exit 1
+  fail_board $board start "wwivd did not listen on $port: $(tail -2 "$work/wwivd.log" | tr '\n' ' ')"
 fi
 verdict PASS $board - start "wwivd's telnet on port $port"
 
