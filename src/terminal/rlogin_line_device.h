@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,8 +49,12 @@ class RloginLineDevice : public LineDevice, public WindowReport {
  private:
   std::unique_ptr<LineDevice> connection_;
   WindowAsk ask_window_;
-  bool asked_ = false;             // the request went out
+  bool asked_ = false;  // the request went out
+  // Gives what pending_ holds, as much as buffer takes; the count given.
+  std::size_t TakePending(std::span<std::uint8_t> buffer);
+
   std::vector<std::uint8_t> raw_;  // the receiver's read buffer
+  std::string pending_;            // the caller's bytes not yet given (the receiver's own)
   // Guards the filter between the receiver and a wait for the window.
   std::mutex state_mutex_;
   RloginWindowFilter filter_;

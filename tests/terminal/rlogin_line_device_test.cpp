@@ -111,6 +111,27 @@ TEST_F(RloginLineDeviceTest, KeysPassAndAMessageSplitAcrossReadsGivesTheWindow) 
   EXPECT_EQ(connection_.written, "\xff\xffss");
 }
 
+TEST_F(RloginLineDeviceTest, AHeldByteAndAFullReadAfterItAreAllGivenInTurn) {
+  RloginLineDevice device(std::make_unique<ScriptedDevice>(connection_), Ask(true));
+  Arrive("\xff");
+  EXPECT_EQ(ReadData(device), "");
+  // As many bytes as one read takes: with the 255 held before them, one more
+  // than fits, which the next read gives, whatever the connection has then.
+  const std::string keys(512, 'k');
+  Arrive(keys);
+  EXPECT_EQ(ReadData(device), "\xff" + keys.substr(1));
+  {
+    std::lock_guard lock(connection_.mutex);
+    connection_.hung_up = true;
+  }
+  std::array<std::uint8_t, 512> buffer{};
+  const DeviceResult last = device.Read(buffer, 10);
+  EXPECT_EQ(last.count, 1u);
+  EXPECT_EQ(buffer[0], 'k');
+  EXPECT_FALSE(last.hung_up) << "the hang-up comes after the bytes before it";
+  EXPECT_TRUE(device.Read(buffer, 10).hung_up);
+}
+
 TEST_F(RloginLineDeviceTest, TheClientIsAskedAtTheFirstWaitAndItsAnswerEndsTheWait) {
   // The answer comes only once the request has gone out.
   RloginLineDevice device(std::make_unique<ScriptedDevice>(connection_), [this] {
