@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/game_text_file.h"
+#include "platform/outcome.h"
 #include "platform/server_process.h"
 #include "platform/telnet_library.h"
 #include "records/presence_file.h"
@@ -79,26 +80,34 @@ DoorLaunch Launch(const VisitPlan& plan, const std::string& name, bool telnet,
   return launch;
 }
 
-int RloginVisit(const VisitPlan& plan) {
-  // The handshake is read exactly: the bytes after it (the caller's first
-  // keys, a window-size message) stay on the connection for the door.
-  RloginHandshake handshake;
+// Reads the rlogin handshake on fd exactly: the bytes after it (the caller's
+// first keys, a window-size message) stay on the connection for the door.
+Outcome ReadHandshakeExactly(int fd, RloginHandshake& handshake) {
   const std::int64_t deadline = MonotonicMilliseconds() + kHandshakeLimitMs;
   std::array<std::uint8_t, RloginHandshake::kMaxBytes + 1> buffer{};
   while (handshake.Current() == RloginHandshake::State::kReading) {
     const std::int64_t left = deadline - MonotonicMilliseconds();
-    if (left <= 0) return EndEarly(plan, "rlogin handshake not finished in 10 s");
-    const IoResult got = PeekWithin(plan.fd, buffer, static_cast<int>(left));
-    if (got.status == IoStatus::kClosed) return EndEarly(plan, "rlogin handshake cut off");
+    if (left <= 0) return Outcome(kVisitEndedEarly, "rlogin handshake not finished in 10 s");
+    const IoResult got = PeekWithin(fd, buffer, static_cast<int>(left));
+    if (got.status == IoStatus::kClosed) {
+      return Outcome(kVisitEndedEarly, "rlogin handshake cut off");
+    }
     const std::size_t before = handshake.Taken();
     handshake.Feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), got.count));
-    if (handshake.Current() == RloginHandshake::State::kRefused) break;
-    if (!TakeBytes(plan.fd, handshake.Taken() - before)) {
-      return EndEarly(plan, "rlogin handshake cut off");
+    if (handshake.Current() == RloginHandshake::State::kRefused) {
+      return Outcome(kVisitEndedEarly, "not an rlogin handshake");
+    }
+    if (!TakeBytes(fd, handshake.Taken() - before)) {
+      return Outcome(kVisitEndedEarly, "rlogin handshake cut off");
     }
   }
-  if (handshake.Current() == RloginHandshake::State::kRefused) {
-    return EndEarly(plan, "not an rlogin handshake");
+  return {};
+}
+
+int RloginVisit(const VisitPlan& plan) {
+  RloginHandshake handshake;
+  if (const Outcome read = ReadHandshakeExactly(plan.fd, handshake); !read.Ok()) {
+    return EndEarly(plan, read.Why);
   }
   const bool server_first = plan.options->rlogin_name == RloginNameField::kServer;
   const std::string& first = server_first ? handshake.ServerUser() : handshake.ClientUser();
