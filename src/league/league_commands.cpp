@@ -132,8 +132,13 @@ std::string SourceFault(const Context& ctx, const Session& session, const std::s
   return {};
 }
 
+// What a toss did with each file it took: a file set aside is moved at once;
+// one taken in (merged, installed or dropped as seen before) stays where it
+// came until the state that holds what it brought is saved, so that a toss
+// that stops before that takes it in again.
 struct Tally {
   int set_aside = 0;
+  std::vector<std::string> done;
   void Aside(Context& ctx, const std::string& path, const std::string& why) {
     ++set_aside;
     const std::string name = fs::path(path).filename().string();
@@ -141,12 +146,18 @@ struct Tally {
     AppendLog(ctx.paths, ctx.now, "set aside " + name + ": " + why);
     MoveInto(path, ctx.paths.Bad());
   }
-  static void Done(Context& ctx, const std::string& path, const std::string& what) {
+  void Done(Context& ctx, const std::string& path, const std::string& what) {
     const std::string name = fs::path(path).filename().string();
     ctx.out << name << ": " << what << "\n";
     AppendLog(ctx.paths, ctx.now, name + ": " + what);
-    std::error_code error;
-    fs::remove(path, error);
+    done.push_back(path);
+  }
+  // Once the state is saved.
+  void RemoveDone() const {
+    for (const std::string& path : done) {
+      std::error_code error;
+      fs::remove(path, error);
+    }
   }
 };
 
@@ -215,10 +226,9 @@ bool QueueForMember(Context& ctx, const Member& member, const std::string& name,
   return true;
 }
 
-// A new standings number and fresh standings queued for every member, each
-// replacing older standings still waiting in the member's outbound.
-bool QueueStandings(Context& ctx, Hub& hub) {
-  ++hub.state.HubSeq;
+// The standings of the state's number queued for every member, each replacing
+// older standings still waiting in the member's outbound.
+bool QueueStandings(Context& ctx, const Hub& hub) {
   if (hub.members.empty()) return true;
   LeagueStandings standings =
       MakeStandings(hub.state, ctx.config.League, hub.members, hub.members.front().Address, ctx.now,
@@ -260,6 +270,12 @@ bool QueueStandings(Context& ctx, Hub& hub) {
   for (std::thread& helper : helpers) helper.join();
   for (const std::ostringstream& lines : errors) ctx.err << lines.str();
   return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
+}
+
+// A new standings number, saved in the state first, and its standings queued.
+bool PublishStandings(Context& ctx, Hub& hub) {
+  ++hub.state.HubSeq;
+  return SaveHubState(ctx, hub) && QueueStandings(ctx, hub);
 }
 
 // Asks members for the packets missing long enough.
@@ -336,12 +352,12 @@ int HubToss(Context& ctx, const Session& session, std::vector<std::string> files
         if (result.SetAside > 0) {
           what += ", " + std::to_string(result.SetAside) + " impossible rows set aside";
         }
-        Tally::Done(ctx, in.path, what);
+        tally.Done(ctx, in.path, what);
         break;
       }
       case MergeKind::kDuplicate:
-        Tally::Done(ctx, in.path,
-                    "packet " + std::to_string(in.packet.Seq) + " was merged before, dropped");
+        tally.Done(ctx, in.path,
+                   "packet " + std::to_string(in.packet.Seq) + " was merged before, dropped");
         break;
       case MergeKind::kOtherSeason:
         tally.Aside(ctx, in.path,
@@ -366,8 +382,14 @@ int HubToss(Context& ctx, const Session& session, std::vector<std::string> files
     }
   }
   AskForGaps(ctx, hub);
-  if (changed && !QueueStandings(ctx, hub)) return kExitLeagueFailed;
+  // A standings number is in the saved state before any member can be sent
+  // standings of it, so no number is ever made twice; the packets leave the
+  // inbound only once their standings are queued, so that a toss cut short
+  // before that makes them again from the same packets, seen as merged.
+  if (changed) ++hub.state.HubSeq;
   if (!SaveHubState(ctx, hub)) return kExitLeagueFailed;
+  if (changed && !QueueStandings(ctx, hub)) return kExitLeagueFailed;
+  tally.RemoveDone();
   return tally.set_aside > 0 ? kExitLeagueSetAside : kExitOk;
 }
 
@@ -522,7 +544,7 @@ int BoardToss(Context& ctx, const Session& session, std::vector<std::string> fil
         for (const std::uint64_t seq : parsed->Request.Seqs) {
           if (seq <= state->Seq) again.push_back(seq);
         }
-        Tally::Done(
+        tally.Done(
             ctx, path,
             "the hub asks again for " + std::to_string(parsed->Request.Seqs.size()) + " packets");
       }
@@ -538,13 +560,13 @@ int BoardToss(Context& ctx, const Session& session, std::vector<std::string> fil
           ctx, path,
           "they are for " + parsed->Standings.To + " of \"" + Say(parsed->Standings.League) + "\"");
     } else if (parsed->Standings.HubSeq <= newest_seq) {
-      Tally::Done(ctx, path,
-                  "standings " + std::to_string(parsed->Standings.HubSeq) +
-                      " are not newer than those held, dropped");
+      tally.Done(ctx, path,
+                 "standings " + std::to_string(parsed->Standings.HubSeq) +
+                     " are not newer than those held, dropped");
     } else {
       if (!newest_path.empty()) {
-        Tally::Done(ctx, newest_path,
-                    "standings " + std::to_string(newest_seq) + " replaced by newer ones, dropped");
+        tally.Done(ctx, newest_path,
+                   "standings " + std::to_string(newest_seq) + " replaced by newer ones, dropped");
       }
       newest_seq = parsed->Standings.HubSeq;
       newest_season = parsed->Standings.Season;
@@ -558,9 +580,9 @@ int BoardToss(Context& ctx, const Session& session, std::vector<std::string> fil
     state->HubSeq = newest_seq;
     state->StandingsSeason = newest_season;
     state->Installed = ctx.now;
-    Tally::Done(ctx, newest_path,
-                "standings " + std::to_string(newest_seq) + " of season " +
-                    std::to_string(newest_season) + " installed");
+    tally.Done(ctx, newest_path,
+               "standings " + std::to_string(newest_seq) + " of season " +
+                   std::to_string(newest_season) + " installed");
     // The league's bulletins beside the board's own, from what was installed.
     if (const std::optional<ParsedStandings> installed = ParseLeagueStandings(*newest_text)) {
       ShareState share;
@@ -574,8 +596,11 @@ int BoardToss(Context& ctx, const Session& session, std::vector<std::string> fil
   }
   std::sort(again.begin(), again.end());
   again.erase(std::unique(again.begin(), again.end()), again.end());
-  if (!QueuePackets(ctx, *state, again)) return kExitLeagueFailed;
+  const bool queued = QueuePackets(ctx, *state, again);
   if (!WriteOrSay(ctx, ctx.paths.BoardState(), FormatBoardState(*state))) return kExitLeagueFailed;
+  // A request whose packets could not be queued stays for the next toss.
+  if (!queued) return kExitLeagueFailed;
+  tally.RemoveDone();
   return tally.set_aside > 0 ? kExitLeagueSetAside : kExitOk;
 }
 
@@ -749,7 +774,7 @@ int MemberAdd(Context& ctx, const std::vector<std::string>& words) {
   ctx.out << "Added " << AddressText(*address) << " (" << member.Tag << ", " << words[2]
           << ").\nIts league key, for its sysop's kerblo-league.conf:\n\nkey = "
           << KeyHex(member.Key) << "\n";
-  if (!QueueStandings(ctx, *hub) || !SaveHubState(ctx, *hub)) return kExitLeagueFailed;
+  if (!PublishStandings(ctx, *hub)) return kExitLeagueFailed;
   return kExitOk;
 }
 
@@ -772,7 +797,7 @@ int MemberRemove(Context& ctx, const std::vector<std::string>& words) {
   AppendLog(ctx.paths, ctx.now, "member " + AddressText(*address) + " " + tag + " removed");
   ctx.out << "Removed " << AddressText(*address) << " (" << tag
           << "); its players leave the standings.\n";
-  if (!QueueStandings(ctx, *hub) || !SaveHubState(ctx, *hub)) return kExitLeagueFailed;
+  if (!PublishStandings(ctx, *hub)) return kExitLeagueFailed;
   return kExitOk;
 }
 
@@ -783,7 +808,7 @@ int SeasonNew(Context& ctx) {
   AppendLog(ctx.paths, ctx.now, "season " + std::to_string(hub->state.Season) + " started");
   ctx.out << "Season " << hub->state.Season
           << " started; packets of earlier seasons will be set aside.\n";
-  if (!QueueStandings(ctx, *hub) || !SaveHubState(ctx, *hub)) return kExitLeagueFailed;
+  if (!PublishStandings(ctx, *hub)) return kExitLeagueFailed;
   return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/busy_flag.h"
 #include "platform/durable_file.h"
 #include "platform/file_replace.h"
 #include "records/league_standings.h"
@@ -15,9 +16,6 @@ namespace kerblo::league {
 namespace {
 
 namespace fs = std::filesystem;
-
-// DOS's "file exists", which an exclusive create of a taken name reports.
-constexpr int kNameTaken = 80;
 
 // The file's path in a flow line: what follows the line's directive character.
 std::string_view FlowPath(std::string_view line) {
@@ -81,10 +79,11 @@ std::string QueueForNode(const std::string& outbound, const FtnAddress& node,
   const std::string base = outbound + "/" + OutboundBaseName(node);
   const std::string busy = base + ".bsy";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_wait_ms);
+  BusyFlag flag;
   for (;;) {
-    const int made = CreateFileExclusive(busy, "kerblo-league\n");
+    const int made = flag.Take(busy, "kerblo-league\n");
     if (made == 0) break;
-    if (made != kNameTaken) return "cannot make the busy flag " + busy;
+    if (made != BusyFlag::kTaken) return "cannot make the busy flag " + busy;
     if (std::chrono::steady_clock::now() >= deadline) {
       return "the mailer holds " + busy + "; the files stay queued in the league folder";
     }
@@ -112,7 +111,7 @@ std::string QueueForNode(const std::string& outbound, const FtnAddress& node,
     kept.append("^").append(fs::absolute(file, error).string()).append("\n");
   }
   const int written = WriteFileDurably(flow, kept, 0644, false);
-  (void)RemoveFile(busy);
+  flag.Release();
   if (written != 0) return "cannot write " + flow + " (DOS error " + std::to_string(written) + ")";
   return {};
 }

@@ -313,6 +313,71 @@ TEST_F(ProgramLeagueExchange, APacketMadeButNotRecordedIsTakenInNotMadeAgain) {
   EXPECT_EQ(rig_.Players(two_), FaultFree());
 }
 
+// The standings number held in the hub's state ("hubseq: N"), and the highest
+// number of standings queued for any member.
+std::uint64_t StateHubSeq(const LeagueSystem& hub) {
+  const std::string state = hub.dir->Get("league/hub.state");
+  const std::size_t at = state.find("\nhubseq: ");
+  return at == std::string::npos ? 0 : std::stoull(state.substr(at + 9));
+}
+std::uint64_t HighestQueuedStandings(const LeagueSystem& hub) {
+  std::uint64_t highest = 0;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(hub.dir->File("league/out"), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("kerblo-standings-") || !name.ends_with(".klt")) continue;
+    const std::size_t dash = name.rfind('-');
+    highest = std::max<std::uint64_t>(highest, std::stoull(name.substr(dash + 1)));
+  }
+  return highest;
+}
+
+// The hub's toss killed at each call that commits something to the disk, then
+// run again: no standings number is ever queued before the state holds it (so
+// none is made twice), the packet whose merge the kill cut short is merged by
+// the next toss, and everyone ends with the standings of the run without it.
+TEST_F(ProgramLeagueExchange, AHubTossKilledAnywhereIsFinishedByTheNextOne) {
+  if (const std::string missing = StraceMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string fault_free = FaultFree();
+  int kills = 0;
+  for (const std::string call : {"rename", "renameat2", "unlink", "unlinkat"}) {
+    for (int n = 1;; ++n) {
+      ASSERT_LE(n, 30) << call << ": the toss never ran to its end";
+      LeagueRig rig;
+      LeagueSystem& hub = rig.Hub();
+      rig.Play(rig.Board(1), {Ann1()});
+      rig.Play(rig.Board(2), {Ann2()});
+      rig.Round();
+      PlayerRecord ann = Ann1();
+      ann.Stats[4] = LevelStats{6, 3, 100, 45};
+      ann.Experience = 10;
+      rig.Play(rig.Board(1), {ann, Bob1()});
+      ASSERT_EQ(rig.Run(rig.Board(1), {"send"}).exit_code, 0);
+      ASSERT_EQ(rig.Deliver(rig.Board(1), hub).size(), 1u);
+
+      const std::string inject = "inject=" + call + ":signal=KILL:when=" + std::to_string(n);
+      const SysopRun killed = RunInDirectory(
+          hub.dir->Path(), {"strace", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                            "-e", inject, LEAGUE_PROGRAM, "--dir", hub.Path(), "toss"});
+      const std::string at =
+          call + " " + std::to_string(n) + "\n" + ::testing::PrintToString(killed);
+      EXPECT_LE(HighestQueuedStandings(hub), StateHubSeq(hub)) << at;
+      const SysopRun again = rig.Run(hub, {"toss"});
+      EXPECT_EQ(again.exit_code, 0) << at << "\n" << again;
+      EXPECT_EQ(HighestQueuedStandings(hub), StateHubSeq(hub)) << at << "\n" << again;
+      for (int board = 1; board <= 2; ++board) {
+        rig.Deliver(hub, rig.Board(board));
+        EXPECT_EQ(rig.Run(rig.Board(board), {"toss"}).exit_code, 0) << at;
+        EXPECT_EQ(rig.Players(rig.Board(board)), fault_free) << at << "\nboard " << board;
+      }
+      EXPECT_EQ(rig.Players(hub), fault_free) << at;
+      if (killed.signal == 0) break;
+      ++kills;
+    }
+  }
+  EXPECT_GT(kills, 3);
+}
+
 TEST_F(ProgramLeagueExchange, TwoTossesAtOnceEachMergeWhole) {
   PlayFirst();
   rig_.Round();

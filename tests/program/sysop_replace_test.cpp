@@ -94,14 +94,6 @@ void Fresh(const ScratchDir& dir, const std::string& bytes) {
   WriteBytes(dir.File("KERBLO.DAT"), bytes);
 }
 
-// Why strace cannot run a program under its control here, or empty when it can.
-std::string StraceMissing() {
-  ScratchDir dir;
-  const SysopRun run = RunInDirectory(dir.Path(), {"strace", "-f", "-o", "/dev/null", "true"});
-  if (run.exit_code == 0) return "";
-  return "strace cannot trace a program here (not installed, or no ptrace): " + run.err;
-}
-
 struct KilledCase {
   const char* label;
   std::vector<std::string> args;  // "@json" stands for the import file

@@ -104,4 +104,11 @@ SysopRun RunInDirectory(const std::filesystem::path& dir, const std::vector<std:
   return run;
 }
 
+std::string StraceMissing() {
+  const SysopRun run = RunInDirectory(std::filesystem::temp_directory_path(),
+                                      {"strace", "-f", "-o", "/dev/null", "true"});
+  if (run.exit_code == 0) return "";
+  return "strace cannot trace a program here (not installed, or no ptrace): " + run.err;
+}
+
 }  // namespace kerblo::testing

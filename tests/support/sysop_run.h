@@ -28,4 +28,8 @@ SysopRun RunSysopTool(const std::filesystem::path& dir, const std::vector<std::s
 SysopRun RunInDirectory(const std::filesystem::path& dir, const std::vector<std::string>& argv,
                         const std::string& input = "", int timeout_seconds = 30);
 
+// Why strace cannot run a program under its control here (for its fault
+// injection), or empty when it can.
+std::string StraceMissing();
+
 }  // namespace kerblo::testing
