@@ -6,10 +6,10 @@ directory (its limits for one address raised, as for a board that hands over
 many callers from one address) and measures:
 
   idle     N callers (default 1,000) at once, all at the main menu, then 30 s
-           with no key: the CPU time of the server, its visits and their doors
-           together as a share of one core (goal < 1 %), the server's own
-           resident memory (goal < 16 MiB) and the proportional memory (Pss)
-           of one door and of one visit's relay, averaged (goal < 1 MiB a door).
+           with no key: the CPU time of the server and its doors (each
+           visit's process becomes its door) together as a share of one core
+           (goal < 1 %), the server's own resident memory (goal < 16 MiB) and
+           the proportional memory (Pss) of one door, averaged (goal < 1 MiB).
   latency  200 callers one after the other: the time from connect() to the
            first byte of the door's greeting, median and 90th percentile,
            against a plain fork and exec of /bin/true measured in the same run
@@ -159,25 +159,22 @@ def idle(build, callers, seconds):
                 wait_for_all(sockets[-50:], MENU, 60)
         at_menu = wait_for_all(sockets, MENU, 120)
         print("idle: %d of %d callers at the main menu" % (len(at_menu), callers))
-        visits = children(server.process.pid)
-        doors = [d for v in visits for d in children(v)]
-        everyone = [server.process.pid] + visits + doors
+        # Each visit's process has become its door, which starts no child.
+        doors = [v for v in children(server.process.pid) if process_name(v) == "kerblo"]
+        everyone = [server.process.pid] + children(server.process.pid)
         ticks_per_second = os.sysconf("SC_CLK_TCK")
         before = sum(cpu_ticks(p) for p in everyone)
         time.sleep(seconds)
         after = sum(cpu_ticks(p) for p in everyone)
         share = 100.0 * (after - before) / ticks_per_second / seconds
-        print("idle: %.3f %% of one core over %d s (server, %d relays, %d doors)"
-              % (share, seconds, len(visits), len(doors)))
+        print("idle: %.3f %% of one core over %d s (server and %d doors)"
+              % (share, seconds, len(doors)))
         print("idle: server resident %.1f MiB" % (status_kib(server.process.pid, "VmRSS") / 1024.0))
         door_pss = [pss_kib(d) for d in doors]
-        relay_pss = [pss_kib(v) for v in visits]
         if door_pss:
             print("idle: Pss of a door %.2f MiB on average (resident %.1f MiB)"
                   % (statistics.mean(door_pss) / 1024.0,
                      statistics.mean(status_kib(d, "VmRSS") for d in doors) / 1024.0))
-        if relay_pss:
-            print("idle: Pss of a visit's relay %.2f MiB on average" % (statistics.mean(relay_pss) / 1024.0))
         for s in sockets:
             s.close()
     finally:

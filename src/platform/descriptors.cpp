@@ -66,6 +66,10 @@ void CloseDescriptorsFrom(int first) {
   for (long fd = first; fd < most; ++fd) close(static_cast<int>(fd));
 }
 
+bool CloseDescriptorsOnExecFrom(int first) {
+  return close_range(static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0;
+}
+
 bool MoveDescriptor(int fd, int wanted) {
   if (fd == wanted) return fcntl(fd, F_SETFD, 0) == 0;
   return dup2(fd, wanted) == wanted;

@@ -35,6 +35,9 @@ void ShutDownSending(int fd);
 std::string ReadAvailable(int fd, bool& closed);
 // Closes every descriptor from first up.
 void CloseDescriptorsFrom(int first);
+// Marks every descriptor from first up close-on-exec, so that an exec that
+// fails leaves them open; false where the system cannot.
+bool CloseDescriptorsOnExecFrom(int first);
 // Moves fd to the number wanted (dup2), keeping it open across exec.
 bool MoveDescriptor(int fd, int wanted);
 // Raises the limit of open descriptors to the most allowed.

@@ -18,6 +18,7 @@ bool OpenPortOn(SerialPort& port, const std::string& line_name, std::int32_t spe
     return false;
   }
   opening.telnet = line.telnet;
+  opening.window = line.window;
   const bool wait = opening.receiver_at_first_use && line.telnet == nullptr;
   port.OpenDevice(
       std::move(line.device), opening.wake,

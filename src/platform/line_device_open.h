@@ -21,6 +21,9 @@ struct PortOpening {
   // Set when the line opened is a telnet one: its device, owned by the port
   // and gone when the port closes.
   TelnetLineDevice* telnet = nullptr;
+  // Set when the line opened reports the caller's window (telnet, rlogin):
+  // owned by the port and gone when the port closes.
+  WindowReport* window = nullptr;
 };
 
 // Opens the line named line_name at the speed and framing the BIOS parameter

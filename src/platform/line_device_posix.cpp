@@ -27,6 +27,7 @@
 #include "platform/tcp_connect.h"
 #include "platform/telnet_library.h"
 #include "terminal/number_reader.h"
+#include "terminal/rlogin_line_device.h"
 #include "terminal/telnet_line_device.h"
 
 namespace kerblo {
@@ -397,10 +398,13 @@ LineName ParseLineName(std::string_view value) {
   LineName name;
   if (value == "stdio") {
     name.kind = LineKind::kStdio;
-  } else if (value.starts_with("fd:") || value.starts_with("telnet:")) {
-    const bool telnet = value.starts_with("telnet:");
+  } else if (value.starts_with("fd:") || value.starts_with("telnet:") ||
+             value.starts_with("rlogin:")) {
+    LineKind kind = LineKind::kDescriptor;
+    if (value.starts_with("telnet:")) kind = LineKind::kTelnet;
+    if (value.starts_with("rlogin:")) kind = LineKind::kRlogin;
     if (const auto fd = WholeNumber(value.substr(value.find(':') + 1), 0, INT32_MAX)) {
-      name.kind = telnet ? LineKind::kTelnet : LineKind::kDescriptor;
+      name.kind = kind;
       name.fd = *fd;
     }
   } else if (value.starts_with("tcp:")) {
@@ -458,6 +462,7 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
       break;
     case LineKind::kDescriptor:
     case LineKind::kTelnet:
+    case LineKind::kRlogin:
       setup = PrepareDescriptor(name.fd, opened.error);
       break;
     case LineKind::kTcp:
@@ -488,10 +493,25 @@ OpenedLine OpenLineDevice(const LineName& name, const LineSettings& settings,
     auto telnet = std::make_unique<TelnetLineDevice>(
         std::move(opened.device), *telnet_calls, TelnetFilter::Options{.ask_window_size = true});
     opened.telnet = telnet.get();
+    opened.window = telnet.get();
     opened.device = std::move(telnet);
     // The offers go before the first text; a client gone already is found
     // as a lost carrier by the visit.
     opened.device->SendOwedOutput(kOpeningWriteMs);
+  }
+  if (name.kind == LineKind::kRlogin) {
+    // The client is asked for its window as an rlogin server asks: the request
+    // byte as urgent data, which the client takes out of the stream. A line
+    // that is no socket cannot be asked, and its window is not waited for.
+    RloginLineDevice::WindowAsk ask;
+    if (IsSocket(name.fd)) {
+      ask = [fd = name.fd] {
+        return send(fd, &kRloginWindowRequest, 1, MSG_OOB | MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+      };
+    }
+    auto rlogin = std::make_unique<RloginLineDevice>(std::move(opened.device), std::move(ask));
+    opened.window = rlogin.get();
+    opened.device = std::move(rlogin);
   }
   return opened;
 }

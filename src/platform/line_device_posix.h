@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "terminal/line_device.h"
+#include "terminal/rlogin_line_device.h"
 #include "terminal/serial_settings.h"
 #include "terminal/telnet_line_device.h"
 
@@ -20,6 +21,7 @@ enum class LineKind {
   kDescriptor,  // fd:<n>, a socket or a tty, used as it is
   kStdio,       // the caller on descriptors 0 and 1
   kTelnet,      // telnet:<n>, a raw telnet connection left open as a descriptor
+  kRlogin,      // rlogin:<n>, an rlogin connection past its handshake, left open
   kTcp,         // tcp:<host>:<port>, a listener of the BBS the door connects to
   kInvalid,     // "fd:" followed by something that is not a descriptor number
 };
@@ -27,12 +29,12 @@ enum class LineKind {
 struct LineName {
   LineKind kind = LineKind::kInvalid;
   std::string path;  // kDevice
-  int fd = -1;       // kDescriptor, kTelnet
+  int fd = -1;       // kDescriptor, kTelnet, kRlogin
   std::string host;  // kTcp
   std::string port;  // kTcp, digits of 1 to 65535
 };
 
-// Reads a line's name: "stdio", "fd:<n>", "telnet:<n>", "tcp:<host>:<port>"
+// Reads a line's name: "stdio", "fd:<n>", "telnet:<n>", "rlogin:<n>", "tcp:<host>:<port>"
 // (an IPv6 host in brackets) or a device path.
 LineName ParseLineName(std::string_view value);
 
@@ -65,16 +67,19 @@ struct LineOptions {
 struct OpenedLine {
   std::unique_ptr<LineDevice> device;  // null when the line cannot be opened
   std::string error;                   // why, for the sysop
-  // The device itself when the line is a telnet one (for the caller's window
-  // size); it lives as long as device.
+  // The device itself when the line is a telnet one; it lives as long as device.
   TelnetLineDevice* telnet = nullptr;
+  // Where the caller's window is reported, on a telnet or rlogin line; it lives
+  // as long as device.
+  WindowReport* window = nullptr;
 };
 
 // Opens a line. A device, and a standard input that is a terminal, are set
 // raw at the settings' speed and framing, CLOCAL on, HUPCL and software flow
 // control off, DTR and RTS raised. A descriptor must be open and be a terminal
 // or a socket; on a telnet one the door's offers (the window size asked for
-// among them) have gone out when it returns.
+// among them) have gone out when it returns; on an rlogin one the urgent
+// request for the client's window goes out when the window is first waited for.
 // A tcp: line is connected within kConnectTimeoutMs. A write to a gone line is
 // only an error: sockets are written without SIGPIPE, and for the other kinds
 // the program's signal set-up (InstallSignalHandlers) ignores it.

@@ -183,7 +183,11 @@ void ExecProgram(const ProgramStart& start) {
       if (dup2(null_fd, fd) < 0) return;
     }
     if (!MoveDescriptor(sole, kSoleDescriptor)) return;
-    CloseDescriptorsFrom(kSoleDescriptor + 1);
+    // Closed by the exec itself, so that one that fails leaves this process
+    // its descriptors (its status line among them) to say so.
+    if (!CloseDescriptorsOnExecFrom(kSoleDescriptor + 1)) {
+      CloseDescriptorsFrom(kSoleDescriptor + 1);
+    }
   }
   if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) return;
   for (const int signal_number : kDefaultedSignals) signal(signal_number, SIG_DFL);

@@ -55,7 +55,8 @@ struct ProgramStart {
 int StartProgram(const ProgramStart& start, pid_t& pid);
 
 // Becomes the program in this process, after the same preparation; returns
-// (with errno set) only when it could not.
+// (with errno set) only when it could not, its descriptors beyond the
+// standard three and the sole one still open.
 void ExecProgram(const ProgramStart& start);
 
 }  // namespace kerblo

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -140,6 +142,28 @@ IoResult ReadWithin(int fd, std::span<std::uint8_t> buffer, int timeout_ms) {
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {IoStatus::kOk, 0};
     return {IoStatus::kClosed, 0};
   }
+}
+
+IoResult PeekWithin(int fd, std::span<std::uint8_t> buffer, int timeout_ms) {
+  if (!WaitFor(fd, POLLIN, timeout_ms)) return {IoStatus::kTimedOut, 0};
+  for (;;) {
+    const ssize_t got = recv(fd, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (got > 0) return {IoStatus::kOk, static_cast<std::size_t>(got)};
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {IoStatus::kOk, 0};
+    return {IoStatus::kClosed, 0};
+  }
+}
+
+bool TakeBytes(int fd, std::size_t count) {
+  std::array<char, 512> sink{};
+  while (count > 0) {
+    const ssize_t got = recv(fd, sink.data(), std::min(count, sink.size()), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 bool WriteWithin(int fd, std::string_view bytes, int timeout_ms) {

@@ -57,6 +57,13 @@ struct IoResult {
 };
 // Reads what has come within timeout_ms (-1: no limit); kClosed at end of file or error.
 IoResult ReadWithin(int fd, std::span<std::uint8_t> buffer, int timeout_ms);
+// As ReadWithin, but the bytes stay on the socket for the next read: a reader
+// that wants only some of them takes those with TakeBytes, and whoever reads
+// after it gets the rest.
+IoResult PeekWithin(int fd, std::span<std::uint8_t> buffer, int timeout_ms);
+// Reads and drops count bytes that a peek has shown are there; false when the
+// socket is gone first.
+bool TakeBytes(int fd, std::size_t count);
 // Writes all of bytes unless the peer takes nothing for timeout_ms or is gone.
 bool WriteWithin(int fd, std::string_view bytes, int timeout_ms);
 

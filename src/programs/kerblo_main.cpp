@@ -40,7 +40,7 @@ class PosixDoorLines : public kerblo::DoorLines {
  public:
   bool DescriptorIsOpen(int fd) override { return kerblo::DescriptorIsOpen(fd); }
   bool Open(kerblo::SerialPort& serial, const std::string& name, std::int32_t speed,
-            std::string& error, kerblo::TelnetLineDevice*& telnet) override {
+            std::string& error, kerblo::WindowReport*& window) override {
     kerblo::PortOpening opening;
     opening.wake = wake;
     // A signal ends the visit: output to the line no longer waits, and on a
@@ -50,7 +50,7 @@ class PosixDoorLines : public kerblo::DoorLines {
     opening.receiver_at_first_use = true;
     const bool opened = kerblo::OpenPortOn(serial, name, speed, 'N', 8, 1, opening);
     error = opening.error;
-    telnet = opened ? opening.telnet : nullptr;
+    window = opened ? opening.window : nullptr;
     return opened;
   }
   std::int64_t NowMs() override { return kerblo::MonotonicMilliseconds(); }
@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   settings.node_directory = Environment("SBBSNODE");
   settings.caller_term = Environment("KERBLO_CALLER_TERM");
   settings.caller_window = Environment("KERBLO_CALLER_WINDOW");
+  settings.caller_protocol = Environment("KERBLO_CALLER_PROTOCOL");
   settings.port_lines = ReadPortLines();
   settings.utc_now = UtcSecondsNow;
   settings.console = StandardIoIsConsole();

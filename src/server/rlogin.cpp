@@ -1,4 +1,4 @@
-// The rlogin handshake, board callers' names and the window-size filter.
+// The rlogin handshake and board callers' names.
 #include "server/rlogin.h"
 
 #include "records/record_codec.h"
@@ -6,7 +6,6 @@
 namespace kerblo {
 namespace {
 
-constexpr std::string_view kWindowMagic = "\xff\xff\x73\x73";
 constexpr char kEsc = 27;
 
 bool IsNameByte(unsigned char c) { return c >= 32 && c != 127 && c != 255; }
@@ -106,25 +105,6 @@ RloginName RloginRecordName(std::string_view user, std::string_view default_tag)
   name = Trimmed(name.substr(0, kMaxUserName - tag.size() - 1));
   if (name.empty()) return RloginName{{}, "an empty name"};
   return RloginName{name + "@" + tag, {}};
-}
-
-std::string RloginWindowFilter::Filter(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) {
-    held_ += c;
-    // Keep only what may still grow into a message; the rest is the caller's.
-    for (;;) {
-      const std::size_t compare =
-          held_.size() < kWindowMagic.size() ? held_.size() : kWindowMagic.size();
-      if (held_.compare(0, compare, kWindowMagic, 0, compare) == 0) break;
-      out += held_.front();
-      held_.erase(0, 1);
-      if (held_.empty()) break;
-    }
-    if (held_.size() == kMessageBytes) held_.clear();
-  }
-  return out;
 }
 
 }  // namespace kerblo

@@ -1,6 +1,6 @@
-// The rlogin side of the server: the client's opening handshake, the name a
-// board's caller plays under, and the window-size messages a client may send
-// though nobody asked, which never reach the door as keys.
+// The rlogin side of the server: the client's opening handshake and the name a
+// board's caller plays under. The window-size messages that follow are the
+// door's line's to take out (terminal/rlogin_filter.h).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,9 @@ class RloginHandshake {
   // Rest. Once done or refused, more bytes only add to Rest or are ignored.
   State Feed(std::string_view bytes);
   State Current() const { return state_; }
+  // The bytes fed so far that belong to the handshake: once done, its length,
+  // so that a reader can leave what follows it for the door.
+  std::size_t Taken() const { return taken_; }
 
   const std::string& ClientUser() const { return fields_[0]; }
   const std::string& ServerUser() const { return fields_[1]; }
@@ -55,16 +58,5 @@ RloginName RloginRecordName(std::string_view user, std::string_view default_tag 
 // Why tag cannot be a board's tag ("" when it can): empty, or with a byte a
 // record name cannot carry, or too long to leave room for a name.
 std::string RloginTagFault(std::string_view tag);
-
-// Takes window-size messages (FF FF 's' 's' and 8 bytes of sizes) out of the
-// client's bytes, even when cut across reads; every other byte passes.
-class RloginWindowFilter {
- public:
-  static constexpr std::size_t kMessageBytes = 12;
-  std::string Filter(std::string_view bytes);
-
- private:
-  std::string held_;  // the start of what may be a message
-};
 
 }  // namespace kerblo

@@ -11,7 +11,6 @@
 #include "platform/outcome.h"
 #include "platform/server_signals.h"
 #include "platform/small_files.h"
-#include "platform/socket_relay.h"
 #include "platform/system_clock.h"
 #include "platform/telnet_library.h"
 #include "records/presence_file.h"
@@ -88,6 +87,8 @@ Outcome PrepareLaunch(const VisitPlan& plan, const std::string& name, bool telne
   } else {
     launch.unset_env.push_back("KERBLO_CALLER_TERM");
   }
+  // Only an rlogin caller's line speaks rlogin; none inherits it from the server.
+  launch.unset_env.push_back("KERBLO_CALLER_PROTOCOL");
   return {};
 }
 
@@ -107,19 +108,34 @@ Outcome SpawnRelayedDoor(DoorLaunch& launch, int& door_fd, pid_t& door) {
   return {};
 }
 
-int RloginVisit(const VisitPlan& plan) {
-  RloginHandshake handshake;
+// Reads the rlogin handshake on fd exactly: the bytes after it (the caller's
+// first keys, a window-size message) stay on the connection for the door.
+Outcome ReadHandshakeExactly(int fd, RloginHandshake& handshake) {
   const std::int64_t deadline = MonotonicMilliseconds() + kHandshakeLimitMs;
-  std::array<std::uint8_t, 512> buffer{};
+  std::array<std::uint8_t, RloginHandshake::kMaxBytes + 1> buffer{};
   while (handshake.Current() == RloginHandshake::State::kReading) {
     const std::int64_t left = deadline - MonotonicMilliseconds();
-    if (left <= 0) return EndEarly(plan, "rlogin handshake not finished in 10 s");
-    const IoResult got = ReadWithin(plan.fd, buffer, static_cast<int>(left));
-    if (got.status == IoStatus::kClosed) return EndEarly(plan, "rlogin handshake cut off");
+    if (left <= 0) return Outcome(kVisitEndedEarly, "rlogin handshake not finished in 10 s");
+    const IoResult got = PeekWithin(fd, buffer, static_cast<int>(left));
+    if (got.status == IoStatus::kClosed) {
+      return Outcome(kVisitEndedEarly, "rlogin handshake cut off");
+    }
+    const std::size_t before = handshake.Taken();
     handshake.Feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), got.count));
+    if (handshake.Current() == RloginHandshake::State::kRefused) {
+      return Outcome(kVisitEndedEarly, "not an rlogin handshake");
+    }
+    if (!TakeBytes(fd, handshake.Taken() - before)) {
+      return Outcome(kVisitEndedEarly, "rlogin handshake cut off");
+    }
   }
-  if (handshake.Current() == RloginHandshake::State::kRefused) {
-    return EndEarly(plan, "not an rlogin handshake");
+  return {};
+}
+
+int RloginVisit(const VisitPlan& plan) {
+  RloginHandshake handshake;
+  if (const Outcome read = ReadHandshakeExactly(plan.fd, handshake); !read.Ok()) {
+    return EndEarly(plan, read.Why);
   }
   const bool server_first = plan.options->rlogin_name == RloginNameField::kServer;
   const std::string& first = server_first ? handshake.ServerUser() : handshake.ClientUser();
@@ -132,22 +148,19 @@ int RloginVisit(const VisitPlan& plan) {
     return EndEarly(plan, "hung up at the rlogin handshake");
   }
 
+  // The door speaks rlogin on the connection itself: it takes the window-size
+  // messages out of the caller's bytes and asks the client for its window.
   DoorLaunch launch;
   if (const Outcome prepared =
-          PrepareLaunch(plan, name, false, handshake.TerminalType(), -1, launch);
+          PrepareLaunch(plan, name, false, handshake.TerminalType(), plan.fd, launch);
       !prepared.Ok()) {
     return EndEarly(plan, prepared.Why);
   }
-  int door_fd = -1;
-  pid_t door = -1;
-  if (const Outcome started = SpawnRelayedDoor(launch, door_fd, door); !started.Ok()) {
-    return EndEarly(plan, started.Why);
-  }
+  std::erase(launch.unset_env, "KERBLO_CALLER_PROTOCOL");
+  launch.set_env.emplace_back("KERBLO_CALLER_PROTOCOL", "rlogin");
   Report(plan.status_fd, kStatusCaller, name);
-  CloseDescriptor(plan.status_fd);
-  RloginWindowFilter filter;
-  return RelayToDoor(plan.fd, door_fd, door, handshake.Rest(),
-                     [&filter](std::string_view bytes) { return filter.Filter(bytes); });
+  ExecDoor(launch);
+  return EndEarly(plan, "the door could not be started");
 }
 
 // The limits of the questions: the settings' (shortened only by tests) on the steady clock.

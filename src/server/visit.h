@@ -36,7 +36,8 @@ inline constexpr char kStatusAddress = 'A';
 inline constexpr char kAddressAdmitted = 'Y';
 
 // Runs the visit in this process; returns the exit code to end with (the door's,
-// for an rlogin caller; a telnet caller's process becomes the door).
+// for a web or SSH caller, whose door it relays to; an rlogin or telnet
+// caller's process becomes the door).
 int RunVisit(const VisitPlan& plan);
 
 // The exit code of a visit process that ended before its door.

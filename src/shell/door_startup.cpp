@@ -110,11 +110,20 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
           std::to_string(port) + " to the caller's line.";
       return false;
     }
+    if (!settings_.caller_protocol.empty() && settings_.caller_protocol != "rlogin") {
+      port_problem_ =
+          "KERBLO: KERBLO_CALLER_PROTOCOL=\"" + settings_.caller_protocol + "\" is not rlogin.";
+      return false;
+    }
     // A DOOR32.SYS names the line, or none for a caller at the board's console.
     if (d.info.LineFromFile && d.info.LineName.empty()) return true;
-    const std::string& name = d.info.LineFromFile ? d.info.LineName : settings_.port_lines.Of(port);
+    std::string name = d.info.LineFromFile ? d.info.LineName : settings_.port_lines.Of(port);
+    // A descriptor that carries an rlogin connection is read as one.
+    if (settings_.caller_protocol == "rlogin" && name.starts_with("fd:")) {
+      name.replace(0, 3, "rlogin:");
+    }
     std::string error;
-    if (!lines_.Open(serial_, name, speed, error, telnet_line_)) {
+    if (!lines_.Open(serial_, name, speed, error, window_line_)) {
       // The sysop's line below "Unable to open port": why, in the line's own words.
       if (!error.empty()) port_problem_ = "KERBLO: " + error + ".";
       return false;
@@ -125,15 +134,18 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
     d.console.SetLineIsLocalConsole(caller_on_stdio_ || console_on_port_line_);
     return true;
   };
-  hooks.caller_window = [this](Door&) -> std::optional<WindowSize> {
-    // A telnet client answers the opening question at once when it answers at
+  hooks.caller_window = [this](Door& d) -> std::optional<WindowSize> {
+    // A client answers the question for its window at once when it answers at
     // all; one that does not is not waited on for long.
     constexpr std::chrono::milliseconds kWindowAnswerWait(500);
-    if (telnet_line_ == nullptr) return ParseWindowSize(settings_.caller_window);
-    return telnet_line_->WaitForWindowSize(kWindowAnswerWait);
+    if (window_line_ == nullptr) return ParseWindowSize(settings_.caller_window);
+    // What is written so far goes out first: the caller does not wait for
+    // the answer to see the greeting begin.
+    d.console.DoorFlush();
+    return window_line_->WaitForWindowSize(kWindowAnswerWait);
   };
   hooks.close_port = [this](Door& d) {
-    telnet_line_ = nullptr;
+    window_line_ = nullptr;
     d.console.AttachLine(nullptr);
     serial_.ClosePort(false);  // DTR stays up: the modem keeps the call for the BBS
   };
@@ -157,7 +169,7 @@ int DoorStartup::Run(LocalScreen& screen, Keyboard& keyboard, Clock& clock, Wait
 
   const int exit_code = RunDoor(command_, door, hooks);
   console.DoorFlush();
-  telnet_line_ = nullptr;
+  window_line_ = nullptr;
   serial_.ClosePort(false);  // already released on every way out
   return exit_code;
 }

@@ -29,7 +29,7 @@
 #include "terminal/keyboard.h"
 #include "terminal/local_screen.h"
 #include "terminal/serial_port.h"
-#include "terminal/telnet_line_device.h"
+#include "terminal/window_size.h"
 
 namespace kerblo {
 
@@ -40,6 +40,10 @@ struct StartupSettings {
   // $KERBLO_CALLER_WINDOW ("COLUMNSxROWS"): the caller's window as the program
   // that started the door knows it, for a line that cannot report one itself.
   std::string caller_window;
+  // $KERBLO_CALLER_PROTOCOL: "rlogin" when the descriptor line (fd:<n>, or a
+  // DOOR32.SYS of kind 1) is an rlogin connection past its handshake; empty
+  // when unset.
+  std::string caller_protocol;
   PortLines port_lines;  // the lines of ports 1 to 4 (KERBLO_COM<N>)
   // Standard input and output are a terminal someone can play at: a DOOR32.SYS
   // caller at the board's console (kind 0) plays there.
@@ -63,10 +67,10 @@ class DoorLines {
   virtual bool DescriptorIsOpen(int fd) = 0;
   // Opens the line name names (a KERBLO_COM<N> value, or the line a DOOR32.SYS
   // names) at speed, 8N1, onto serial, raising the line's wake on every byte.
-  // False, with why in error, when it does not open; telnet is the device of a
-  // telnet line, else null.
+  // False, with why in error, when it does not open; window is where a line
+  // that reports the caller's window (telnet, rlogin) reports it, else null.
   virtual bool Open(SerialPort& serial, const std::string& name, std::int32_t speed,
-                    std::string& error, TelnetLineDevice*& telnet) = 0;
+                    std::string& error, WindowReport*& window) = 0;
   // A steady clock in milliseconds: how long a lone ESC has waited.
   virtual std::int64_t NowMs() = 0;
 };
@@ -124,7 +128,7 @@ class DoorStartup {
   Utf8CallerLine utf8_line_{serial_};
   AnsiCallerLine ansi_line_{serial_};
   CallerKeyLine caller_line_;
-  TelnetLineDevice* telnet_line_ = nullptr;
+  WindowReport* window_line_ = nullptr;
   std::string port_problem_;
 
   // The card table and the caller's record live for the whole visit: the series

@@ -86,9 +86,11 @@ int FatalWithPortOpen(Door& door, const DoorHooks& hooks, bool port_open, int co
 // From "Active at" to the end of the visit; returns the exit code.
 int Visit(Door& door, const DoorHooks& hooks, bool port_open) {
   DoorConsole& console = door.console;
-  const std::string window_note = CallerWindowNote(door, hooks);
   console.DoorColor(PcColor::kLightCyan);
   if (!door.state.LauncherMode) WriteActiveAt(console, door.info);
+  // Asked after the first line is written, so that a line that waits for the
+  // client's answer can send that line first.
+  const std::string window_note = CallerWindowNote(door, hooks);
   if (!window_note.empty()) {
     console.DoorColor(PcColor::kYellow);
     console.DoorWriteLn(window_note);

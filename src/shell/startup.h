@@ -32,8 +32,9 @@ struct DoorHooks {
   std::function<std::string()> port_error;
   // Releases the line with DTR kept up, so that the modem holds the call.
   std::function<void(Door& door)> close_port;
-  // The caller's window as the line reports it, asked once before the
-  // introduction (it may wait a moment for the answer); nullopt: not known.
+  // The caller's window as the line reports it, asked once after the "Active
+  // at" line and before the introduction (it may send what is written so far
+  // and wait a moment for the answer); nullopt: not known.
   std::function<std::optional<WindowSize>(Door& door)> caller_window;
   std::function<Outcome(Door& door)> load_player;
   // Runs until the caller leaves; a failure is a file failure that ends the

@@ -19,7 +19,7 @@
 
 namespace kerblo {
 
-class TelnetLineDevice : public LineDevice {
+class TelnetLineDevice : public LineDevice, public WindowReport {
  public:
   // Takes over the connection, speaking telnet through libtelnet's calls
   // (which must outlive the device). The opening offers are owed at once: send
@@ -31,7 +31,7 @@ class TelnetLineDevice : public LineDevice {
   // answer, read by whoever reads the device meanwhile (the serial driver's
   // receiver). The window it reported; nullopt when it did not answer
   // in time (a refusal included), hung up, or was not asked.
-  std::optional<WindowSize> WaitForWindowSize(std::chrono::milliseconds limit);
+  std::optional<WindowSize> WaitForWindowSize(std::chrono::milliseconds limit) override;
 
   // The caller's data from what the client sent; count 0 when it was all
   // telnet. The answers it calls for become owed.

@@ -195,5 +195,21 @@ TEST_F(DoorStartTest, ADoorThatCannotStartIsNoProcess) {
   EXPECT_EQ(line.Account(), "");
 }
 
+// A visit whose door cannot be exec'd still has its descriptors (its status
+// line among them) to report that on.
+TEST_F(DoorStartTest, AnExecThatFailsLeavesTheDescriptorsOpen) {
+  LineOn line(-1);
+  DoorLaunch missing = Launch(line.Line());
+  missing.program = scratch_.File("no-such-door");
+  const int kept = leak_;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ExecDoor(missing);
+    _exit(fcntl(kept, F_GETFD) >= 0 ? 0 : 1);
+  }
+  EXPECT_EQ(WaitChild(child).exit_code, 0);
+}
+
 }  // namespace
 }  // namespace kerblo

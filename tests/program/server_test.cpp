@@ -685,9 +685,8 @@ TEST(ProgramServer, ADoorThatCannotBeStartedIsLoggedAsSuch) {
   std::filesystem::remove(dir.File("door"));
   const auto board = RloginCaller(server.RloginPort(), BoardHandshake("[KB]ann"));
   ASSERT_NE(board, nullptr);
-  EXPECT_TRUE(
-      server.WaitForLog("127.0.0.1 node 1 - ended: left before the door: the door could "
-                        "not be started\n"))
+  EXPECT_TRUE(server.WaitForLog(
+      "127.0.0.1 node 1 ann@KB ended: left before the door: the door could not be started\n"))
       << server.Log();
   EXPECT_TRUE(board->WaitUntil([&] { return board->Closed(); }, seconds(10)));
 }

@@ -327,5 +327,30 @@ TEST(ProgramSsh, ALoginThatStandsStillOrDragsOnEndsAsTheQuestionsDo) {
   }
 }
 
+// A door that is gone by the time an SSH caller has answered the questions
+// is a visit that ended before its door (not a door that ran and exited 127):
+// the log says so, and the client is let go.
+TEST(ProgramSsh, ADoorThatCannotBeStartedIsLoggedAsSuch) {
+  GameDirectory dir;
+  dir.Put("door", "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(dir.File("door"), std::filesystem::perms::owner_all);
+  std::vector<std::string> args = kSshArgs;
+  args.insert(args.end(), {"--kerblo", dir.File("door")});
+  ServerRun server(dir, args);
+  ASSERT_GT(server.SshPort(), 0) << server.Log();
+  std::filesystem::remove(dir.File("door"));
+  const auto ssh = SshClient(dir, server, "new", {"-tt"});
+  ASSERT_NE(ssh, nullptr);
+  Dialogue talk(*ssh);
+  ASSERT_TRUE(talk.Answer("Enter your name: ", "nora nodoor\r", seconds(15)));
+  ASSERT_TRUE(talk.Answer("(Yes/No)", "y"));
+  ASSERT_TRUE(talk.Answer("Choose a password: ", "nora-pass\r"));
+  ASSERT_TRUE(talk.Answer("Type the password again: ", "nora-pass\r"));
+  EXPECT_TRUE(server.WaitForLog(
+      "127.0.0.1 node 1 - ended: left before the door: the door could not be started\n"))
+      << server.Log();
+  EXPECT_TRUE(ssh->WaitForExit(seconds(10)).has_value());
+}
+
 }  // namespace
 }  // namespace kerblo::testing

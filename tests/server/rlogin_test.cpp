@@ -1,5 +1,5 @@
-// The rlogin handshake, the names of boards' callers, the window-size filter,
-// and the terminal types that get UTF-8.
+// The rlogin handshake, the names of boards' callers and the terminal types
+// that get UTF-8.
 #include "server/rlogin.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@ TEST(RloginHandshake, ReadsTheFourFieldsInAnyPiecesAndKeepsWhatFollows) {
     EXPECT_EQ(handshake.ServerUser(), "[KB]rita");
     EXPECT_EQ(handshake.TerminalType(), "ansi");
     EXPECT_EQ(handshake.Rest(), "Pq");
+    // Its length: a reader that takes only that leaves the keys for the door.
+    EXPECT_EQ(handshake.Taken(), bytes.size() - 2);
   }
 }
 
@@ -84,25 +86,6 @@ TEST(RloginRecordName, TagsThatCannotBeABoardsAreFaulted) {
   for (const std::string& tag :
        {""s, " KB"s, "K@B"s, "K]"s, "K\x1b"s, "K\x7f"s, std::string(29, 'T')}) {
     EXPECT_NE(RloginTagFault(tag), "") << tag;
-  }
-}
-
-TEST(RloginWindowFilter, TakesOutWindowMessagesWhereverTheyAreCut) {
-  const std::string message = "\xff\xffss\0\x18\0\x50\0\0\0\0"s;
-  const std::string stream = "ab" + message +
-                             "c\xff"
-                             "d\xff\xff"
-                             "e" +
-                             message + message + "f";
-  const std::string wanted =
-      "abc\xff"
-      "d\xff\xff"
-      "ef";
-  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
-    RloginWindowFilter filter;
-    std::string out = filter.Filter(stream.substr(0, cut));
-    out += filter.Filter(stream.substr(cut));
-    EXPECT_EQ(out, wanted) << cut;
   }
 }
 

@@ -38,9 +38,9 @@ class FakeDoorLines : public DoorLines {
     return open_descriptors.contains(fd);
   }
   bool Open(SerialPort& serial, const std::string& name, std::int32_t speed, std::string& error,
-            TelnetLineDevice*& telnet) override {
+            WindowReport*& window) override {
     opened.push_back(name + " " + std::to_string(speed));
-    telnet = nullptr;
+    window = nullptr;
     if (name == kBrokenLine) {
       error = "no such line";
       return false;

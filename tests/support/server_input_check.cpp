@@ -3,6 +3,7 @@
 
 #include "server/rlogin.h"
 #include "server/server_options.h"
+#include "terminal/rlogin_filter.h"
 
 namespace kerblo::testing {
 namespace {
@@ -39,6 +40,7 @@ std::string CheckRloginInput(std::string_view bytes) {
     const std::size_t used = bytes.size() - whole.Rest().size();
     if (used > RloginHandshake::kMaxBytes) return "handshake longer than its limit accepted";
     if (bytes.substr(used) != whole.Rest()) return "rest is not what followed the handshake";
+    if (whole.Taken() != used) return "the handshake's length is not what it took";
     if (std::string broken = CheckName(RloginRecordName(whole.ServerUser())); !broken.empty()) {
       return broken;
     }
@@ -63,7 +65,7 @@ std::string CheckRloginInput(std::string_view bytes) {
     RloginWindowFilter split;
     std::string split_out = split.Filter(bytes.substr(0, cut));
     split_out += split.Filter(bytes.substr(cut));
-    if (split_out != filtered) {
+    if (split_out != filtered || split.Window() != one_go.Window()) {
       return "window filter differs when cut at " + std::to_string(cut);
     }
   }

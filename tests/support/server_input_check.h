@@ -10,8 +10,9 @@ namespace kerblo::testing {
 
 // The rlogin handshake read whole and read in two pieces at every cut agree; a
 // finished one holds no zero in its fields, stays within its limit and keeps
-// the rest; the record name it gives is short and clean; the window-size
-// filter gives the same bytes however they are cut.
+// the rest, and its length is what it took; the record name it gives is short
+// and clean; the window-size filter gives the same bytes and the same window
+// however they are cut.
 std::string CheckRloginInput(std::string_view bytes);
 
 // A settings file is read or refused without harm, and what it sets stays
