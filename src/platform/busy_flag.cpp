@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 
 #include "platform/dos_error.h"
 #include "platform/file_ops.h"
@@ -38,30 +39,72 @@ bool RemoveStale(const std::string& path, std::string_view bytes) {
   return removed;
 }
 
+// The flag's bytes in a file of no name in path's directory, locked, ready to
+// be linked under the name whole: a program killed before the link leaves
+// nothing behind. -1 where the file system has no such files (errno set).
+int UnnamedFlag(const std::string& path, std::string_view bytes, int& error) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX) != 0 || !OsWrite(fd, bytes.data(), bytes.size(), error)) {
+    if (error == 0) error = DosErrorFromErrno(errno, FileCall::kWrite);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Makes the flag at path: the locked file of bytes under the name, or -1 with
+// errno EEXIST when the name is taken, or with error set.
+int MakeFlag(const std::string& path, std::string_view bytes, int& error) {
+  error = 0;
+  const int unnamed = UnnamedFlag(path, bytes, error);
+  if (unnamed >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return unnamed;
+    }
+    const int link_errno = errno;
+    close(unnamed);
+    if (link_errno != EEXIST) error = DosErrorFromErrno(link_errno, FileCall::kWrite);
+    errno = link_errno;
+    return -1;
+  }
+  if (error != 0) return -1;
+  // Made under its name, then locked and written: a kill in between leaves an
+  // empty flag, which is only ever waited for.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno != EEXIST) error = DosErrorFromErrno(errno, FileCall::kWrite);
+    return -1;
+  }
+  // A program looking at the new flag holds its lock only for a moment.
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  if (!OsWrite(fd, bytes.data(), bytes.size(), error)) {
+    unlink(path.c_str());
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 int BusyFlag::Take(const std::string& path, std::string_view bytes) {
   if (fd_ >= 0) return 0;
   // Twice at most: once more after a stale flag is removed.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno != EEXIST) return DosErrorFromErrno(errno, FileCall::kWrite);
-      if (!RemoveStale(path, bytes)) return kTaken;
-      continue;
-    }
-    // A program looking at the new flag holds its lock only for a moment.
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
     int error = 0;
-    if (!OsWrite(fd, bytes.data(), bytes.size(), error)) {
-      unlink(path.c_str());
-      close(fd);
-      return error;
+    const int fd = MakeFlag(path, bytes, error);
+    if (fd >= 0) {
+      path_ = path;
+      fd_ = fd;
+      return 0;
     }
-    path_ = path;
-    fd_ = fd;
-    return 0;
+    if (error != 0) return error;
+    if (!RemoveStale(path, bytes)) return kTaken;
   }
   return kTaken;
 }

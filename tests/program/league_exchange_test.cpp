@@ -340,7 +340,7 @@ TEST_F(ProgramLeagueExchange, AHubTossKilledAnywhereIsFinishedByTheNextOne) {
   if (const std::string missing = StraceMissing(); !missing.empty()) GTEST_SKIP() << missing;
   const std::string fault_free = FaultFree();
   int kills = 0;
-  for (const std::string call : {"rename", "renameat2", "unlink", "unlinkat"}) {
+  for (const std::string call : {"rename", "renameat2", "linkat", "unlink", "unlinkat"}) {
     for (int n = 1;; ++n) {
       ASSERT_LE(n, 30) << call << ": the toss never ran to its end";
       LeagueRig rig;

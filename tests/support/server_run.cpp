@@ -32,9 +32,12 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
   for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = process.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(process.path() / "stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)),
-                           std::istreambuf_iterator<char>());
+    // A process may end while it is read: its file then reads nothing.
+    std::string line(512, '\0');
+    const int fd = open((process.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd < 0 ? -1 : read(fd, line.data(), line.size());
+    if (fd >= 0) close(fd);
+    line.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     // "pid (name) state ppid ...": the name may hold spaces and parentheses.
     const std::size_t after_name = line.rfind(") ");
     if (after_name == std::string::npos) continue;
