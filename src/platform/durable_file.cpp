@@ -15,9 +15,6 @@
 namespace kerblo {
 namespace {
 
-// DOS's "file exists".
-constexpr int kFileExistsError = 80;
-
 int WriteAll(int fd, std::string_view bytes) {
   int error = 0;
   (void)OsWrite(fd, bytes.data(), bytes.size(), error);
@@ -51,15 +48,6 @@ int WritePartsDurably(const std::string& path, std::initializer_list<std::string
   }
   if (flush) (void)SyncDirectoryOf(path);
   return 0;
-}
-
-int CreateFileExclusive(const std::string& path, std::string_view bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0)
-    return errno == EEXIST ? kFileExistsError : DosErrorFromErrno(errno, FileCall::kWrite);
-  const int error = WriteAll(fd, bytes);
-  close(fd);
-  return error;
 }
 
 LockedFile::~LockedFile() {

@@ -22,11 +22,6 @@ int WriteFileDurably(const std::string& path, std::string_view bytes, unsigned m
 int WritePartsDurably(const std::string& path, std::initializer_list<std::string_view> parts,
                       unsigned mode = 0644, bool flush = true);
 
-// Creates path with the bytes given only when the name is free: 80 (file
-// exists) when it is taken, else 0 or the DOS error number. The lock files of
-// the mailer's outbound are taken this way.
-int CreateFileExclusive(const std::string& path, std::string_view bytes);
-
 // An exclusive lock of a whole lock file (created when missing), held until
 // the object goes; a second holder in another process waits.
 class LockedFile {
