@@ -26,6 +26,8 @@ namespace {
 constexpr int kWrongPasswordsAllowed = 3;
 constexpr long kKeyExchangeSeconds = 10;
 constexpr int kDoorWriteLimitMs = 10000;
+// How long the client may take to close its end after the door's.
+constexpr std::int64_t kGoodbyeMs = 2000;
 
 }  // namespace
 
@@ -212,12 +214,31 @@ class SshCaller::Impl {
       (void)ssh_channel_request_send_exit_status(channel_, exit_code);
       (void)ssh_channel_send_eof(channel_);
       (void)ssh_channel_close(channel_);
+      AwaitGoodbye(session_fd);
     }
     return exit_code;
   }
 
  private:
   static Impl* Self(void* userdata) { return static_cast<Impl*>(userdata); }
+
+  // Gives the client a moment to read the channel's end and its exit status
+  // and to close the connection itself: closing it here with the client's
+  // last bytes unread would reset it, and the reset can take the exit status
+  // with it.
+  void AwaitGoodbye(int session_fd) {
+    const std::int64_t until = MonotonicMilliseconds() + kGoodbyeMs;
+    (void)ssh_blocking_flush(session_, static_cast<int>(kGoodbyeMs));
+    while ((ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0) {
+      const std::int64_t left = until - MonotonicMilliseconds();
+      if (left <= 0) return;
+      std::vector<PollEntry> entries{{.fd = session_fd, .want_read = true}};
+      if (!PollAll(entries, static_cast<int>(left))) return;
+      if ((entries[0].readable || entries[0].hung_up) && ssh_event_dopoll(event_, 0) == SSH_ERROR) {
+        return;
+      }
+    }
+  }
 
   bool Closed() const {
     return (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
