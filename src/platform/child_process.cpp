@@ -45,12 +45,25 @@ ProgramStart DoorStart(const DoorLaunch& launch) {
   return start;
 }
 
+// The one reading of a wait status: the exit code of a child that exited, or
+// the signal that ended it.
 ChildEnd EndFromStatus(pid_t pid, int status) {
   ChildEnd end;
   end.pid = pid;
   if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
   return end;
+}
+
+// The child which (-1: any) if it has ended.
+std::optional<ChildEnd> ReapWithoutWaiting(pid_t which) {
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = waitpid(which, &status, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return std::nullopt;
+  return EndFromStatus(got, status);
 }
 
 }  // namespace
@@ -77,14 +90,11 @@ void ExecDoor(const DoorLaunch& launch) {
   ExecProgram(DoorStart(launch));
 }
 
-std::optional<ChildEnd> ReapChild() {
-  int status = 0;
-  pid_t pid = 0;
-  do {
-    pid = waitpid(-1, &status, WNOHANG);
-  } while (pid < 0 && errno == EINTR);
+std::optional<ChildEnd> ReapChild() { return ReapWithoutWaiting(-1); }
+
+std::optional<ChildEnd> ReapChild(pid_t pid) {
   if (pid <= 0) return std::nullopt;
-  return EndFromStatus(pid, status);
+  return ReapWithoutWaiting(pid);
 }
 
 ChildEnd WaitChild(pid_t pid) {

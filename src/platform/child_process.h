@@ -44,6 +44,8 @@ struct ChildEnd {
 };
 // A child that has ended, without waiting; nullopt when none has.
 std::optional<ChildEnd> ReapChild();
+// The same for the child pid alone.
+std::optional<ChildEnd> ReapChild(pid_t pid);
 // Waits for one child to end.
 ChildEnd WaitChild(pid_t pid);
 void SendSignal(pid_t pid, int signal_number);

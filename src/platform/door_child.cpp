@@ -1,26 +1,11 @@
 // The door's process, the relays' one account of its end and their one policy.
 #include "platform/door_child.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace kerblo {
 
-std::optional<ChildEnd> DoorProcess::TryReap() {
-  int status = 0;
-  pid_t got = 0;
-  do {
-    got = waitpid(pid_, &status, WNOHANG);
-  } while (got < 0 && errno == EINTR);
-  if (got != pid_) return std::nullopt;
-  ChildEnd end;
-  end.pid = pid_;
-  if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
-  return end;
-}
+std::optional<ChildEnd> DoorProcess::TryReap() { return ReapChild(pid_); }
 
 ChildEnd DoorProcess::Wait() { return WaitChild(pid_); }
 

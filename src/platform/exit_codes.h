@@ -28,6 +28,9 @@ inline constexpr int kExitPortNotOpened = 255;
 // poll failed, or its command line or settings file would not read.
 inline constexpr int kExitServerFailed = 1;
 inline constexpr int kExitServerSettings = 2;
+// A visit's process that ended before its door: the caller was refused, went,
+// or the door could not be started.
+inline constexpr int kVisitEndedEarly = 250;
 
 // kerblo-sysop: the command was carried out (kExitOk), it failed and changed
 // nothing, its command line would not read, or the check found problems that

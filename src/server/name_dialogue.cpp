@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
+#include "platform/exit_codes.h"
 #include "records/player_name.h"
 #include "terminal/ansi.h"
 #include "terminal/key_decoder.h"
@@ -124,21 +126,26 @@ class Questions {
   bool gone_ = false;
 };
 
+// The dialogue's end without a name, said in how for the log.
+DialogueResult Refused(std::string how) {
+  return DialogueResult{{}, Outcome(kVisitEndedEarly, std::move(how))};
+}
+
 DialogueResult Ended(Questions& ask, Typed outcome, const std::string& how) {
   if (outcome == Typed::kIdle) {
     ask.Say(kLineEnd);
     ask.Say(kText + "No key for a minute.  Goodbye!" + std::string(kLineEnd));
-    return DialogueResult{false, {}, "idle at the questions"};
+    return Refused("idle at the questions");
   }
   if (outcome == Typed::kTooLong) {
     ask.Say(kLineEnd);
     ask.Say(kText + "The questions took too long.  Goodbye!" + std::string(kLineEnd));
-    return DialogueResult{false, {}, "too long at the questions"};
+    return Refused("too long at the questions");
   }
   if (outcome == Typed::kTooMuch) {
-    return DialogueResult{false, {}, "sent more than 64 KiB at the questions"};
+    return Refused("sent more than 64 KiB at the questions");
   }
-  return DialogueResult{false, {}, outcome == Typed::kGone ? "hung up at the questions" : how};
+  return Refused(outcome == Typed::kGone ? "hung up at the questions" : how);
 }
 
 }  // namespace
@@ -160,7 +167,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
     name = CapitalizeName(typed);
     if (name.empty()) {
       ask.Say(kText + "Goodbye!" + std::string(kLineEnd));
-      return DialogueResult{false, {}, "gave no name"};
+      return Refused("gave no name");
     }
     // A name with @ is a player of another board, who comes by rlogin.
     if (name.find('@') != std::string::npos) {
@@ -176,13 +183,13 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
 
   // A file that cannot be read says nothing of the name: its owner must not be
   // greeted as new, nor offered a new password.
-  const auto unreadable = [&ask](const std::string& error) {
+  const auto unreadable = [&ask](const Outcome& read) {
     ask.Say(kWarning + "The passwords cannot be checked just now.  Goodbye!" +
             std::string(kLineEnd));
-    return DialogueResult{false, {}, error};
+    return Refused(read.Why);
   };
   PasswordLookup lookup = passwords.find(name);
-  if (!lookup.error.empty()) return unreadable(lookup.error);
+  if (!lookup.outcome.Ok()) return unreadable(lookup.outcome);
   std::optional<std::string> stored = lookup.hash;
   if (!stored) {
     ask.Say(kText +
@@ -210,7 +217,7 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
     if (first != second) {
       if (++wrong >= kWrongPasswordsAllowed) {
         ask.Say(kWarning + "The passwords did not match.  Goodbye!" + std::string(kLineEnd));
-        return DialogueResult{false, {}, "passwords did not match"};
+        return Refused("passwords did not match");
       }
       ask.Say(kWarning + "The passwords did not match." + std::string(kLineEnd));
       continue;
@@ -218,21 +225,21 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
     const std::string hash = passwords.hash(first);
     if (hash.empty()) {
       ask.Say(kWarning + "The password could not be stored.  Goodbye!" + std::string(kLineEnd));
-      return DialogueResult{false, {}, "password not stored"};
+      return Refused("password not stored");
     }
     const PasswordClaim claim = passwords.claim(name, hash);
-    if (claim.stored) return DialogueResult{true, name, {}};
-    if (!claim.error.empty()) {
+    if (claim.stored) return DialogueResult{name, {}};
+    if (!claim.outcome.Ok()) {
       ask.Say(kWarning + "The password could not be stored.  Goodbye!" + std::string(kLineEnd));
-      return DialogueResult{false, {}, "password not stored: " + claim.error};
+      return Refused("password not stored: " + claim.outcome.Why);
     }
     // Someone claimed the name meanwhile: it is theirs now, so its password is asked.
     lookup = passwords.find(name);
-    if (!lookup.error.empty()) return unreadable(lookup.error);
+    if (!lookup.outcome.Ok()) return unreadable(lookup.outcome);
     stored = lookup.hash;
     if (!stored) {
       ask.Say(kWarning + "The password could not be stored.  Goodbye!" + std::string(kLineEnd));
-      return DialogueResult{false, {}, "password not stored"};
+      return Refused("password not stored");
     }
   }
 
@@ -242,11 +249,11 @@ DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& pa
     if (Typed o = ask.ReadLine(kMaxPassword, true, typed); o != Typed::kLine) {
       return Ended(ask, o, {});
     }
-    if (passwords.matches(*stored, typed)) return DialogueResult{true, name, {}};
+    if (passwords.matches(*stored, typed)) return DialogueResult{name, {}};
     passwords.pause(times.wrong_password_ms);
     if (tries >= kWrongPasswordsAllowed) {
       ask.Say(kWarning + "Wrong password three times.  Goodbye!" + std::string(kLineEnd));
-      return DialogueResult{false, {}, "wrong password three times, " + name};
+      return Refused("wrong password three times, " + name);
     }
     ask.Say(kWarning + "Wrong password." + std::string(kLineEnd));
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.h"
 #include "server/caller_channel.h"
 #include "server/password_file.h"
 
@@ -41,9 +42,10 @@ struct DialogueTimes {
 };
 
 struct DialogueResult {
-  bool admitted = false;
-  std::string name;  // the record name the caller plays under
-  std::string how;   // for the log when not admitted
+  std::string name;  // the record name the caller plays under, once admitted
+  // Not admitted: kVisitEndedEarly, and why for the log.
+  Outcome outcome;
+  bool Admitted() const { return outcome.Ok(); }
 };
 
 DialogueResult RunNameDialogue(CallerChannel& channel, const PlayerPasswords& passwords,

@@ -3,9 +3,20 @@
 
 #include <sodium.h>
 
+#include <utility>
+
 #include "platform/game_text_file.h"
 
 namespace kerblo {
+namespace {
+
+// A game text file's failure as the password file's, the file named for the log.
+Outcome InPasswordFile(Outcome failed) {
+  failed.Why = std::string(kPasswordFileName) + ": " + failed.Why;
+  return failed;
+}
+
+}  // namespace
 
 std::optional<std::string> FindPasswordHash(std::string_view contents, std::string_view name) {
   while (!contents.empty()) {
@@ -27,8 +38,8 @@ std::string PasswordLine(std::string_view name, std::string_view hash) {
 
 PasswordLookup LookUpPassword(const std::string& path, std::size_t max, std::string_view name) {
   std::string text;
-  if (const Outcome read = ReadGameTextFile(path, max, text); !read.Ok()) {
-    return PasswordLookup{std::nullopt, std::string(kPasswordFileName) + ": " + read.Why};
+  if (Outcome read = ReadGameTextFile(path, max, text); !read.Ok()) {
+    return PasswordLookup{std::nullopt, InPasswordFile(std::move(read))};
   }
   return PasswordLookup{FindPasswordHash(text, name), {}};
 }
@@ -36,11 +47,11 @@ PasswordLookup LookUpPassword(const std::string& path, std::size_t max, std::str
 PasswordClaim ClaimPassword(const std::string& path, const std::string& name,
                             const std::string& hash) {
   bool appended = false;
-  const Outcome append = AppendGameTextLine(
+  Outcome append = AppendGameTextLine(
       path, PasswordLine(name, hash),
       [&name](const std::string& now) { return !FindPasswordHash(now, name).has_value(); },
       appended);
-  if (!append.Ok()) return PasswordClaim{false, std::string(kPasswordFileName) + ": " + append.Why};
+  if (!append.Ok()) return PasswordClaim{false, InPasswordFile(std::move(append))};
   // Not appended: the name was taken by then.
   return PasswordClaim{appended, {}};
 }

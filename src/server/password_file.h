@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.h"
+
 namespace kerblo {
 
 inline constexpr std::string_view kPasswordFileName = "KERBLO.PWD";
@@ -15,12 +17,15 @@ inline constexpr std::string_view kPasswordFileName = "KERBLO.PWD";
 // What the password file says of a name.
 struct PasswordLookup {
   std::optional<std::string> hash;  // the stored hash, when the name has one
-  std::string error;                // for the log when the file could not be read; else empty
+  // The file could not be read: its DOS error number, and for the log the
+  // file's name and why.
+  Outcome outcome;
 };
 // What became of a claim of a name.
 struct PasswordClaim {
-  bool stored = false;
-  std::string error;  // for the log when the file could not be used; empty when the name was taken
+  bool stored = false;  // not stored, with a good outcome: the name was taken
+  // The file could not be used: as a lookup's.
+  Outcome outcome;
 };
 
 // The hash stored for name in the file's text, if the name has a line.
@@ -28,8 +33,7 @@ std::optional<std::string> FindPasswordHash(std::string_view contents, std::stri
 // The line that claims name with hash, its line end included.
 std::string PasswordLine(std::string_view name, std::string_view hash);
 
-// name's hash in the password file at path, reading at most max bytes of it;
-// the error names the file and says why it could not be read.
+// name's hash in the password file at path, reading at most max bytes of it.
 PasswordLookup LookUpPassword(const std::string& path, std::size_t max, std::string_view name);
 // Appends name's line with hash to the password file at path, unless the name
 // has a line by then; a failure leaves the file as it was.

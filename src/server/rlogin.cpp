@@ -1,6 +1,7 @@
 // The rlogin handshake and board callers' names.
 #include "server/rlogin.h"
 
+#include "platform/exit_codes.h"
 #include "records/record_codec.h"
 
 namespace kerblo {
@@ -41,6 +42,11 @@ std::string Trimmed(std::string text) {
   while (!text.empty() && text.front() == ' ') text.erase(0, 1);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// A user name that gives no record name, said as the log says it.
+RloginName NameRefused(const std::string& why) {
+  return RloginName{{}, Outcome(kVisitEndedEarly, "rlogin name refused: " + why)};
 }
 
 }  // namespace
@@ -89,21 +95,21 @@ RloginName RloginRecordName(std::string_view user, std::string_view default_tag)
   std::string name;
   if (clean.starts_with('[')) {
     const std::size_t close = clean.find(']');
-    if (close == std::string::npos) return RloginName{{}, "no ] after the tag's ["};
+    if (close == std::string::npos) return NameRefused("no ] after the tag's [");
     tag = Trimmed(clean.substr(1, close - 1));
     name = Trimmed(clean.substr(close + 1));
   } else if (!default_tag.empty()) {
     tag = default_tag;
     name = clean;
   } else {
-    return RloginName{{}, "no [TAG] before the name (see --rlogin-tag)"};
+    return NameRefused("no [TAG] before the name (see --rlogin-tag)");
   }
   if (const std::string fault = RloginTagFault(tag); !fault.empty()) {
-    return RloginName{{}, fault};
+    return NameRefused(fault);
   }
   // The name part is cut so that "@TAG" always stays.
   name = Trimmed(name.substr(0, kMaxUserName - tag.size() - 1));
-  if (name.empty()) return RloginName{{}, "an empty name"};
+  if (name.empty()) return NameRefused("an empty name");
   return RloginName{name + "@" + tag, {}};
 }
 

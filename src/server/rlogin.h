@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.h"
+
 namespace kerblo {
 
 // The handshake "\0client-user\0server-user\0terminal/speed\0", read in pieces.
@@ -43,8 +45,9 @@ class RloginHandshake {
 
 // The record name of a board's caller, or why there is none.
 struct RloginName {
-  std::string name;     // "name@TAG", empty when refused
-  std::string refusal;  // for the log when refused
+  std::string name;  // "name@TAG", empty when refused
+  // Refused: kVisitEndedEarly, and the log's line ("rlogin name refused: ...").
+  Outcome outcome;
 };
 
 // The record name for an rlogin user name "[TAG]name": "name@TAG", so that a

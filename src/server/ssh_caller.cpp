@@ -13,9 +13,11 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/descriptors.h"
 #include "platform/door_child.h"
+#include "platform/exit_codes.h"
 #include "platform/server_sockets.h"
 #include "platform/system_clock.h"
 #include "records/player_name.h"
@@ -28,6 +30,13 @@ constexpr long kKeyExchangeSeconds = 10;
 constexpr int kDoorWriteLimitMs = 10000;
 // How long the client may take to close its end after the door's.
 constexpr std::int64_t kGoodbyeMs = 2000;
+
+// A login that ended without a session, said in how for the log.
+SshLogin Failed(std::string how) {
+  SshLogin login;
+  login.outcome = Outcome(kVisitEndedEarly, std::move(how));
+  return login;
+}
 
 }  // namespace
 
@@ -61,21 +70,17 @@ class SshCaller::Impl {
 
   SshLogin LogIn(const PlayerPasswords& passwords) {
     passwords_ = &passwords;
-    SshLogin login;
     if (bind_ == nullptr || session_ == nullptr) {
-      login.how = "no SSH session could be made";
-      return login;
+      return Failed("no SSH session could be made");
     }
     int quiet = SSH_LOG_NOLOG;
     (void)ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_LOG_VERBOSITY, &quiet);
     if (ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_HOSTKEY, settings_.host_key.c_str()) !=
         SSH_OK) {
-      login.how = "the SSH host key cannot be read";
-      return login;
+      return Failed("the SSH host key cannot be read");
     }
     if (ssh_bind_accept_fd(bind_, session_, fd_) != SSH_OK) {
-      login.how = std::string("SSH connection not taken: ") + ssh_get_error(bind_);
-      return login;
+      return Failed(std::string("SSH connection not taken: ") + ssh_get_error(bind_));
     }
     fd_ = -1;  // the session's now
     (void)ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
@@ -96,13 +101,11 @@ class SshCaller::Impl {
 
     started_ms_ = MonotonicMilliseconds();
     if (ssh_handle_key_exchange(session_) != SSH_OK) {
-      login.how = std::string("SSH key exchange failed: ") + ssh_get_error(session_);
-      return login;
+      return Failed(std::string("SSH key exchange failed: ") + ssh_get_error(session_));
     }
     event_ = ssh_event_new();
     if (event_ == nullptr || ssh_event_add_session(event_, session_) != SSH_OK) {
-      login.how = "no SSH event loop";
-      return login;
+      return Failed("no SSH event loop");
     }
     last_step_ms_ = MonotonicMilliseconds();
     while (how_.empty() && !(authenticated_ && channel_ != nullptr && shell_)) {
@@ -119,11 +122,8 @@ class SshCaller::Impl {
         if (how_.empty()) how_ = "hung up at the SSH login";
       }
     }
-    if (!how_.empty()) {
-      login.how = how_;
-      return login;
-    }
-    login.ok = true;
+    if (!how_.empty()) return Failed(how_);
+    SshLogin login;
     login.name = account_;
     login.terminal = terminal_;
     login.columns = columns_;
@@ -258,7 +258,7 @@ class SshCaller::Impl {
     if (!name.empty()) {
       // A password file that cannot be read may hold the name: it is not let in without one.
       const PasswordLookup lookup = self.passwords_->find(name);
-      if (lookup.hash || !lookup.error.empty()) return SSH_AUTH_DENIED;
+      if (lookup.hash || !lookup.outcome.Ok()) return SSH_AUTH_DENIED;
     }
     self.authenticated_ = true;
     return SSH_AUTH_SUCCESS;
@@ -269,8 +269,8 @@ class SshCaller::Impl {
     Impl& self = *Self(userdata);
     const std::string name = SshAccountName(user == nullptr ? "" : user);
     const PasswordLookup lookup = name.empty() ? PasswordLookup{} : self.passwords_->find(name);
-    if (!lookup.error.empty()) {
-      self.how_ = lookup.error;
+    if (!lookup.outcome.Ok()) {
+      self.how_ = lookup.outcome.Why;
       ssh_disconnect(session);
       return SSH_AUTH_DENIED;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/child_process.h"
+#include "platform/outcome.h"
 #include "server/caller_channel.h"
 #include "server/name_dialogue.h"
 
@@ -28,7 +29,6 @@ struct SshSettings {
 
 // What the login came to.
 struct SshLogin {
-  bool ok = false;
   // The account's name when the caller gave its password; empty for a caller
   // whose user name is no account ("new", or a name not yet claimed), who
   // answers the name dialogue inside the session.
@@ -36,7 +36,8 @@ struct SshLogin {
   std::string terminal;  // the pty request's terminal type, "" without one
   int columns = 0;       // its window; 0 when not told
   int rows = 0;
-  std::string how;  // why not, for the log
+  // No session: kVisitEndedEarly, and why for the log.
+  Outcome outcome;
 };
 
 // The user name an SSH caller logs in with, as the record name it asks for;

@@ -7,6 +7,7 @@
 
 #include "platform/child_process.h"
 #include "platform/descriptors.h"
+#include "platform/exit_codes.h"
 #include "platform/game_text_file.h"
 #include "platform/outcome.h"
 #include "platform/server_signals.h"
@@ -142,7 +143,7 @@ int RloginVisit(const VisitPlan& plan) {
   const std::string& second = server_first ? handshake.ClientUser() : handshake.ServerUser();
   const RloginName named =
       RloginRecordName(first.empty() ? second : first, plan.options->rlogin_tag);
-  if (named.name.empty()) return EndEarly(plan, "rlogin name refused: " + named.refusal);
+  if (!named.outcome.Ok()) return EndEarly(plan, named.outcome.Why);
   const std::string& name = named.name;
   if (!WriteWithin(plan.fd, std::string(1, '\0'), kHandshakeLimitMs)) {
     return EndEarly(plan, "hung up at the rlogin handshake");
@@ -223,7 +224,7 @@ int TelnetVisit(const VisitPlan& plan) {
   TelnetChannel channel(plan.fd, *telnet);
   const PlayerPasswords passwords = GamePasswords(plan, channel);
   const DialogueResult result = RunNameDialogue(channel, passwords, QuestionTimes(plan));
-  if (!result.admitted) return EndEarly(plan, result.how);
+  if (!result.Admitted()) return EndEarly(plan, result.outcome.Why);
   if (const Outcome alone = CheckNotAtTable(plan, channel, result.name); !alone.Ok()) {
     return EndEarly(plan, alone.Why);
   }
@@ -285,7 +286,9 @@ int WebVisit(const VisitPlan& plan) {
   WebSocketChannel& channel = caller.Channel();
   const DialogueResult result =
       RunNameDialogue(channel, GamePasswords(plan, channel), QuestionTimes(plan));
-  if (!result.admitted) return EndEarly(plan, caller.Fault().empty() ? result.how : caller.Fault());
+  if (!result.Admitted()) {
+    return EndEarly(plan, caller.Fault().empty() ? result.outcome.Why : caller.Fault());
+  }
   if (const Outcome alone = CheckNotAtTable(plan, channel, result.name); !alone.Ok()) {
     return EndEarly(plan, alone.Why);
   }
@@ -326,7 +329,7 @@ int SshVisit(const VisitPlan& plan) {
   SshCaller caller(plan.fd, settings);
   const PlayerPasswords passwords = GamePasswords(plan, caller);
   const SshLogin login = caller.LogIn(passwords);
-  if (!login.ok) return EndEarly(plan, login.how);
+  if (!login.outcome.Ok()) return EndEarly(plan, login.outcome.Why);
   std::string name = login.name;
   if (name.empty()) {
     // The login and the questions after it share the questions' whole time.
@@ -334,7 +337,7 @@ int SshVisit(const VisitPlan& plan) {
     const std::int64_t spent = MonotonicMilliseconds() - caller.StartedMs();
     times.overall_ms = static_cast<int>(std::max<std::int64_t>(1, times.overall_ms - spent));
     const DialogueResult result = RunNameDialogue(caller, passwords, times);
-    if (!result.admitted) return EndEarly(plan, result.how);
+    if (!result.Admitted()) return EndEarly(plan, result.outcome.Why);
     name = result.name;
   }
   if (const Outcome alone = CheckNotAtTable(plan, caller, name); !alone.Ok()) {

@@ -40,7 +40,4 @@ inline constexpr char kAddressAdmitted = 'Y';
 // caller's process becomes the door).
 int RunVisit(const VisitPlan& plan);
 
-// The exit code of a visit process that ended before its door.
-inline constexpr int kVisitEndedEarly = 250;
-
 }  // namespace kerblo

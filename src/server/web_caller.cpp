@@ -20,7 +20,6 @@
 #include "platform/server_sockets.h"
 #include "platform/small_files.h"
 #include "platform/system_clock.h"
-#include "server/visit.h"
 #include "server/web_frame_watch.h"
 #include "server/web_request.h"
 

@@ -6,6 +6,8 @@
 #include <deque>
 #include <map>
 
+#include "platform/dos_error.h"
+#include "platform/exit_codes.h"
 #include "support/scripted_player.h"
 
 namespace kerblo {
@@ -78,13 +80,15 @@ struct FakePasswords {
   PlayerPasswords Hooks() {
     PlayerPasswords hooks;
     hooks.find = [this](const std::string& name) -> PasswordLookup {
-      if (!unreadable.empty()) return PasswordLookup{std::nullopt, unreadable};
+      if (!unreadable.empty()) {
+        return PasswordLookup{std::nullopt, Outcome(kDosAccessDenied, unreadable)};
+      }
       const auto found = stored.find(name);
       if (found == stored.end()) return {};
       return PasswordLookup{found->second, {}};
     };
     hooks.claim = [this](const std::string& name, const std::string& hash) -> PasswordClaim {
-      if (!unwritable.empty()) return PasswordClaim{false, unwritable};
+      if (!unwritable.empty()) return PasswordClaim{false, Outcome(kDosAccessDenied, unwritable)};
       if (lose_claim_to) {
         stored[name] = "hash:theirs";
         return {};
@@ -110,7 +114,7 @@ TEST(NameDialogue, ANewNameIsTidiedConfirmedAndClaimedWithAPasswordTwice) {
                           "abc\r",     "secret\r", "secrex\r", "secret\r", "secret\r"};
   FakePasswords passwords;
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-  ASSERT_TRUE(result.admitted) << Plain(channel.written);
+  ASSERT_TRUE(result.Admitted()) << Plain(channel.written);
   EXPECT_EQ(result.name, "Ada");
   EXPECT_EQ(passwords.stored.at("Ada"), "hash:secret");
   const std::string seen = Plain(channel.written);
@@ -131,7 +135,7 @@ TEST(NameDialogue, AKnownNameWantsItsPasswordAndWaitsAfterEachWrongOne) {
   FakePasswords passwords;
   passwords.stored["Rita"] = "hash:secret";
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-  ASSERT_TRUE(result.admitted) << Plain(channel.written);
+  ASSERT_TRUE(result.Admitted()) << Plain(channel.written);
   EXPECT_EQ(result.name, "Rita");
   EXPECT_EQ(passwords.pauses, (std::vector<int>{2000, 2000}));
   EXPECT_NE(Plain(channel.written).find("Wrong password."), std::string::npos);
@@ -142,7 +146,7 @@ TEST(NameDialogue, TheThirdWrongPasswordEndsTheConnection) {
   FakePasswords passwords;
   passwords.stored["Rita"] = "hash:secret";
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-  EXPECT_FALSE(result.admitted);
+  EXPECT_FALSE(result.Admitted());
   EXPECT_EQ(passwords.pauses.size(), 3u);
   EXPECT_TRUE(Plain(channel.written).ends_with("Wrong password three times.  Goodbye!\n\r"))
       << Plain(channel.written);
@@ -158,8 +162,8 @@ TEST(NameDialogue, EndsOnSilenceAHangUpOrAnEmptyName) {
     ScriptedChannel channel{c.reads};
     FakePasswords passwords;
     const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-    EXPECT_FALSE(result.admitted);
-    EXPECT_NE(result.how.find(c.how), std::string::npos) << result.how;
+    EXPECT_FALSE(result.Admitted());
+    EXPECT_NE(result.outcome.Why.find(c.how), std::string::npos) << result.outcome.Why;
     EXPECT_TRUE(passwords.stored.empty());
   }
 }
@@ -178,8 +182,8 @@ TEST(NameDialogue, OnlyKeysTypedIntoTheAnswerKeepTheCallerFromIdling) {
       FakePasswords passwords;
       passwords.stored["Rita"] = "hash:secret";
       const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-      EXPECT_FALSE(result.admitted) << filler;
-      EXPECT_EQ(result.how, "idle at the questions") << filler;
+      EXPECT_FALSE(result.Admitted()) << filler;
+      EXPECT_EQ(result.outcome.Why, "idle at the questions") << filler;
       EXPECT_EQ(channel.now_ms, (at_password ? 40000 : 0) + 60000) << filler;
       EXPECT_TRUE(Plain(channel.written).ends_with("No key for a minute.  Goodbye!\n\r"));
     }
@@ -190,7 +194,7 @@ TEST(NameDialogue, OnlyKeysTypedIntoTheAnswerKeepTheCallerFromIdling) {
   passwords.stored["Rita"] = "hash:secret";
   DialogueTimes times = slow.Times();
   times.overall_ms = 1000000;
-  EXPECT_TRUE(RunNameDialogue(slow, passwords.Hooks(), times).admitted) << Plain(slow.written);
+  EXPECT_TRUE(RunNameDialogue(slow, passwords.Hooks(), times).Admitted()) << Plain(slow.written);
 }
 
 TEST(NameDialogue, TheWholeDialogueEndsAfterItsLimitWhateverComes) {
@@ -198,8 +202,8 @@ TEST(NameDialogue, TheWholeDialogueEndsAfterItsLimitWhateverComes) {
   ScriptedChannel channel({"r", "i", "t", "a", "\r", "y"}, 50000);
   FakePasswords passwords;
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-  EXPECT_FALSE(result.admitted);
-  EXPECT_EQ(result.how, "too long at the questions");
+  EXPECT_FALSE(result.Admitted());
+  EXPECT_EQ(result.outcome.Why, "too long at the questions");
   EXPECT_EQ(channel.now_ms, 120000);
   EXPECT_EQ(channel.timeouts.back(), 20000);  // waited only to the limit
   EXPECT_TRUE(Plain(channel.written).ends_with("The questions took too long.  Goodbye!\n\r"))
@@ -207,8 +211,8 @@ TEST(NameDialogue, TheWholeDialogueEndsAfterItsLimitWhateverComes) {
 
   ScriptedChannel flood({"rit", kTooMuch});
   const DialogueResult over = RunNameDialogue(flood, passwords.Hooks(), flood.Times());
-  EXPECT_FALSE(over.admitted);
-  EXPECT_EQ(over.how, "sent more than 64 KiB at the questions");
+  EXPECT_FALSE(over.Admitted());
+  EXPECT_EQ(over.outcome.Why, "sent more than 64 KiB at the questions");
 }
 
 TEST(NameDialogue, LineEditingAndNamesOfOtherBoards) {
@@ -220,7 +224,7 @@ TEST(NameDialogue, LineEditingAndNamesOfOtherBoards) {
   FakePasswords passwords;
   passwords.records = {"Ohn"};
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-  ASSERT_TRUE(result.admitted) << Plain(channel.written);
+  ASSERT_TRUE(result.Admitted()) << Plain(channel.written);
   EXPECT_EQ(result.name, "Ohn");
   const std::string seen = Plain(channel.written);
   EXPECT_NE(seen.find("belongs to a player of another board"), std::string::npos);
@@ -258,7 +262,7 @@ TEST(NameDialogue, KeysCutAcrossReadsAreTheDoorsKeys) {
     ScriptedChannel channel(reads, 0);
     FakePasswords passwords;
     const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-    ASSERT_TRUE(result.admitted) << Plain(channel.written);
+    ASSERT_TRUE(result.Admitted()) << Plain(channel.written);
     EXPECT_EQ(result.name, c.name);
     // The echo shows the name's letters only: nothing of a sequence.
     const std::string seen = Plain(channel.written);
@@ -273,7 +277,7 @@ TEST(NameDialogue, AnEscapeThatNothingContinuesSoonStartsNoSequence) {
   ScriptedChannel channel({"ri", "\x1b", "[A", "\b\bta\r", "y", "secret\r", "secret\r"}, 1000);
   FakePasswords passwords;
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-  ASSERT_TRUE(result.admitted) << Plain(channel.written);
+  ASSERT_TRUE(result.Admitted()) << Plain(channel.written);
   EXPECT_EQ(result.name, "Rita");
   EXPECT_NE(Plain(channel.written).find("ri[A"), std::string::npos) << Plain(channel.written);
 }
@@ -283,7 +287,7 @@ TEST(NameDialogue, ANameClaimedMeanwhileAsksForTheOtherCallersPassword) {
   FakePasswords passwords;
   passwords.lose_claim_to = true;
   const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-  EXPECT_TRUE(result.admitted);
+  EXPECT_TRUE(result.Admitted());
   EXPECT_NE(Plain(channel.written).find("Enter your password: "), std::string::npos);
 }
 
@@ -321,8 +325,9 @@ TEST(NameDialogue, APasswordFileThatCannotBeUsedEndsTheDialogueWithTheReasonLogg
     passwords.unreadable = c.unreadable;
     passwords.unwritable = c.unwritable;
     const DialogueResult result = RunNameDialogue(channel, passwords.Hooks(), channel.Times());
-    EXPECT_FALSE(result.admitted);
-    EXPECT_EQ(result.how, c.logged);
+    EXPECT_FALSE(result.Admitted());
+    EXPECT_EQ(result.outcome.ExitCode, kVisitEndedEarly);
+    EXPECT_EQ(result.outcome.Why, c.logged);
     const std::string seen = Plain(channel.written);
     EXPECT_TRUE(seen.ends_with(c.caller_sees)) << seen;
     EXPECT_EQ(seen.find("Welcome back") != std::string::npos, c.unreadable.empty()) << seen;

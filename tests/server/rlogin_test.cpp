@@ -76,7 +76,7 @@ TEST(RloginRecordName, BoardCallersAlwaysKeepTheirTagAndTheRestAreRefused) {
             "", "J\x9arg@KB"}}) {  // CP437 letters stay
     const RloginName got = RloginRecordName(c.user, c.default_tag);
     EXPECT_EQ(got.name, c.name) << c.user;
-    EXPECT_EQ(got.refusal.empty(), !c.name.empty()) << c.user;
+    EXPECT_EQ(got.outcome.Ok(), !c.name.empty()) << c.user;
   }
 }
 

@@ -2,9 +2,13 @@
 // by the door's own reader, and KERBLO.PWD with its Argon2id hashes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "doorfile/door32_file.h"
+#include "platform/dos_error.h"
 #include "server/password_file.h"
 #include "server/visit_door_file.h"
+#include "support/scratch_dir.h"
 
 namespace kerblo {
 namespace {
@@ -51,6 +55,34 @@ TEST(PasswordFile, HashesAreArgon2idAndNeverThePassword) {
   EXPECT_FALSE(PasswordMatches(hash, "correct horsf"));
   EXPECT_FALSE(PasswordMatches("", ""));
   EXPECT_FALSE(PasswordMatches("$argon2id$garbage", "x"));
+}
+
+// A name already claimed is no failure; a file that cannot be used is, with
+// its DOS error number and the file named for the log.
+TEST(PasswordFile, ALookupAndAClaimSayWhetherTheFileCouldBeUsed) {
+  testing::ScratchDir dir;
+  dir.Put("KERBLO.PWD", PasswordLine("Ann", "$argon2id$a"));
+  const PasswordLookup ann = LookUpPassword(dir.File("KERBLO.PWD"), 1000, "Ann");
+  EXPECT_TRUE(ann.outcome.Ok());
+  EXPECT_EQ(ann.hash, "$argon2id$a");
+  const PasswordClaim taken = ClaimPassword(dir.File("KERBLO.PWD"), "Ann", "$argon2id$b");
+  EXPECT_TRUE(taken.outcome.Ok());
+  EXPECT_FALSE(taken.stored);
+  const PasswordClaim rita = ClaimPassword(dir.File("KERBLO.PWD"), "Rita", "$argon2id$c");
+  EXPECT_TRUE(rita.outcome.Ok());
+  EXPECT_TRUE(rita.stored);
+  EXPECT_EQ(dir.Get("KERBLO.PWD"),
+            PasswordLine("Ann", "$argon2id$a") + PasswordLine("Rita", "$argon2id$c"));
+
+  std::filesystem::create_directory(dir.File("DIR.PWD"));
+  const PasswordLookup unread = LookUpPassword(dir.File("DIR.PWD"), 1000, "Ann");
+  EXPECT_EQ(unread.outcome.ExitCode, kDosAccessDenied);
+  EXPECT_EQ(unread.outcome.Why, "KERBLO.PWD: not a regular file");
+  EXPECT_EQ(unread.hash, std::nullopt);
+  const PasswordClaim unstored = ClaimPassword(dir.File("DIR.PWD"), "Rita", "$argon2id$c");
+  EXPECT_EQ(unstored.outcome.ExitCode, kDosAccessDenied);
+  EXPECT_EQ(unstored.outcome.Why, "KERBLO.PWD: not a regular file");
+  EXPECT_FALSE(unstored.stored);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ bool CutHere(std::size_t at, std::size_t size) { return at < 64 || at % (size / 
 
 std::string CheckName(const RloginName& named) {
   const std::string& name = named.name;
-  if (name.empty() == named.refusal.empty()) return "neither a name nor a refusal";
+  if (name.empty() == named.outcome.Ok()) return "neither a name nor a refusal";
   if (name.size() > 30) return "record name longer than 30";
   const std::size_t at = name.rfind('@');
   if (!name.empty() && (at == std::string::npos || at == 0 || at + 1 == name.size())) {
