@@ -7,14 +7,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/descriptors.h"
+#include "platform/door_child.h"
 #include "support/scratch_dir.h"
 
 namespace kerblo {
@@ -209,6 +214,51 @@ TEST_F(DoorStartTest, AnExecThatFailsLeavesTheDescriptorsOpen) {
     _exit(fcntl(kept, F_GETFD) >= 0 ? 0 : 1);
   }
   EXPECT_EQ(WaitChild(child).exit_code, 0);
+}
+
+// Waits until child has ended, leaving it to be reaped.
+void AwaitEnd(pid_t child) {
+  siginfo_t info{};
+  int got = 0;
+  do {
+    got = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+  } while (got != 0 && errno == EINTR);
+}
+
+// A child's end reads the same whichever call reaps it, a relay's door among
+// them: the exit code of one that exited, the signal of one that was ended.
+// Reaping one child by its pid leaves the others to be reaped, and no pid
+// reaps none.
+TEST(ChildEnd, AnExitAndASignalReadAlikeWhateverReapsThem) {
+  const pid_t exits = fork();
+  ASSERT_GE(exits, 0);
+  if (exits == 0) _exit(7);
+  const pid_t killed = fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    for (;;) pause();
+  }
+  ASSERT_EQ(kill(killed, SIGKILL), 0);
+  AwaitEnd(exits);
+  AwaitEnd(killed);
+
+  EXPECT_EQ(ReapChild(0), std::nullopt);
+  EXPECT_EQ(ReapChild(-1), std::nullopt);
+  const std::optional<ChildEnd> signalled = ReapChild(killed);
+  ASSERT_TRUE(signalled.has_value());
+  EXPECT_EQ(signalled->pid, killed);
+  EXPECT_EQ(signalled->exit_code, -1);
+  EXPECT_EQ(signalled->signal, SIGKILL);
+  EXPECT_EQ(ReapChild(killed), std::nullopt);
+
+  DoorProcess door(exits);
+  const std::optional<ChildEnd> exited = door.TryReap();
+  ASSERT_TRUE(exited.has_value());
+  EXPECT_EQ(exited->pid, exits);
+  EXPECT_EQ(exited->exit_code, 7);
+  EXPECT_EQ(exited->signal, 0);
+  EXPECT_EQ(DoorExitCode(signalled->exit_code, signalled->signal), 128 + SIGKILL);
+  EXPECT_EQ(DoorExitCode(exited->exit_code, exited->signal), 7);
 }
 
 }  // namespace
