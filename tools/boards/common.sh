@@ -85,6 +85,35 @@ prepare_door() {
   kerblo=$prefix/games/kerblo kit=$prefix/share/kerblo
 }
 
+# start_board <board> <dir> <port> <log> <what> <command>...: runs the board's
+# server from dir in a session of its own, stopped when the trial ends, and
+# waits until it listens on port; what names it in the report.
+start_board() {
+  local board=$1 dir=$2 port=$3 log=$4 what=$5
+  shift 5
+  (cd "$dir" && exec setsid "$@" >"$log" 2>&1) &
+  board_pid=$!
+  trap 'kill $board_pid 2>/dev/null; wait $board_pid 2>/dev/null' EXIT
+  wait_port "$port" 60 ||
+    fail_board "$board" start "$what did not listen on $port: $(tail -2 "$log" | tr '\n' ' ')"
+  verdict PASS "$board" - start "$what on 127.0.0.1:$port"
+}
+
+# call_board <board> <entries> [caller.py option]...: caller.py calls in on
+# $port as $user through each of the entries (comma-separated), with the door
+# in $door_dir and $kerblo; its lines are added to the counts and summed up.
+call_board() {
+  local board=$1 entries=$2
+  shift 2
+  mkdir -p "$work/traces"
+  # shellcheck disable=SC2154  # door_dir, user and password: the trial's own
+  "$python" "$boards_dir/caller.py" --board "$board" --port "$port" --entries "$entries" \
+    --door-dir "$door_dir" --kerblo "$kerblo" --user "$user" --password "$password" \
+    --trace "$work/traces" "$@" | grep --line-buffered -v '^SUMMARY' | tee "$work/caller.out"
+  count_caller "$work/caller.out"
+  summary "$board"
+}
+
 # free_port: a TCP port on 127.0.0.1 that nothing listens on now.
 free_port() {
   "$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'

@@ -72,19 +72,5 @@ while IFS=$'\t' read -r command program; do
   fi
 done <"$work/entries.txt"
 
-(cd "$bbs" && exec setsid node main.js >"$work/enigma.log" 2>&1) &
-enigma_pid=$!
-trap 'kill $enigma_pid 2>/dev/null; wait $enigma_pid 2>/dev/null' EXIT
-if ! wait_port "$port" 60; then
-  fail_board $board start "the telnet server did not listen on $port: $(tail -2 "$work/enigma.log" | tr '\n' ' ')"
-fi
-verdict PASS $board - start "telnet server on 127.0.0.1:$port"
-
-mkdir -p "$work/traces"
-IFS=,
-"$python" "$boards_dir/caller.py" --board $board --port "$port" --entries "${entries[*]}" \
-  --door-dir "$door_dir" --kerblo "$kerblo" --user "$user" --password "$password" \
-  --trace "$work/traces" | grep --line-buffered -v '^SUMMARY' | tee "$work/caller.out"
-unset IFS
-count_caller "$work/caller.out"
-summary $board
+start_board $board "$bbs" "$port" "$work/enigma.log" "the telnet server" node main.js
+call_board $board "$(IFS=,; echo "${entries[*]}")"

@@ -123,19 +123,6 @@ if [ ${#entries[@]} -eq 0 ]; then
   fail_board $board entries "install-xtrn added no kerblo entry to ctrl/xtrn.ini"
 fi
 
-(cd "$bbs" && exec setsid ./exec/sbbs t! "tp$port" nd ne nh >"$work/sbbs.log" 2>&1) &
-sbbs_pid=$!
-trap 'kill $sbbs_pid 2>/dev/null; wait $sbbs_pid 2>/dev/null' EXIT
-if ! wait_port "$port" 60; then
-  fail_board $board start "the terminal server did not listen on $port: $(tail -2 "$work/sbbs.log" | tr '\n' ' ')"
-fi
-verdict PASS $board - start "terminal server on 127.0.0.1:$port"
-
-mkdir -p "$work/traces"
-IFS=,
-"$python" "$boards_dir/caller.py" --board $board --port "$port" --entries "${entries[*]}" \
-  --door-dir "$door_dir" --kerblo "$kerblo" --user "$user" --password "$password" \
-  --trace "$work/traces" | grep --line-buffered -v '^SUMMARY' | tee "$work/caller.out"
-unset IFS
-count_caller "$work/caller.out"
-summary $board
+start_board $board "$bbs" "$port" "$work/sbbs.log" "the terminal server" \
+  ./exec/sbbs t! "tp$port" nd ne nh
+call_board $board "$(IFS=,; echo "${entries[*]}")"

@@ -95,18 +95,5 @@ verdict PASS $board - chains "the STDIO and socket chains of docs/bbs-wwiv.md in
 
 # wwivd listens on every interface (it has no setting for one); the trial's
 # port is a free high one, and the board ends with the script.
-(cd "$bbs" && exec setsid ./wwivd >"$work/wwivd.log" 2>&1) &
-wwivd_pid=$!
-trap 'kill $wwivd_pid 2>/dev/null; wait $wwivd_pid 2>/dev/null' EXIT
-if ! wait_port "$port" 60; then
-  fail_board $board start "wwivd did not listen on $port: $(tail -2 "$work/wwivd.log" | tr '\n' ' ')"
-fi
-verdict PASS $board - start "wwivd's telnet on port $port"
-
-mkdir -p "$work/traces"
-"$python" "$boards_dir/caller.py" --board $board --port "$port" \
-  --entries "Championship Kerblo,Championship Kerblo socket" \
-  --door-dir "$door_dir" --kerblo "$kerblo" --user "$user" --password "$password" \
-  --wwiv-config "$bbs/config.json" --trace "$work/traces" | grep --line-buffered -v '^SUMMARY' | tee "$work/caller.out"
-count_caller "$work/caller.out"
-summary $board
+start_board $board "$bbs" "$port" "$work/wwivd.log" "wwivd's telnet server" ./wwivd
+call_board $board "Championship Kerblo,Championship Kerblo socket" --wwiv-config "$bbs/config.json"
