@@ -43,21 +43,6 @@ const PlayerRecord* FindRecord(const std::vector<PlayerRecord>& records, const s
   return nullptr;
 }
 
-// A caller at the main menu starts a novice game with text cards and waits at
-// the first question of the table; with menu_shown the menu has been waited for.
-::testing::AssertionResult ToTheTable(PtyEndpoint& caller, Dialogue& talk,
-                                      bool menu_shown = false) {
-  if (menu_shown) {
-    caller.Type("p");
-  } else if (auto r = talk.Answer(kMainMenuPrompt, "p"); !r) {
-    return r;
-  }
-  if (auto r = talk.Answer("Your choice? ", std::to_string(kNovice)); !r) return r;
-  if (auto r = talk.Answer("(Yes/No)", "n"); !r) return r;
-  if (auto r = talk.Answer("[Pause]", " "); !r) return r;
-  return talk.WaitFor("What do you do? [?=Help] ");
-}
-
 // A fresh board caller is greeted at the main menu: the server still serves.
 ::testing::AssertionResult StillServing(ServerRun& server, const std::string& user) {
   const auto caller = RloginCaller(server.RloginPort(), BoardHandshake(user));

@@ -273,11 +273,7 @@ TEST(ProgramSsh, AHangUpSentToTheVisitEndsTheDoorWithTheGameRecorded) {
   ASSERT_NE(ssh, nullptr);
   ASSERT_TRUE(ClaimBySsh(*ssh, "hugo hangup", "hugo-pass")) << ssh->Screen().Text();
   Dialogue talk(*ssh);
-  ssh->Type("p");
-  ASSERT_TRUE(talk.Answer("Your choice? ", std::to_string(kNovice)));
-  ASSERT_TRUE(talk.Answer("(Yes/No)", "n"));
-  ASSERT_TRUE(talk.Answer("[Pause]", " "));
-  ASSERT_TRUE(talk.WaitFor("What do you do? [?=Help] "));
+  ASSERT_TRUE(ToTheTable(*ssh, talk, true)) << ssh->Screen().Text();
   const std::vector<pid_t> visits = server.VisitsAtTheDoor();
   ASSERT_EQ(visits.size(), 1u);
   ASSERT_EQ(kill(visits.front(), SIGHUP), 0);

@@ -1,6 +1,9 @@
 // The question-and-answer helper of the program tests.
 #include "support/dialogue.h"
 
+#include <string>
+
+#include "support/door_texts.h"
 #include "support/scripted_player.h"
 
 namespace kerblo::testing {
@@ -28,6 +31,19 @@ namespace kerblo::testing {
   Mark();
   if (!program_.Type(keys)) return ::testing::AssertionFailure() << "the keys were not taken";
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ToTheTable(PtyEndpoint& caller, Dialogue& talk, bool menu_shown) {
+  constexpr int kNovice = 4;
+  if (menu_shown) {
+    caller.Type("p");
+  } else if (auto r = talk.Answer(kMainMenuPrompt, "p"); !r) {
+    return r;
+  }
+  if (auto r = talk.Answer("Your choice? ", std::to_string(kNovice)); !r) return r;
+  if (auto r = talk.Answer("(Yes/No)", "n"); !r) return r;
+  if (auto r = talk.Answer("[Pause]", " "); !r) return r;
+  return talk.WaitFor("What do you do? [?=Help] ");
 }
 
 }  // namespace kerblo::testing

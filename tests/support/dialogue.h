@@ -35,4 +35,8 @@ class Dialogue {
   std::size_t mark_ = 0;
 };
 
+// A caller at the main menu starts a Novice game with text cards and waits at
+// the first question of the table; with menu_shown the menu has been waited for.
+::testing::AssertionResult ToTheTable(PtyEndpoint& caller, Dialogue& talk, bool menu_shown = false);
+
 }  // namespace kerblo::testing
