@@ -30,17 +30,17 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from server_load import children, cpu_ticks, raise_descriptor_limit  # noqa: E402
-from web_load import MENU, Server, TelnetCaller, log_in  # noqa: E402
+from web_load import MENU, Conversation, Server, TelnetCaller, log_in  # noqa: E402
 
 
-class ClientProcess:
+class ClientProcess(Conversation):
     """A caller through a client program on pipes."""
 
     def __init__(self, command):
         self.process = subprocess.Popen(
             command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             env=dict(os.environ, TERM="xterm"))
-        self.out = self.process.stdout.fileno()
+        self.fd = self.process.stdout.fileno()
         self.seen = b""
 
     def send(self, keys):
@@ -48,37 +48,9 @@ class ClientProcess:
         self.process.stdin.flush()
 
     def receive(self):
-        data = os.read(self.out, 65536)
+        data = os.read(self.fd, 65536)
         self.seen += data
         return bool(data)
-
-    def wait_for(self, marker, timeout=30):
-        deadline = time.monotonic() + timeout
-        while marker not in self.seen:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.out], [], [], left)[0]:
-                raise SystemExit("no %r; last words %r" % (marker, self.seen[-200:]))
-            if not self.receive():
-                raise SystemExit("connection closed waiting for %r" % marker)
-        self.seen = self.seen[self.seen.index(marker) + len(marker):]
-
-    def answer(self, marker, keys):
-        self.wait_for(marker)
-        self.send(keys)
-
-    def first_answer_ms(self, keys):
-        time.sleep(0.02)
-        while select.select([self.out], [], [], 0)[0]:
-            if not self.receive():
-                raise SystemExit("connection closed")
-        self.seen = b""
-        start = time.perf_counter()
-        self.send(keys)
-        while not self.seen:
-            select.select([self.out], [], [], 5)
-            if not self.receive():
-                raise SystemExit("connection closed")
-        return (time.perf_counter() - start) * 1000.0
 
     def close(self):
         self.process.kill()

@@ -81,19 +81,16 @@ class Server:
         self.log.close()
 
 
-class Caller:
-    """A caller's connection; data() gives the door's bytes as they come."""
-
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port))
-        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.seen = b""
+class Conversation:
+    """What a caller does with the door, whatever carries its bytes: the class
+    below gives fd (what to wait on), send(keys) and receive(), which adds
+    the door's bytes to seen and says whether any came."""
 
     def wait_for(self, marker, timeout=30):
         deadline = time.monotonic() + timeout
         while marker not in self.seen:
             left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.sock], [], [], left)[0]:
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
                 raise SystemExit("no %r; last words %r" % (marker, self.seen[-200:]))
             if not self.receive():
                 raise SystemExit("connection closed waiting for %r" % marker)
@@ -106,17 +103,27 @@ class Caller:
     def first_answer_ms(self, keys):
         # Whatever the door still had to say before the key is not its answer.
         time.sleep(0.02)
-        while select.select([self.sock], [], [], 0)[0]:
+        while select.select([self.fd], [], [], 0)[0]:
             if not self.receive():
                 raise SystemExit("connection closed")
         self.seen = b""
         start = time.perf_counter()
         self.send(keys)
         while not self.seen:
-            select.select([self.sock], [], [], 5)
+            select.select([self.fd], [], [], 5)
             if not self.receive():
                 raise SystemExit("connection closed")
         return (time.perf_counter() - start) * 1000.0
+
+
+class Caller(Conversation):
+    """A caller's connection."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port))
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.fd = self.sock
+        self.seen = b""
 
 
 class TelnetCaller(Caller):
