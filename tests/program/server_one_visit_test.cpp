@@ -22,19 +22,6 @@ namespace {
 
 using std::chrono::seconds;
 
-struct TelnetLogin {
-  std::unique_ptr<SocketCaller> caller;
-  std::unique_ptr<Dialogue> talk;
-  explicit TelnetLogin(int port) : caller(TelnetCaller(port)) {
-    if (caller) talk = std::make_unique<Dialogue>(*caller);
-  }
-  ::testing::AssertionResult Name(const std::string& typed) {
-    if (!caller) return ::testing::AssertionFailure() << "no connection";
-    if (auto r = talk->Answer("Enter your name: ", typed + "\r"); !r) return r;
-    return talk->Answer("(Yes/No)", "y");
-  }
-};
-
 TEST(ProgramServerOneVisit, ANameAtTheTableIsRefusedOnASecondConnectionUntilItLeaves) {
   GameDirectory dir;
   ServerRun server(dir);

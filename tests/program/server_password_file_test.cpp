@@ -45,42 +45,6 @@ std::string ProgramOnPath(const std::string& name) {
   return {};
 }
 
-struct TelnetVisit {
-  std::unique_ptr<SocketCaller> caller;
-  std::unique_ptr<Dialogue> talk;
-  explicit TelnetVisit(int port) : caller(TelnetCaller(port)) {
-    if (caller) talk = std::make_unique<Dialogue>(*caller);
-  }
-  ::testing::AssertionResult Name(const std::string& typed) {
-    if (!caller) return ::testing::AssertionFailure() << "no connection";
-    if (auto r = talk->Answer("Enter your name: ", typed + "\r"); !r) return r;
-    return talk->Answer("(Yes/No)", "y");
-  }
-  // A new name claimed with password, up to the main menu (then left).
-  ::testing::AssertionResult Claim(const std::string& name, const std::string& password) {
-    if (auto r = Name(name); !r) return r;
-    if (auto r = talk->Answer("Choose a password: ", password + "\r"); !r) return r;
-    if (auto r = talk->Answer("Type the password again: ", password + "\r"); !r) return r;
-    return talk->Answer(kMainMenuPrompt, "q", seconds(15));
-  }
-  // A known name and its password, up to the main menu (then left).
-  ::testing::AssertionResult LogIn(const std::string& name, const std::string& password) {
-    if (auto r = Name(name); !r) return r;
-    if (auto r = talk->Answer("Enter your password: ", password + "\r"); !r) return r;
-    return talk->Answer(kMainMenuPrompt, "q", seconds(15));
-  }
-  // The connection closed with line as the caller's last words.
-  ::testing::AssertionResult TurnedAwayWith(const std::string& line) {
-    if (!caller->WaitUntil([&] { return caller->Closed(); }, seconds(10))) {
-      return ::testing::AssertionFailure() << "still connected:\n" << caller->Screen().Text();
-    }
-    if (!caller->Screen().Seen(line)) {
-      return ::testing::AssertionFailure() << "no \"" << line << "\":\n" << caller->Screen().Text();
-    }
-    return ::testing::AssertionSuccess();
-  }
-};
-
 // The file's size limit makes the line's write fall short as a full disk does.
 TEST(ProgramServerPasswordFile, AClaimTheDiskCannotHoldLeavesTheFileAsItWasAndTheNameFree) {
   GameDirectory dir;
@@ -99,7 +63,7 @@ TEST(ProgramServerPasswordFile, AClaimTheDiskCannotHoldLeavesTheFileAsItWasAndTh
     ServerRun server(dir);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     ASSERT_TRUE(server.Ok()) << server.Log();
-    TelnetVisit rita(server.TelnetPort());
+    TelnetLogin rita(server.TelnetPort());
     ASSERT_TRUE(rita.Name("Rita"));
     ASSERT_TRUE(rita.talk->Answer("Choose a password: ", "gilda1946\r"));
     ASSERT_TRUE(rita.talk->Answer("Type the password again: ", "gilda1946\r"));
@@ -113,9 +77,9 @@ TEST(ProgramServerPasswordFile, AClaimTheDiskCannotHoldLeavesTheFileAsItWasAndTh
   // With room again the name is still free, and every line is read as before.
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok()) << server.Log();
-  EXPECT_TRUE(TelnetVisit(server.TelnetPort()).Claim("Rita", "gilda1946"));
+  EXPECT_TRUE(TelnetLogin(server.TelnetPort()).Claim("Rita", "gilda1946"));
   EXPECT_TRUE(server.WaitForLog("Rita ended: door exit code 0"));
-  EXPECT_TRUE(TelnetVisit(server.TelnetPort()).LogIn("Ann", "annpass1"));
+  EXPECT_TRUE(TelnetLogin(server.TelnetPort()).LogIn("Ann", "annpass1"));
   EXPECT_TRUE(server.WaitForLog("Ann ended: door exit code 0"));
   const std::string after = dir.Get("KERBLO.PWD");
   EXPECT_TRUE(after.starts_with(before));
@@ -131,15 +95,15 @@ TEST(ProgramServerPasswordFile, ALastLineWithoutItsEndStaysALineOfItsOwn) {
   dir.Put("KERBLO.PWD", ann);
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok()) << server.Log();
-  EXPECT_TRUE(TelnetVisit(server.TelnetPort()).Claim("Bob", "bobpass1"));
+  EXPECT_TRUE(TelnetLogin(server.TelnetPort()).Claim("Bob", "bobpass1"));
   EXPECT_TRUE(server.WaitForLog("Bob ended: door exit code 0"));
   const std::string after = dir.Get("KERBLO.PWD");
   EXPECT_TRUE(after.starts_with(ann + "\nBob\t$argon2id$")) << after;
   EXPECT_TRUE(after.ends_with("\n"));
   // Both come back with their passwords; neither name is offered as new.
-  EXPECT_TRUE(TelnetVisit(server.TelnetPort()).LogIn("Ann", "annpass1"));
+  EXPECT_TRUE(TelnetLogin(server.TelnetPort()).LogIn("Ann", "annpass1"));
   EXPECT_TRUE(server.WaitForLog("Ann ended: door exit code 0"));
-  EXPECT_TRUE(TelnetVisit(server.TelnetPort()).LogIn("Bob", "bobpass1"));
+  EXPECT_TRUE(TelnetLogin(server.TelnetPort()).LogIn("Bob", "bobpass1"));
 }
 
 // What cannot be read as the file turns the caller away at once after the
@@ -182,7 +146,7 @@ TEST(ProgramServerPasswordFile, AFileThatCannotBeReadTurnsTheCallerAwayWithTheRe
     }
     ServerRun server(dir, {}, launcher);
     ASSERT_TRUE(server.Ok()) << server.Log();
-    TelnetVisit ann(server.TelnetPort());
+    TelnetLogin ann(server.TelnetPort());
     ASSERT_TRUE(ann.Name("Ann"));
     EXPECT_TRUE(ann.TurnedAwayWith(kCannotCheck));
     for (const char* never :
@@ -201,7 +165,7 @@ TEST(ProgramServerPasswordFile, APlayerFileThatIsAFifoHoldsNoNewPlayerUp) {
   ASSERT_EQ(mkfifo(dir.File("KERBLO.DAT").c_str(), 0600), 0);
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok()) << server.Log();
-  TelnetVisit ann(server.TelnetPort());
+  TelnetLogin ann(server.TelnetPort());
   ASSERT_TRUE(ann.Name("Ann"));
   EXPECT_TRUE(ann.talk->WaitFor("Choose a password: ", seconds(10)));
   EXPECT_TRUE(ann.caller->Screen().Seen("Welcome, Ann!")) << ann.caller->Screen().Text();
@@ -217,9 +181,9 @@ TEST(ProgramServerPasswordFile, ALinkToTheFileIsFollowed) {
   std::filesystem::create_symlink(dir.File("keep/passwords"), dir.File("KERBLO.PWD"));
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok()) << server.Log();
-  EXPECT_TRUE(TelnetVisit(server.TelnetPort()).LogIn("Ann", "annpass1"));
+  EXPECT_TRUE(TelnetLogin(server.TelnetPort()).LogIn("Ann", "annpass1"));
   EXPECT_TRUE(server.WaitForLog("Ann ended: door exit code 0"));
-  EXPECT_TRUE(TelnetVisit(server.TelnetPort()).Claim("Bob", "bobpass1"));
+  EXPECT_TRUE(TelnetLogin(server.TelnetPort()).Claim("Bob", "bobpass1"));
   EXPECT_TRUE(server.WaitForLog("Bob ended: door exit code 0"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("KERBLO.PWD")));
   EXPECT_TRUE(dir.Get("keep/passwords").starts_with(ann + "Bob\t$argon2id$"));

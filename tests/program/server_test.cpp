@@ -92,25 +92,12 @@ TEST(ProgramServer, BoardCallerByRloginPlaysAtTheTableQuitsAndIsRecordedUnderThe
   EXPECT_TRUE(server.Log().find("127.0.0.1 node 1 rlogin connected") != std::string::npos);
 }
 
-// One telnet visit: the name question, then what the password questions want.
-struct TelnetVisit {
-  std::unique_ptr<SocketCaller> caller;
-  std::unique_ptr<Dialogue> talk;
-  explicit TelnetVisit(int port) : caller(TelnetCaller(port)) {
-    if (caller) talk = std::make_unique<Dialogue>(*caller);
-  }
-  ::testing::AssertionResult Name(const std::string& typed) {
-    if (auto r = talk->Answer("Enter your name: ", typed + "\r"); !r) return r;
-    return talk->Answer("(Yes/No)", "y");
-  }
-};
-
 TEST(ProgramServer, TelnetPlayerClaimsANameWithAPasswordAndMustGiveItToComeBack) {
   GameDirectory dir;
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok()) << server.Log();
   {
-    TelnetVisit first(server.TelnetPort());
+    TelnetLogin first(server.TelnetPort());
     ASSERT_NE(first.caller, nullptr);
     ASSERT_TRUE(first.Name("  rITA   hAYWORTH"));
     ASSERT_TRUE(first.talk->Answer("Choose a password: ", "gilda1946\r"));
@@ -126,7 +113,7 @@ TEST(ProgramServer, TelnetPlayerClaimsANameWithAPasswordAndMustGiveItToComeBack)
   EXPECT_TRUE(passwords.starts_with("Rita Hayworth\t$argon2id$")) << passwords;
   EXPECT_EQ(passwords.find("gilda"), std::string::npos);
   {
-    TelnetVisit again(server.TelnetPort());
+    TelnetLogin again(server.TelnetPort());
     ASSERT_TRUE(again.Name("rita hayworth"));
     const auto asked = Clock::now();
     ASSERT_TRUE(again.talk->Answer("Enter your password: ", "gilda1945\r"));
@@ -138,7 +125,7 @@ TEST(ProgramServer, TelnetPlayerClaimsANameWithAPasswordAndMustGiveItToComeBack)
     ASSERT_TRUE(server.WaitForLog("Rita Hayworth ended: door exit code 0"));
   }
   {
-    TelnetVisit refused(server.TelnetPort());
+    TelnetLogin refused(server.TelnetPort());
     ASSERT_TRUE(refused.Name("Rita Hayworth"));
     for (const char* guess : {"a\r", "b\r", "c\r"}) {
       ASSERT_TRUE(refused.talk->Answer("Enter your password: ", guess));
@@ -184,7 +171,7 @@ TEST(ProgramServer, NoCallerPlaysUnderANameThatCameTheOtherWay) {
   {
     ServerRun server(dir);
     ASSERT_TRUE(server.Ok()) << server.Log();
-    TelnetVisit zelda(server.TelnetPort());
+    TelnetLogin zelda(server.TelnetPort());
     ASSERT_NE(zelda.caller, nullptr);
     ASSERT_TRUE(zelda.Name("zelda fitzgerald"));
     ASSERT_TRUE(zelda.talk->Answer("Choose a password: ", "gatsby25\r"));
@@ -203,7 +190,7 @@ TEST(ProgramServer, NoCallerPlaysUnderANameThatCameTheOtherWay) {
     EXPECT_TRUE(AtTheDoorAs(server, "[KB]ri\x1b[31mta\x1b[0m", "rita@KB"));
 
     // Nor does telnet reach a board caller's record.
-    TelnetVisit borrower(server.TelnetPort());
+    TelnetLogin borrower(server.TelnetPort());
     ASSERT_NE(borrower.caller, nullptr);
     ASSERT_TRUE(borrower.talk->Answer("Enter your name: ", "rita@KB\r"));
     ASSERT_TRUE(borrower.talk->WaitFor("Enter your name: "));
@@ -258,7 +245,7 @@ TEST(ProgramServer, OnlyKeysTypedIntoTheAnswerKeepACallerAtTheQuestions) {
     GameDirectory dir;
     ServerRun server(dir, c.limits);
     ASSERT_TRUE(server.Ok()) << server.Log();
-    TelnetVisit visit(server.TelnetPort());
+    TelnetLogin visit(server.TelnetPort());
     ASSERT_NE(visit.caller, nullptr);
     ASSERT_TRUE(visit.talk->WaitFor("Enter your name: ")) << c.what;
     EXPECT_TRUE(ClosedWhileSending(*visit.caller, c.filler)) << c.what;
@@ -271,7 +258,7 @@ TEST(ProgramServer, ALineOver64KiBAtTheQuestionsIsLoggedAsSuch) {
   GameDirectory dir;
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok()) << server.Log();
-  TelnetVisit visit(server.TelnetPort());
+  TelnetLogin visit(server.TelnetPort());
   ASSERT_NE(visit.caller, nullptr);
   ASSERT_TRUE(visit.talk->WaitFor("Enter your name: "));
   visit.caller->Type(std::string(std::size_t{70} * 1024, 'z'));
@@ -285,7 +272,7 @@ TEST(ProgramServer, TelnetTerminalTypeChoosesUtf8ForTodaysTerminals) {
   GameDirectory dir;
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok());
-  TelnetVisit visit(server.TelnetPort());
+  TelnetLogin visit(server.TelnetPort());
   ASSERT_TRUE(visit.caller->WaitUntil(
       [&] { return !visit.caller->Commands().empty() && visit.caller->Commands().size() >= 3; },
       seconds(5)));
@@ -309,7 +296,7 @@ TEST(ProgramServer, ATelnetClientThatRefusesTheTerminalTypeTypesItsNameAsAtTheDo
   GameDirectory dir;
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok()) << server.Log();
-  TelnetVisit visit(server.TelnetPort());
+  TelnetLogin visit(server.TelnetPort());
   ASSERT_NE(visit.caller, nullptr);
   ASSERT_TRUE(visit.talk->WaitFor("Enter your name: "));
   visit.caller->Type("\xff\xfc\x18");  // WONT TERMINAL-TYPE
@@ -393,7 +380,7 @@ TEST(ProgramServer, ACallerWhoDropsTheConnectionEndsTheDoorWithinASecond) {
                         Case{true, "Dee Telnet ended: door exit code 0"}}) {
     std::unique_ptr<SocketCaller> caller;
     if (c.telnet) {
-      TelnetVisit visit(server.TelnetPort());
+      TelnetLogin visit(server.TelnetPort());
       ASSERT_TRUE(visit.Name("dee telnet"));
       ASSERT_TRUE(visit.talk->Answer("Choose a password: ", "dee-pass\r"));
       ASSERT_TRUE(visit.talk->Answer("Type the password again: ", "dee-pass\r"));
@@ -472,7 +459,7 @@ TEST(ProgramServer, RloginFromAPeerOutsideTheAllowedRangesIsClosedWithoutAByte) 
   EXPECT_EQ(outsider->Output(), "");
   EXPECT_TRUE(server.WaitForLog("127.0.0.1 rlogin refused: not in --rlogin-allow"));
   // Telnet callers are asked who they are, so any address may call.
-  TelnetVisit visit(server.TelnetPort());
+  TelnetLogin visit(server.TelnetPort());
   EXPECT_TRUE(visit.talk->WaitFor("Enter your name: "));
 }
 
@@ -637,7 +624,7 @@ TEST(ProgramServer, ADoorGetsItsLineOnDescriptor3AndNoOtherOfTheServers) {
   ASSERT_TRUE(server.Ok());
   const auto board = RloginCaller(server.RloginPort(), BoardHandshake("[KB]ann"));
   ASSERT_TRUE(board->WaitForOutput(kMainMenuPrompt, seconds(15)));
-  TelnetVisit player(server.TelnetPort());
+  TelnetLogin player(server.TelnetPort());
   ASSERT_TRUE(player.Name("bea"));
   ASSERT_TRUE(player.talk->Answer("Choose a password: ", "bea-pass\r"));
   ASSERT_TRUE(player.talk->Answer("Type the password again: ", "bea-pass\r"));

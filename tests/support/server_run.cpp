@@ -13,6 +13,8 @@
 #include <regex>
 #include <sstream>
 
+#include "support/door_texts.h"
+
 namespace kerblo::testing {
 namespace {
 
@@ -194,6 +196,41 @@ std::unique_ptr<PtySession> SshClient(const GameDirectory& dir, const ServerRun&
   std::unique_ptr<PtySession> session = PtySession::Start(options, &error);
   if (!session) ADD_FAILURE() << "ssh did not start: " << error;
   return session;
+}
+
+TelnetLogin::TelnetLogin(int port) : caller(TelnetCaller(port)) {
+  if (caller) talk = std::make_unique<Dialogue>(*caller);
+}
+
+::testing::AssertionResult TelnetLogin::Name(const std::string& typed) {
+  if (!caller) return ::testing::AssertionFailure() << "no connection";
+  if (auto r = talk->Answer("Enter your name: ", typed + "\r"); !r) return r;
+  return talk->Answer("(Yes/No)", "y");
+}
+
+::testing::AssertionResult TelnetLogin::Claim(const std::string& name,
+                                              const std::string& password) {
+  if (auto r = Name(name); !r) return r;
+  if (auto r = talk->Answer("Choose a password: ", password + "\r"); !r) return r;
+  if (auto r = talk->Answer("Type the password again: ", password + "\r"); !r) return r;
+  return talk->Answer(kMainMenuPrompt, "q", std::chrono::seconds(15));
+}
+
+::testing::AssertionResult TelnetLogin::LogIn(const std::string& name,
+                                              const std::string& password) {
+  if (auto r = Name(name); !r) return r;
+  if (auto r = talk->Answer("Enter your password: ", password + "\r"); !r) return r;
+  return talk->Answer(kMainMenuPrompt, "q", std::chrono::seconds(15));
+}
+
+::testing::AssertionResult TelnetLogin::TurnedAwayWith(const std::string& line) {
+  if (!caller->WaitUntil([&] { return caller->Closed(); }, std::chrono::seconds(10))) {
+    return ::testing::AssertionFailure() << "still connected:\n" << caller->Screen().Text();
+  }
+  if (!caller->Screen().Seen(line)) {
+    return ::testing::AssertionFailure() << "no \"" << line << "\":\n" << caller->Screen().Text();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace kerblo::testing

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/dialogue.h"
 #include "support/game_directory.h"
 #include "support/pty_session.h"
 #include "support/socket_caller.h"
@@ -74,6 +75,22 @@ std::unique_ptr<PtySession> SshClient(const GameDirectory& dir, const ServerRun&
                                       const std::string& user, std::vector<std::string> more = {},
                                       std::vector<std::string> command = {}, int rows = 25,
                                       int columns = 80);
+
+// One telnet visit to the server: the name question, then what the password
+// questions want.
+struct TelnetLogin {
+  std::unique_ptr<SocketCaller> caller;
+  std::unique_ptr<Dialogue> talk;
+  explicit TelnetLogin(int port);
+  // The name typed and confirmed.
+  ::testing::AssertionResult Name(const std::string& typed);
+  // A new name claimed with password, up to the main menu (then left).
+  ::testing::AssertionResult Claim(const std::string& name, const std::string& password);
+  // A known name and its password, up to the main menu (then left).
+  ::testing::AssertionResult LogIn(const std::string& name, const std::string& password);
+  // The connection closed with line as the caller's last words.
+  ::testing::AssertionResult TurnedAwayWith(const std::string& line);
+};
 
 // The handshake of a board sending its caller user ("[KB]rita") with terminal type.
 std::string BoardHandshake(const std::string& user, const std::string& terminal = "ansi");
