@@ -15,6 +15,7 @@
 #include "support/door_texts.h"
 #include "support/game_directory.h"
 #include "support/pty_session.h"
+#include "support/rlogin_window.h"
 #include "support/scripted_player.h"
 #include "support/server_run.h"
 
@@ -27,24 +28,14 @@ using std::chrono::seconds;
 
 constexpr char kClosed[] = "has closed its table.  Come back soon!";
 
-// A client's window-size message: rows, then columns, then pixels, high byte first.
-std::string WindowMessage(std::uint16_t rows, std::uint16_t columns) {
-  std::string message = "\xff\xffss"s;
-  for (const std::uint16_t n : {rows, columns, std::uint16_t{0}, std::uint16_t{0}}) {
-    message += static_cast<char>(n >> 8);
-    message += static_cast<char>(n & 0xff);
-  }
-  return message;
-}
-
 TEST(ProgramServerRlogin, KeysAndAWindowSentWithTheHandshakeReachTheDoor) {
   GameDirectory dir;
   ServerRun server(dir);
   ASSERT_TRUE(server.Ok()) << server.Log();
   // One write: the handshake, the client's window and the caller's Q come in
   // one segment, so the visit reads them together.
-  const auto caller =
-      RloginCaller(server.RloginPort(), BoardHandshake("[KB]ada") + WindowMessage(20, 60) + "q");
+  const auto caller = RloginCaller(server.RloginPort(),
+                                   BoardHandshake("[KB]ada") + RloginWindowMessage(20, 60) + "q");
   ASSERT_NE(caller, nullptr);
   ASSERT_TRUE(caller->WaitForText(kClosed, seconds(15))) << caller->Screen().Text();
   EXPECT_EQ(caller->Output().substr(0, 1), "\0"s);
@@ -65,7 +56,7 @@ TEST(ProgramServerRlogin, AWindowMessageCutAcrossWritesIsNoKey) {
   ASSERT_TRUE(talk.WaitFor(kMainMenuPrompt, seconds(15))) << caller->Screen().Text();
   // Its columns are 'Q' (81): were any of it a key, the caller would leave.
   // Five writes apart, so that the door reads it in pieces.
-  const std::string message = WindowMessage(25, 'Q');
+  const std::string message = RloginWindowMessage(25, 'Q');
   talk.Mark();
   for (const auto& [at, size] :
        {std::pair<std::size_t, std::size_t>{0, 1}, {1, 2}, {3, 3}, {6, 1}, {7, 5}}) {

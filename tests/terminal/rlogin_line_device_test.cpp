@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/rlogin_window.h"
 #include "support/scripted_device.h"
 #include "terminal/rlogin_filter.h"
 
@@ -21,17 +22,8 @@ namespace {
 
 using namespace std::string_literals;
 using std::chrono::milliseconds;
+using testing::RloginWindowMessage;
 using testing::ScriptedDevice;
-
-// A window-size message: rows, then columns, then the pixels, high byte first.
-std::string WindowMessage(std::uint16_t rows, std::uint16_t columns) {
-  std::string message = "\xff\xffss"s;
-  for (const std::uint16_t n : {rows, columns, std::uint16_t{640}, std::uint16_t{480}}) {
-    message += static_cast<char>(n >> 8);
-    message += static_cast<char>(n & 0xff);
-  }
-  return message;
-}
 
 TEST(RloginWindowFilter, TakesOutWindowMessagesWhereverTheyAreCut) {
   const std::string message = "\xff\xffss\0\x18\0\x50\0\0\0\0"s;
@@ -39,7 +31,7 @@ TEST(RloginWindowFilter, TakesOutWindowMessagesWhereverTheyAreCut) {
                              "c\xff"
                              "d\xff\xff"
                              "e" +
-                             message + WindowMessage(43, 132) + "f";
+                             message + RloginWindowMessage(43, 132, 640, 480) + "f";
   const std::string wanted =
       "abc\xff"
       "d\xff\xff"
@@ -56,7 +48,7 @@ TEST(RloginWindowFilter, TakesOutWindowMessagesWhereverTheyAreCut) {
 
 TEST(RloginWindowFilter, KnowsNoWindowUntilAMessageIsWhole) {
   RloginWindowFilter filter;
-  const std::string message = WindowMessage(20, 60);
+  const std::string message = RloginWindowMessage(20, 60, 640, 480);
   EXPECT_EQ(filter.Filter(message.substr(0, 11)), "");
   EXPECT_EQ(filter.Window(), std::nullopt);
   EXPECT_EQ(filter.Filter(message.substr(11) + "x"), "x");
@@ -90,7 +82,7 @@ class RloginLineDeviceTest : public ::testing::Test {
 
 TEST_F(RloginLineDeviceTest, KeysPassAndAMessageSplitAcrossReadsGivesTheWindow) {
   RloginLineDevice device(std::make_unique<ScriptedDevice>(connection_), Ask(true));
-  const std::string message = WindowMessage(20, 60);
+  const std::string message = RloginWindowMessage(20, 60, 640, 480);
   Arrive("p" + message.substr(0, 3));
   EXPECT_EQ(ReadData(device), "p");
   Arrive(message.substr(3, 5));
@@ -136,7 +128,7 @@ TEST_F(RloginLineDeviceTest, TheClientIsAskedAtTheFirstWaitAndItsAnswerEndsTheWa
   // The answer comes only once the request has gone out.
   RloginLineDevice device(std::make_unique<ScriptedDevice>(connection_), [this] {
     ++asks_;
-    Arrive(WindowMessage(24, 100));
+    Arrive(RloginWindowMessage(24, 100, 640, 480));
     return true;
   });
   EXPECT_EQ(asks_, 0) << "nothing is asked before the door waits";
