@@ -272,7 +272,9 @@ bool QueueStandings(Context& ctx, const Hub& hub) {
   return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
 }
 
-// A new standings number, saved in the state first, and its standings queued.
+// A new standings number, saved in the state before any member can be sent
+// standings of it (so that no number is ever made twice), and its standings
+// queued.
 bool PublishStandings(Context& ctx, Hub& hub) {
   ++hub.state.HubSeq;
   return SaveHubState(ctx, hub) && QueueStandings(ctx, hub);
@@ -382,13 +384,10 @@ int HubToss(Context& ctx, const Session& session, std::vector<std::string> files
     }
   }
   AskForGaps(ctx, hub);
-  // A standings number is in the saved state before any member can be sent
-  // standings of it, so no number is ever made twice; the packets leave the
-  // inbound only once their standings are queued, so that a toss cut short
-  // before that makes them again from the same packets, seen as merged.
-  if (changed) ++hub.state.HubSeq;
-  if (!SaveHubState(ctx, hub)) return kExitLeagueFailed;
-  if (changed && !QueueStandings(ctx, hub)) return kExitLeagueFailed;
+  // The packets leave the inbound only once their standings are queued, so
+  // that a toss cut short before that makes them again from the same packets,
+  // seen as merged.
+  if (changed ? !PublishStandings(ctx, hub) : !SaveHubState(ctx, hub)) return kExitLeagueFailed;
   tally.RemoveDone();
   return tally.set_aside > 0 ? kExitLeagueSetAside : kExitOk;
 }
