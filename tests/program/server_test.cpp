@@ -172,12 +172,7 @@ TEST(ProgramServer, NoCallerPlaysUnderANameThatCameTheOtherWay) {
     ServerRun server(dir);
     ASSERT_TRUE(server.Ok()) << server.Log();
     TelnetLogin zelda(server.TelnetPort());
-    ASSERT_NE(zelda.caller, nullptr);
-    ASSERT_TRUE(zelda.Name("zelda fitzgerald"));
-    ASSERT_TRUE(zelda.talk->Answer("Choose a password: ", "gatsby25\r"));
-    ASSERT_TRUE(zelda.talk->Answer("Type the password again: ", "gatsby25\r"));
-    ASSERT_TRUE(zelda.talk->WaitFor(kMainMenuPrompt, seconds(15)));
-    zelda.caller->Type("q");
+    ASSERT_TRUE(zelda.Claim("zelda fitzgerald", "gatsby25"));
     ASSERT_TRUE(server.WaitForLog("Zelda Fitzgerald ended: door exit code 0"));
 
     // rlogin never reaches the telnet player's record: a bare name is refused.
